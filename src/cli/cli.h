@@ -1,0 +1,12 @@
+// Batch mode: `linkwerk generate [OPTION]...` and the plain --help / --version.
+#pragma once
+
+namespace linkwerk::cli {
+
+// True when the arguments ask for the command line rather than the window.
+bool handles(int argc, char** argv);
+
+// Runs the command line; returns the exit code (0 success, 1 I/O error, 2 wrong usage).
+int run(int argc, char** argv);
+
+} // namespace linkwerk::cli

@@ -1,0 +1,138 @@
+#include "filelist.h"
+
+#include "codepage.h"
+#include "paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace linkwerk {
+
+namespace {
+
+using codepage::foldCase;
+
+bool sameLetter(char a, char b) {
+    return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
+}
+
+// Iterative matcher with one backtrack point: linear in practice, never exponential.
+bool matchPlain(std::string_view p, std::string_view s) {
+    std::size_t pi = 0, si = 0;
+    std::size_t star = std::string_view::npos, mark = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && sameLetter(p[pi], s[si])))) {
+            ++pi, ++si;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            mark = si;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            si = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
+}
+
+// Regular files and links to regular files count; folders, FIFOs, sockets and devices
+// are this platform's system entries.
+bool isListable(const std::string& dirFs, const dirent* e) {
+    if (e->d_type == DT_REG)
+        return true;
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return false;
+    struct stat st {};
+    const std::string full = dirFs + e->d_name;
+    return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    if (matchPlain(pattern, name))
+        return true;
+    // "x.*" also takes names without any extension, as the original platform's search did.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return matchPlain(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+bool listOrderLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto fa = foldCase(static_cast<unsigned char>(a[i]));
+        const auto fb = foldCase(static_cast<unsigned char>(b[i]));
+        if (fa != fb)
+            return fa < fb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
+                     std::int32_t& foundCount, std::string_view currentDir,
+                     const Progress& progress) {
+    const std::string prefix = paths::withTrailingSlash(paths::folderPartWithSlash(pattern));
+    const std::string_view namePattern = paths::fileName(pattern);
+    if (namePattern.empty())
+        return true; // the pattern names the folder itself: no file matches
+
+    const std::string folder = paths::resolve(currentDir, paths::folderPartWithSlash(pattern));
+    std::string dirFs = codepage::toFileSystem(folder.empty() ? std::string("./") : folder);
+    if (dirFs.back() != '/')
+        dirFs += '/';
+    DIR* dir = ::opendir(dirFs.c_str());
+    if (!dir)
+        return true; // a folder that cannot be searched yields nothing
+
+    std::vector<std::string> names;
+    std::size_t seen = 0;
+    bool stopped = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if ((++seen & 1023) == 0 && progress && !progress(names.size(), 0)) {
+            stopped = true;
+            break;
+        }
+        if (e->d_name[0] == '.' &&
+            (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
+            continue;
+        std::string name = codepage::fromFileSystem(e->d_name);
+        if (wildcardMatch(namePattern, name) && isListable(dirFs, e))
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    if (stopped)
+        return false;
+
+    // Linux gives no order of its own; the list is sorted the way users read a folder.
+    std::sort(names.begin(), names.end(), listOrderLess);
+    list.reserve(list.size() + names.size());
+    for (const auto& n : names) {
+        list.push_back(prefix + n);
+        ++foundCount;
+    }
+    return true;
+}
+
+std::string foundText(std::int32_t count) {
+    return std::to_string(count) + " Datei(en) gefunden!";
+}
+
+std::string ReadFileList(Workspace& ws, const Progress& progress) {
+    ws.state.FoundCount = 0;
+    ws.files.clear();
+    const std::string pattern = paths::withTrailingSlash(ws.treeFolder) + ws.filter;
+    FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress);
+    ws.state.FilesRead = true;
+    return foundText(ws.state.FoundCount);
+}
+
+} // namespace linkwerk

@@ -1,0 +1,41 @@
+// Reading the matching files of a folder into the file list ("Einlesen"), the unit
+// unit_filefkt of the design.
+#pragma once
+
+#include "progress.h"
+#include "state.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkwerk {
+
+// '*' matches any run of characters, '?' any one character; letters match without
+// regard to case (ASCII and the letters of Windows-1252). A pattern ending in ".*" also
+// matches names without a dot, so "*.*" matches every name, as on the original platform.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// Order of the list: case-insensitive, ties broken by the bytes.
+bool listOrderLess(std::string_view a, std::string_view b);
+
+// Appends prefix + name for every regular file (links to regular files included) whose
+// name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
+// skipped, hidden files are listed. The prefix is the folder part of the pattern with one
+// trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
+// nothing. Returns false if the progress callback stopped the search (nothing is
+// appended then).
+bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
+                     std::int32_t& foundCount, std::string_view currentDir = {},
+                     const Progress& progress = {});
+
+// The status text after reading: "3 Datei(en) gefunden!".
+std::string foundText(std::int32_t count);
+
+// "Einlesen": clears the list, searches the tree's folder for the filter text, sets
+// FoundCount and FilesRead. Returns the status text. If the progress callback stops the
+// search, the list stays empty, FoundCount is 0, and FilesRead is still set.
+std::string ReadFileList(Workspace& ws, const Progress& progress = {});
+
+} // namespace linkwerk

@@ -1,0 +1,161 @@
+#include "generator.h"
+
+#include "paths.h"
+#include "textfile.h"
+
+#include <vector>
+
+namespace linkwerk {
+
+namespace {
+
+constexpr std::size_t kProgressEvery = 256;
+
+bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
+    return !progress || done % kProgressEvery != 0 || progress(done, total);
+}
+
+// The names and page names of the whole list, worked out once.
+struct ListNames {
+    std::vector<std::string_view> names;
+    std::vector<std::string> pages;
+
+    ListNames(const std::vector<std::string>& files, bool withPages) {
+        names.reserve(files.size());
+        for (const auto& f : files)
+            names.push_back(paths::fileName(f));
+        if (withPages) {
+            pages.reserve(files.size());
+            for (auto n : names)
+                pages.push_back(pageName(n));
+        }
+    }
+
+    LinkValues valuesFor(std::size_t i, std::string_view home) const {
+        const std::size_t n = names.size();
+        const bool first = i == 0, last = i + 1 == n;
+        LinkValues v;
+        v.name = names[i];
+        v.prevName = first ? home : names[i - 1];
+        v.nextName = last ? home : names[i + 1];
+        if (!pages.empty()) {
+            v.prevPage = first ? home : std::string_view(pages[i - 1]);
+            v.nextPage = last ? home : std::string_view(pages[i + 1]);
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+std::string pageName(std::string_view name) {
+    if (name.size() >= 4)
+        name.remove_suffix(4);
+    std::string page(name);
+    page += ".html";
+    return page;
+}
+
+std::string applyPass(std::string_view line, char c, bool on, std::string_view r) {
+    if (!on || line.find(c) == std::string_view::npos)
+        return std::string(line);
+    std::string out;
+    out.reserve(line.size() + r.size() * 2);
+    std::size_t pos = 0;
+    for (auto hit = line.find(c); hit != std::string_view::npos; hit = line.find(c, pos)) {
+        out.append(line, pos, hit - pos);
+        out.append(r);
+        pos = hit + 1;
+    }
+    out.append(line, pos);
+    return out;
+}
+
+std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode) {
+    std::string out(line);
+    if (mode == Mode::PerLink) {
+        out = applyPass(out, PrevPageChar, sw.datVor, v.prevPage);
+        out = applyPass(out, NextPageChar, sw.datNach, v.nextPage);
+    }
+    out = applyPass(out, PrevNameChar, sw.vor, v.prevName);
+    out = applyPass(out, CurrentNameChar, sw.akt, v.name);
+    out = applyPass(out, NextNameChar, sw.nach, v.nextName);
+    return out;
+}
+
+GenerateResult Generate(const Workspace& ws, const Progress& progress) {
+    if (!ws.state.FilesRead)
+        return {GenerateOutcome::NotRead, 0};
+    if (ws.mode == Mode::OneFile)
+        return GenerateOneFile(ws, progress);
+    return GeneratePerLink(ws, progress);
+}
+
+GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
+    const std::vector<std::string> lines = editorLines(ws.linkTemplate);
+    const ListNames list(ws.files, false);
+    const std::size_t n = ws.files.size();
+
+    TextWriter out(ws.state.OutputPath, ws.currentDir);
+    out.writeLine(ws.header);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keepGoing(progress, i, n))
+            return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
+        const LinkValues v = list.valuesFor(i, ws.homeUrl);
+        for (const auto& line : lines)
+            out.writeLine(fillLine(line, v, ws.switches, Mode::OneFile));
+    }
+    out.writeLine(ws.footer);
+    out.commit();
+    return {GenerateOutcome::Done, 1};
+}
+
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
+    const std::vector<std::string> lines = editorLines(ws.linkTemplate);
+    const ListNames list(ws.files, true);
+    const std::size_t n = ws.files.size();
+    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
+
+    GenerateResult result;
+    std::string page;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keepGoing(progress, i, n))
+            return {GenerateOutcome::Cancelled, result.written};
+        const LinkValues v = list.valuesFor(i, ws.homeUrl);
+        page.clear();
+        page += ws.header;
+        page += "\r\n";
+        for (const auto& line : lines) {
+            page += fillLine(line, v, ws.switches, Mode::PerLink);
+            page += "\r\n";
+        }
+        page += ws.footer;
+        page += "\r\n";
+        TextWriter out(folder + list.pages[i]);
+        out.write(page);
+        out.commit();
+        ++result.written;
+    }
+    return result;
+}
+
+std::string perLinkFolder(const Workspace& ws) {
+    const std::string& out = ws.state.OutputPath;
+    if (out.empty())
+        return ws.currentDir;
+    const std::string full = paths::resolve(ws.currentDir, out);
+    if (full.back() == '/' || paths::isDirectory(full))
+        return full;
+    const std::string_view folder = paths::folderPartWithSlash(full);
+    return folder.empty() ? ws.currentDir : std::string(folder);
+}
+
+std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
+    if (mode == Mode::OneFile)
+        return std::string(chosenPath);
+    return std::string(paths::folderPartWithSlash(chosenPath));
+}
+
+std::string outputDialogFolder(const Workspace& ws) { return perLinkFolder(ws); }
+
+} // namespace linkwerk

@@ -1,0 +1,64 @@
+// Writing the link pages ("Generieren").
+#pragma once
+
+#include "progress.h"
+#include "state.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace linkwerk {
+
+// The page name of a file name: the name less its last four characters, plus ".html";
+// a name shorter than four characters stays whole ("ab" -> "ab.html").
+std::string pageName(std::string_view name);
+
+// One pass: if `on`, every occurrence of c that the line holds is replaced by r, left to
+// right; inserted text is not examined again for c.
+std::string applyPass(std::string_view line, char c, bool on, std::string_view r);
+
+// The neighbours of item i of a list of n names, as the passes insert them.
+struct LinkValues {
+    std::string_view prevPage, nextPage; // '#', '|'
+    std::string_view prevName, name, nextName;
+};
+
+// A template line filled for one item: one-file mode runs the passes '%', section sign,
+// '$'; per-link mode runs '#', '|', '%', section sign, '$'.
+std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
+
+enum class GenerateOutcome {
+    NotRead,   // nothing read yet: the caller reminds the user, nothing is written
+    Done,
+    Cancelled, // stopped through the progress callback
+};
+
+struct GenerateResult {
+    GenerateOutcome outcome = GenerateOutcome::Done;
+    std::size_t written = 0; // files written completely
+};
+
+// The command: checks FilesRead, then runs the mode's generator. Throws IoError.
+GenerateResult Generate(const Workspace& ws, const Progress& progress = {});
+
+// One file at OutputPath: header, the template once per item, footer. Cancelling leaves
+// the previous file at the target untouched.
+GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress = {});
+
+// One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
+// pages of the items before k complete.
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {});
+
+// Where the per-link pages go: OutputPath itself when it ends in '/' or names an
+// existing folder, else its folder part; relative paths against the current folder.
+std::string perLinkFolder(const Workspace& ws);
+
+// What "AusgabeDatei" records for a chosen file: the path itself in one-file mode, its
+// folder with one trailing '/' in per-link mode.
+std::string outputTargetFor(Mode mode, std::string_view chosenPath);
+
+// The folder the output dialog opens in: the output folder of OutputPath.
+std::string outputDialogFolder(const Workspace& ws);
+
+} // namespace linkwerk

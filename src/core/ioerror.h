@@ -1,0 +1,42 @@
+// One error type for every failed file operation. It carries the system error number
+// and the path concerned; the window shows it in its error box, the command line prints
+// the same text to stderr.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace linkwerk {
+
+class IoError : public std::runtime_error {
+public:
+    // path: program bytes (Windows-1252). The German message is worked out here, since
+    // "Datei nicht gefunden" and "Ungültiger Dateiname" depend on whether the folder of
+    // the path exists at the moment of the failure.
+    IoError(int errorNumber, std::string path);
+
+    int errorNumber() const noexcept { return errorNumber_; }
+    const std::string& path() const noexcept { return path_; }
+    // The German message without its full stop, UTF-8.
+    const std::string& message() const noexcept { return message_; }
+    // What the error box shows: message, full stop, the path on a line of its own. UTF-8.
+    std::string boxText() const;
+
+private:
+    int errorNumber_;
+    std::string path_;
+    std::string message_;
+};
+
+// German message for an errno value (UTF-8). folderExists decides ENOENT.
+std::string errorMessage(int errorNumber, bool folderExists);
+
+// Message for a failure on a path; looks at the file system for ENOENT and the empty path.
+std::string errorMessageFor(int errorNumber, std::string_view path);
+
+// The program's title: the executable's file name without its extension, lower case
+// after the first letter ("/usr/bin/LINKWERK.bin" -> "Linkwerk").
+std::string programTitle(std::string_view argv0);
+
+} // namespace linkwerk

@@ -1,0 +1,28 @@
+// Path helpers. Paths are program bytes with '/' as separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace linkwerk::paths {
+
+// Everything up to and including the last '/', or empty when there is none.
+std::string_view folderPartWithSlash(std::string_view path);
+
+// Everything after the last '/'.
+std::string_view fileName(std::string_view path);
+
+// The folder with exactly one trailing '/': "/" stays "/", "/a" gives "/a/".
+std::string withTrailingSlash(std::string_view folder);
+
+// A relative path taken against base (the program's current folder); an absolute one as it is.
+std::string resolve(std::string_view base, std::string_view path);
+
+// File-system queries on program paths (converted to UTF-8 at the crossing).
+bool isDirectory(std::string_view path);
+bool exists(std::string_view path);
+
+// The process's working directory as program bytes.
+std::string workingDirectory();
+
+} // namespace linkwerk::paths

@@ -1,0 +1,74 @@
+// What the commands share: the paths and flags of the program state (unit UnitVar and
+// unit_filefkt of the design) and the values held by the window's controls. The window
+// owns one Workspace, copies its controls into it before a command and shows the result
+// afterwards; the command line builds one from its options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace linkwerk {
+
+// The five placeholder characters.
+inline constexpr char PrevPageChar = '#';
+inline constexpr char NextPageChar = '|';
+inline constexpr char PrevNameChar = '%';
+inline constexpr char CurrentNameChar = '\xA7'; // the section sign in Windows-1252
+inline constexpr char NextNameChar = '$';
+
+struct Switches {
+    bool datVor = true;  // '#', CheckBoxDatvor
+    bool datNach = true; // '|', CheckBoxDatnach
+    bool vor = true;     // '%', CheckBoxvor
+    bool akt = true;     // the section sign, CheckBoxakt
+    bool nach = true;    // '$', CheckBoxnach
+};
+
+enum class Mode { OneFile, PerLink }; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
+
+// The state shared by the commands. All strings are Windows-1252 bytes; paths use '/'.
+struct ProgramState {
+    std::string SourceDir;
+    std::string OutputPath;
+    std::string HeaderFile;
+    std::string LinkFile;
+    std::string FooterFile;
+    bool FilesRead = false;
+    std::int32_t FoundCount = 0;
+};
+
+// Default texts of the three editors (whole texts: every line followed by CR LF).
+std::string defaultHeaderText();
+std::string defaultLinkTemplateText();
+std::string defaultFooterText();
+// Home address filled in at start.
+std::string defaultHomeUrl();
+// Patterns offered by the filter box, the first one being its start text.
+const std::vector<std::string>& defaultFilters();
+
+struct Workspace {
+    ProgramState state;
+
+    // The program's current folder: where relative paths are taken from. The folder
+    // tree, a change of drive, every confirmed file dialog and an opened project set it.
+    std::string currentDir;
+    // The folder shown by the folder tree (DirectoryListBox1).
+    std::string treeFolder;
+
+    // Controls.
+    std::vector<std::string> files; // ListBox1: full paths, in reading order
+    std::string filter;             // ComboBox1
+    std::string header;             // Memo1, whole text
+    std::string linkTemplate;       // Memo3, whole text
+    std::string footer;             // Memo2, whole text
+    Switches switches;
+    std::string homeUrl; // EditHomeUrl
+    Mode mode = Mode::OneFile;
+
+    // The start state with `folder` as start folder (FormCreate): source folder, output
+    // target, tree and current folder all equal it; default texts and switches.
+    static Workspace startState(const std::string& folder);
+};
+
+} // namespace linkwerk

@@ -1,0 +1,72 @@
+// Text files as Linkwerk reads and writes them: lines end in CR LF when written; reading
+// takes LF, CR LF, drops a lone CR and stops at Ctrl-Z. Contents are bytes, never
+// converted. Every step is checked and throws IoError.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkwerk {
+
+// Reads a whole file at once (the file is open only inside the constructor), then hands
+// out its lines.
+class LineReader {
+public:
+    // path: program bytes, taken against currentDir when relative. Throws IoError.
+    LineReader(std::string_view path, std::string_view currentDir = {});
+    // For data already in memory (tests, fuzzing).
+    static LineReader fromBytes(std::string bytes);
+
+    // True when no byte is left or the next byte is Ctrl-Z (26).
+    bool atEnd() const noexcept;
+    // The next line without its line end. At the end it yields an empty line.
+    std::string readLine();
+
+private:
+    LineReader() = default;
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// Every line of a file, read until atEnd(): an empty file gives no lines.
+std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir = {});
+
+// Writes a file atomically: the bytes go to a temporary file beside the target, which
+// replaces the target only on commit(). A writer destroyed without commit() removes its
+// temporary file and leaves the target as it was. Targets that are not regular files
+// (devices such as /dev/full) are written in place.
+class TextWriter {
+public:
+    TextWriter(std::string_view path, std::string_view currentDir = {});
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // The bytes, then CR LF.
+    void writeLine(std::string_view line);
+    // The bytes as they are.
+    void write(std::string_view bytes);
+    // Flushes, closes and renames over the target. Throws IoError.
+    void commit();
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    void flush();
+    void fail(int errorNumber);
+    std::string path_;       // as given (for messages)
+    std::string target_;     // UTF-8 file-system path of the target
+    std::string temp_;       // UTF-8 temporary path, empty when writing in place
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// Editor text: lines joined by CR LF. The lines of a text are the pieces between CR LF
+// breaks, not counting an empty piece after a final break.
+std::vector<std::string> editorLines(std::string_view wholeText);
+// Every line followed by CR LF: how an editor holds text filled line by line.
+std::string editorText(const std::vector<std::string>& lines);
+
+} // namespace linkwerk
