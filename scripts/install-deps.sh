@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what Linkwerk needs to build, run and test, from Debian 12's packages.
+set -euo pipefail
+packages=(
+    cmake make g++ pkgconf
+    qt6-base-dev qt6-translations-l10n libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth time
+)
+run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+export DEBIAN_FRONTEND=noninteractive
+run apt-get update -q
+run apt-get install -y -q --no-install-recommends "${packages[@]}"
