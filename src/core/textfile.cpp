@@ -137,6 +137,19 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir) : pat
         return;
     }
 
+    if (!exists) {
+        // Nothing to protect yet: create the target itself, and remove it again should
+        // the writing fail, which saves a rename per page when thousands are written.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = target_;
+            inPlaceNew_ = true;
+            return;
+        }
+        if (errno != EEXIST)
+            fail(errno);
+    }
+
     static std::atomic<unsigned> counter{0};
     const std::string folder(paths::folderPartWithSlash(target_));
     const std::string stem = folder + ".lwtmp-" + std::to_string(::getpid()) + "-";
@@ -208,7 +221,7 @@ void TextWriter::commit() {
         fail(e);
     }
     if (!temp_.empty()) {
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        if (!inPlaceNew_ && ::rename(temp_.c_str(), target_.c_str()) != 0)
             fail(errno);
         temp_.clear();
     }

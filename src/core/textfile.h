@@ -35,8 +35,9 @@ std::vector<std::string> readAllLines(std::string_view path, std::string_view cu
 
 // Writes a file atomically: the bytes go to a temporary file beside the target, which
 // replaces the target only on commit(). A writer destroyed without commit() removes its
-// temporary file and leaves the target as it was. Targets that are not regular files
-// (devices such as /dev/full) are written in place.
+// temporary file and leaves the target as it was. A target that does not exist yet is
+// created directly and removed again if writing fails. Targets that are not regular
+// files (devices such as /dev/full) are written in place.
 class TextWriter {
 public:
     TextWriter(std::string_view path, std::string_view currentDir = {});
@@ -58,7 +59,8 @@ private:
     void fail(int errorNumber);
     std::string path_;       // as given (for messages)
     std::string target_;     // UTF-8 file-system path of the target
-    std::string temp_;       // UTF-8 temporary path, empty when writing in place
+    std::string temp_;       // UTF-8 path to remove unless committed; empty in place
+    bool inPlaceNew_ = false; // temp_ is the new target itself, no rename needed
     int fd_ = -1;
     std::string buffer_;
 };
