@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake make g++ pkgconf
-    qt6-base-dev qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth time

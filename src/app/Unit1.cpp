@@ -1,0 +1,643 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "banneraction.h"
+#include "crossing.h"
+#include "dialogs.h"
+#include "foldertree.h"
+#include "helpwindow.h"
+#include "progressrun.h"
+
+#include "filelist.h"
+#include "generator.h"
+#include "ioerror.h"
+#include "paths.h"
+#include "project.h"
+#include "templates.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QTextDocument>
+
+#include <exception>
+
+namespace linkwerk::app {
+
+namespace {
+
+// The window's client area at its default size; the controls stand where the layout
+// puts them at this size.
+constexpr int ClientWidth = 1000;
+constexpr int ClientHeight = 659;
+
+const QString InformationCaption = QStringLiteral("Information");
+const QString OpenTitle = QStringLiteral("Wählen Sie eine Text oder Html Datei aus");
+const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
+const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
+const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
+const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
+const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+
+// Fonts of the layout, in pixels; a control without an entry takes its parent's font.
+struct FontNote {
+    const char* control;
+    int pixels;
+    bool bold;
+    Qt::GlobalColor text;
+};
+constexpr FontNote fontNotes[] = {
+    {"GroupBox5", 13, true, Qt::color0},      {"Label1", 16, true, Qt::color0},
+    {"Button1", 16, true, Qt::color0},        {"GroupBox1", 11, true, Qt::color0},
+    {"Memo1", 13, false, Qt::color0},         {"GroupBox6", 11, false, Qt::color0},
+    {"Label2", 16, false, Qt::color0},        {"GroupBox2", 11, true, Qt::color0},
+    {"GroupBox3", 11, true, Qt::color0},      {"Memo2", 13, false, Qt::color0},
+    {"GroupBox4", 11, true, Qt::color0},      {"Button3", 16, true, Qt::color0},
+    {"BitBtn1", 16, true, Qt::red},           {"Label6", 13, true, Qt::color0},
+    {"RadioGroup1", 11, true, Qt::color0},    {"RadioButton1", 11, true, Qt::darkBlue},
+    {"RadioButton2", 11, true, Qt::darkBlue},
+};
+
+QIcon bundledIcon(const QString& name) {
+    if (QImageReader::supportedImageFormats().contains("svg"))
+        return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/pictures/%1-32.png").arg(name), QSize(32, 32));
+    return icon;
+}
+
+QIcon pictureIcon(const QString& themeName) {
+    return QIcon::fromTheme(themeName, bundledIcon(themeName));
+}
+
+// The editor's text as typed. QTextDocument::toPlainText() would turn no-break spaces
+// (byte 0xA0) into plain ones; the raw text keeps them and only its block separators
+// need turning into line breaks.
+QString plainText(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
+QString statusFromCore(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), dialogs_(dialogs),
+      options_(std::move(options)) {
+    ui->setupUi(this);
+    createMenuEntries();
+    createStatusBar();
+    applyFonts();
+
+    for (auto* speedButton : {ui->SpeedButton1, ui->SpeedButton3, ui->SpeedButton6})
+        speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
+    for (auto* speedButton : {ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton5})
+        speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
+
+    folderModel_ = new FolderTreeModel(this);
+    ui->DirectoryListBox1->setModel(folderModel_);
+    for (int column = 1; column < folderModel_->columnCount(); ++column)
+        ui->DirectoryListBox1->hideColumn(column);
+    // The folders arrive in the background and push the selected one out of sight; bring
+    // it back whenever a folder on its way has been read.
+    connect(folderModel_->folders(), &QFileSystemModel::directoryLoaded, this,
+            [this](const QString& loaded) {
+                if (treePath_.startsWith(loaded))
+                    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+            });
+    // Tabs of the templates as wide as eight spaces, as in a plain text editor.
+    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
+        memo->setTabStopDistance(8 * memo->fontMetrics().horizontalAdvance(u' '));
+
+    for (QWidget* w : ui->Form1Client->findChildren<QWidget*>())
+        baseGeometry_.insert(w, w->geometry());
+    ui->Form1Client->installEventFilter(this);
+
+    connectHandlers();
+    FormCreate();
+    setDefaultSize();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createMenuEntries() {
+    // The separator closes the Datei menu; it has a name like every entry of the menu.
+    QAction* separator = ui->Datei1->addSeparator();
+    separator->setObjectName(QStringLiteral("N1"));
+
+    auto* info = new BannerAction(QPixmap(QStringLiteral(":/pictures/banner.png")),
+                                  QStringLiteral("Info"), this);
+    info->setObjectName(QStringLiteral("Info1"));
+    ui->About1->insertAction(ui->Hilfe1, info);
+}
+
+void TForm1::createStatusBar() {
+    // Panel mode until the first "Einlesen", then one text over the whole width.
+    statusPanel_ = new QLabel(QStringLiteral("Status"), this);
+    statusPanel_->setObjectName(QStringLiteral("StatusBar1Panel"));
+    statusPanel_->setFixedWidth(50);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
+    statusText_->hide();
+    ui->StatusBar1->addWidget(statusPanel_);
+    ui->StatusBar1->addWidget(statusText_, 1);
+}
+
+void TForm1::applyFonts() {
+    // The layout's font is MS Sans Serif; Arial and its metric twins come closest here.
+    QFont base = font();
+    base.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(11);
+    // The menu bar and the status bar keep the desktop's font, as they did the system's.
+    ui->Form1Client->setFont(base);
+    for (const FontNote& note : fontNotes) {
+        auto* control = ui->Form1Client->findChild<QWidget*>(QLatin1String(note.control));
+        Q_ASSERT(control != nullptr);
+        QFont f = base;
+        f.setPixelSize(note.pixels);
+        f.setBold(note.bold);
+        control->setFont(f);
+        if (note.text != Qt::color0) {
+            QPalette p = control->palette();
+            p.setColor(QPalette::ButtonText, note.text);
+            p.setColor(QPalette::WindowText, note.text);
+            control->setPalette(p);
+        }
+    }
+}
+
+void TForm1::setDefaultSize() {
+    move(17, 80);
+    resize(ClientWidth, ClientHeight);
+    // Menu bar and status bar come on top of the client area; their heights depend on
+    // the style, so measure what the client got and make up the difference.
+    if (QLayout* frame = layout())
+        frame->activate();
+    resize(size() + QSize(ClientWidth, ClientHeight) - ui->Form1Client->size());
+}
+
+void TForm1::connectHandlers() {
+    connect(ui->DriveComboBox1, &QComboBox::currentIndexChanged, this,
+            &TForm1::DriveComboBox1Change);
+    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TForm1::treeCurrentChanged);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(ui->SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(ui->SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+    connect(ui->ProjektLaden1, &QAction::triggered, this, &TForm1::ProjektLaden1Click);
+    connect(ui->Projektspeichern1, &QAction::triggered, this, &TForm1::Projektspeichern1Click);
+    connect(findChild<QAction*>(QStringLiteral("Info1")), &QAction::triggered, this,
+            &TForm1::Info1Click);
+    connect(ui->Hilfe1, &QAction::triggered, this, &TForm1::Hilfe1Click);
+    connect(ui->Ende2, &QAction::triggered, this, &TForm1::Ende2Click);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state, drive selector and folder tree
+
+void TForm1::FormCreate() {
+    const std::string folder =
+        options_.startFolder.empty() ? paths::workingDirectory() : options_.startFolder;
+    ws_ = Workspace::startState(folder);
+
+    for (const std::string& filter : defaultFilters())
+        ui->ComboBox1->addItem(toQt(filter));
+    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
+    ui->CheckBoxvor->setChecked(ws_.switches.vor);
+    ui->CheckBoxakt->setChecked(ws_.switches.akt);
+    ui->CheckBoxnach->setChecked(ws_.switches.nach);
+    ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
+    ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
+
+    volumes_ = options_.volumes.isEmpty() ? realVolumes() : options_.volumes;
+    {
+        const QScopedValueRollback guard(syncingTree_, true);
+        for (const QString& root : volumes_)
+            ui->DriveComboBox1->addItem(QIcon::fromTheme(QStringLiteral("drive-harddisk")), root,
+                                        root);
+    }
+    showProject();
+    ui->ListBox1->clear();
+}
+
+void TForm1::DriveComboBox1Change() {
+    if (syncingTree_)
+        return;
+    const QString volume = ui->DriveComboBox1->currentData().toString();
+    QString folder = lastFolder_.value(volume, volume);
+    if (!QFileInfo(folder).isDir())
+        folder = volume;
+    showTreeFolder(folder);
+    DirectoryListBox1Change();
+}
+
+void TForm1::DirectoryListBox1Change() {
+    const std::string folder = pathFromQt(treePath_);
+    ws_.treeFolder = folder;
+    ws_.currentDir = folder;
+    ws_.state.SourceDir = folder;
+}
+
+void TForm1::treeCurrentChanged(const QModelIndex& current) {
+    if (syncingTree_ || !current.isValid())
+        return;
+    // Selecting a folder opens it.
+    showTreeFolder(folderModel_->folderOf(current));
+    DirectoryListBox1Change();
+}
+
+// Moves the tree to a folder without running its change handler: the drive selector
+// follows to the folder's volume, the folder is expanded and selected.
+void TForm1::showTreeFolder(const QString& folder) {
+    const QScopedValueRollback guard(syncingTree_, true);
+    QString volume = volumeOf(volumes_, folder);
+    if (volume.isEmpty())
+        volume = volumes_.value(0, QStringLiteral("/"));
+    if (volume != shownVolume_) {
+        shownVolume_ = volume;
+        ui->DriveComboBox1->setCurrentIndex(volumes_.indexOf(volume));
+        ui->DirectoryListBox1->setRootIndex(folderModel_->showVolume(volume));
+    }
+    treePath_ = folder;
+    lastFolder_.insert(volume, folder);
+    const QModelIndex index = folderModel_->indexOf(folder);
+    if (index.isValid()) {
+        ui->DirectoryListBox1->setCurrentIndex(index);
+        ui->DirectoryListBox1->expand(index);
+        ui->DirectoryListBox1->scrollTo(index);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void TForm1::command(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const IoError& error) {
+        showError(QString::fromStdString(error.boxText()));
+    } catch (const std::exception& error) {
+        showError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TForm1::showError(const QString& text) {
+    QString caption = options_.errorCaption;
+    if (caption.isEmpty()) {
+        const QString program = QCoreApplication::arguments().value(0);
+        caption = QString::fromStdString(programTitle(program.toStdString()));
+    }
+    dialogs_.error(this, caption, text);
+}
+
+void TForm1::Button1Click() {
+    command([this] {
+        readControls();
+        ProgressRun progress(this, QStringLiteral("Dateien werden eingelesen …"));
+        const std::string status = ReadFileList(ws_, progress.callback());
+        showFileList();
+        showStatusText(progress.cancelled() ? QStringLiteral("Einlesen abgebrochen.")
+                                            : statusFromCore(status));
+    });
+}
+
+void TForm1::BitBtn1Click() {
+    Generate();
+}
+
+void TForm1::Gererieren1Click() {
+    Generate();
+}
+
+void TForm1::Generate() {
+    command([this] {
+        readControls();
+        ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
+        const GenerateResult result = linkwerk::Generate(ws_, progress.callback());
+        switch (result.outcome) {
+        case GenerateOutcome::NotRead:
+            dialogs_.information(this, InformationCaption,
+                                 QStringLiteral("Bitte erst Dateien Einlesen!"));
+            break;
+        case GenerateOutcome::Cancelled:
+            showStatusText(
+                QStringLiteral("Generieren abgebrochen: %1 Datei(en) vollständig geschrieben.")
+                    .arg(result.written));
+            break;
+        case GenerateOutcome::Done:
+            break;
+        }
+    });
+}
+
+void TForm1::Button3Click() {
+    command([this] {
+        readControls();
+        const QString chosen =
+            dialogs_.getSaveFileName(this, QString(), pathToQt(outputDialogFolder(ws_)),
+                                     OutputFilter, QStringLiteral("html"));
+        if (!chosen.isEmpty()) {
+            const std::string path =
+                acceptChosen(withDefaultSuffix(chosen, QStringLiteral("html")));
+            ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
+        }
+        showOutputPath();
+    });
+}
+
+void TForm1::SpeedButton1Click() {
+    openTemplate(Editor::Header);
+}
+void TForm1::SpeedButton2Click() {
+    saveTemplate(Editor::Header, NameTitle);
+}
+void TForm1::SpeedButton3Click() {
+    openTemplate(Editor::LinkTemplate);
+}
+void TForm1::SpeedButton4Click() {
+    saveTemplate(Editor::LinkTemplate, TextFileTitle);
+}
+void TForm1::SpeedButton6Click() {
+    openTemplate(Editor::Footer);
+}
+void TForm1::SpeedButton5Click() {
+    saveTemplate(Editor::Footer, TextFileTitle);
+}
+
+void TForm1::openTemplate(Editor which) {
+    command([this, which] {
+        readControls();
+        const QString chosen =
+            dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), TemplateFilter);
+        if (chosen.isEmpty())
+            return;
+        const std::string path = acceptChosen(chosen);
+        switch (which) {
+        case Editor::Header:
+            LoadHeader(ws_, path);
+            break;
+        case Editor::LinkTemplate:
+            LoadLinkTemplate(ws_, path);
+            break;
+        case Editor::Footer:
+            LoadFooter(ws_, path);
+            break;
+        }
+        // Only a file that could be read becomes the editor's file.
+        rememberedPath(which) = path;
+        showEditors();
+    });
+}
+
+void TForm1::saveTemplate(Editor which, const QString& title) {
+    command([this, which, &title] {
+        readControls();
+        const QString chosen = dialogs_.getSaveFileName(this, title, pathToQt(ws_.currentDir),
+                                                        TemplateFilter, QStringLiteral("txt"));
+        if (chosen.isEmpty())
+            return;
+        const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
+        // Recorded before writing: a project saved next names this file even if the
+        // write failed.
+        rememberedPath(which) = path;
+        writeTemplateFile(path, ws_.currentDir, editorText(which));
+    });
+}
+
+void TForm1::Projektspeichern1Click() {
+    SaveProject();
+}
+
+void TForm1::SaveProject() {
+    command([this] {
+        readControls();
+        const QString chosen = dialogs_.getSaveFileName(this, NameTitle, pathToQt(ws_.currentDir),
+                                                        ProjectFilter, QStringLiteral(".PRJ"));
+        if (chosen.isEmpty())
+            return;
+        linkwerk::SaveProject(ws_, acceptChosen(withDefaultSuffix(chosen, QStringLiteral("PRJ"))));
+    });
+}
+
+void TForm1::ProjektLaden1Click() {
+    command([this] {
+        readControls();
+        const QString chosen =
+            dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), ProjectFilter);
+        if (chosen.isEmpty())
+            return;
+        LoadProject(acceptChosen(chosen));
+        setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
+    });
+}
+
+void TForm1::LoadProject(const std::string& path) {
+    // What the project set before a failure stays set, and the window shows it.
+    try {
+        linkwerk::LoadProject(ws_, path);
+    } catch (...) {
+        showProject();
+        throw;
+    }
+    showProject();
+}
+
+void TForm1::Info1Click() {
+    dialogs_.information(
+        this, InformationCaption,
+        QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
+                       "Freie Software, ohne jede Gewähr.\n\n%2")
+            .arg(QStringLiteral(LINKWERK_VERSION), toQt(defaultHomeUrl())));
+}
+
+void TForm1::Hilfe1Click() {
+    if (help_ == nullptr)
+        help_ = new HelpWindow(options_.help.isEmpty() ? helpLocation() : options_.help, this);
+    else
+        help_->showContents();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TForm1::Ende2Click() {
+    close();
+}
+
+std::string TForm1::acceptChosen(const QString& chosen) {
+    ws_.currentDir = pathFromQt(QFileInfo(chosen).absolutePath());
+    return pathFromQt(chosen);
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls <-> workspace
+
+void TForm1::readControls() {
+    ws_.files.clear();
+    ws_.files.reserve(static_cast<std::size_t>(ui->ListBox1->count()));
+    for (int row = 0; row < ui->ListBox1->count(); ++row)
+        ws_.files.push_back(fromQt(ui->ListBox1->item(row)->text()));
+    ws_.filter = fromQt(ui->ComboBox1->currentText());
+    ws_.header = editorFromQt(plainText(ui->Memo1));
+    ws_.linkTemplate = editorFromQt(plainText(ui->Memo3));
+    ws_.footer = editorFromQt(plainText(ui->Memo2));
+    ws_.switches.vor = ui->CheckBoxvor->isChecked();
+    ws_.switches.akt = ui->CheckBoxakt->isChecked();
+    ws_.switches.nach = ui->CheckBoxnach->isChecked();
+    ws_.switches.datVor = ui->CheckBoxDatvor->isChecked();
+    ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
+    ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
+    ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+}
+
+void TForm1::showEditors() {
+    for (Editor which : {Editor::Header, Editor::LinkTemplate, Editor::Footer}) {
+        const QString text = editorToQt(editorText(which));
+        // Leave an unchanged editor alone, so its undo history and cursor survive.
+        if (plainText(editor(which)) != text)
+            editor(which)->setPlainText(text);
+    }
+}
+
+void TForm1::showOutputPath() {
+    const QString path = toQt(ws_.state.OutputPath);
+    ui->Label6->setText(path);
+    // The label ends under the radio group; the whole path is in its tooltip.
+    ui->Label6->setToolTip(path);
+}
+
+void TForm1::showFileList() {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(ws_.files.size()));
+    for (const std::string& file : ws_.files)
+        items.append(toQt(file));
+    ui->ListBox1->clear();
+    ui->ListBox1->addItems(items);
+}
+
+void TForm1::showStatusText(const QString& text) {
+    statusPanel_->hide();
+    statusText_->show();
+    statusText_->setText(text);
+}
+
+// Shows what a project sets (and the start state): tree, output target, editors, home
+// address and mode.
+void TForm1::showProject() {
+    const QString folder = pathToQt(ws_.treeFolder);
+    if (folder != treePath_ && !folder.isEmpty())
+        showTreeFolder(folder);
+    showOutputPath();
+    showEditors();
+    ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
+    (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+}
+
+QPlainTextEdit* TForm1::editor(Editor which) const {
+    switch (which) {
+    case Editor::Header:
+        return ui->Memo1;
+    case Editor::LinkTemplate:
+        return ui->Memo3;
+    case Editor::Footer:
+        return ui->Memo2;
+    }
+    return nullptr;
+}
+
+std::string& TForm1::editorText(Editor which) {
+    switch (which) {
+    case Editor::Header:
+        return ws_.header;
+    case Editor::LinkTemplate:
+        return ws_.linkTemplate;
+    case Editor::Footer:
+        break;
+    }
+    return ws_.footer;
+}
+
+std::string& TForm1::rememberedPath(Editor which) {
+    switch (which) {
+    case Editor::Header:
+        return ws_.state.HeaderFile;
+    case Editor::LinkTemplate:
+        return ws_.state.LinkFile;
+    case Editor::Footer:
+        break;
+    }
+    return ws_.state.FooterFile;
+}
+
+// ---------------------------------------------------------------------------------------
+// Growing the window: the file list and the three editors take the new room; the rest
+// keeps its place relative to them.
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Form1Client && event->type() == QEvent::Resize)
+        stretchLayout();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::stretchLayout() {
+    const QSize client = ui->Form1Client->size();
+    const int dx = std::max(0, client.width() - ClientWidth);
+    const int dy = std::max(0, client.height() - ClientHeight);
+    const int left = dx / 2;     // to the file list
+    const int right = dx - left; // to the editors
+    const int header = dy / 3;   // to Memo1
+    const int link = dy / 3;     // to Memo3
+    const int footer = dy - header - link;
+
+    // (control, move right, move down, grow wider, grow taller)
+    const auto place = [this](QWidget* w, int x, int y, int wider, int taller) {
+        const QRect base = baseGeometry_.value(w);
+        w->setGeometry(base.x() + x, base.y() + y, base.width() + wider, base.height() + taller);
+    };
+    place(ui->GroupBox5, 0, 0, left, dy);
+    place(ui->DriveComboBox1, 0, 0, left, 0);
+    place(ui->DirectoryListBox1, 0, 0, left, 0);
+    place(ui->ListBox1, 0, 0, left, dy);
+
+    place(ui->SpeedButton1, left, 0, 0, 0);
+    place(ui->SpeedButton2, left, 0, 0, 0);
+    place(ui->SpeedButton3, left, header, 0, 0);
+    place(ui->SpeedButton4, left, header, 0, 0);
+    place(ui->SpeedButton6, left, header + link, 0, 0);
+    place(ui->SpeedButton5, left, header + link, 0, 0);
+
+    place(ui->GroupBox1, left, 0, right, header);
+    place(ui->GroupBox6, left, header, right, 0);
+    place(ui->GroupBox2, left, header, right, link);
+    place(ui->Memo3, 0, 0, right, link);
+    place(ui->GroupBox3, left, header + link, right, footer);
+    place(ui->GroupBox4, left, dy, right, 0);
+    place(ui->RadioGroup1, dx, dy, 0, 0);
+    place(ui->RadioButton1, dx, dy, 0, 0);
+    place(ui->RadioButton2, dx, dy, 0, 0);
+    place(ui->Label6, 0, 0, right, 0);
+}
+
+} // namespace linkwerk::app

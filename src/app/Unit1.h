@@ -1,0 +1,128 @@
+// The main window Form1 (class TForm1): every control the commands read, the main menu,
+// and one handler per control and event. A handler reads the controls into the
+// workspace, calls the core and shows the result; failures end in one error box.
+#pragma once
+
+#include "state.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+class QLabel;
+class QPlainTextEdit;
+
+namespace linkwerk::app {
+
+class Dialogs;
+class FolderTreeModel;
+class HelpWindow;
+
+// What the window takes from its surroundings; the defaults are those of a normal start.
+struct FormOptions {
+    // Start folder as program bytes; empty: the process's working directory.
+    std::string startFolder;
+    // Roots offered by the drive selector; empty: the mounted real volumes.
+    QStringList volumes;
+    // Caption of the error box; empty: the program's title from its file name.
+    QString errorCaption;
+    // The help's table of contents; empty: helpLocation().
+    QUrl help;
+};
+
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(Dialogs& dialogs, FormOptions options = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const Workspace& workspace() const { return ws_; }
+
+    void FormCreate();
+    void DriveComboBox1Change();
+    void DirectoryListBox1Change();
+    void Button1Click();
+    void Button3Click();
+    void BitBtn1Click();
+    void Gererieren1Click();
+    void Generate();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void ProjektLaden1Click();
+    void Projektspeichern1Click();
+    void Info1Click();
+    void Hilfe1Click();
+    void Ende2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Editor { Header, LinkTemplate, Footer };
+
+    void createMenuEntries();
+    void createStatusBar();
+    void applyFonts();
+    void setDefaultSize();
+    void connectHandlers();
+    void stretchLayout();
+
+    // Runs a command; an I/O error ends it and is shown in the error box.
+    void command(const std::function<void()>& body);
+    void showError(const QString& text);
+
+    void SaveProject();
+    void LoadProject(const std::string& path);
+    void openTemplate(Editor editor);
+    void saveTemplate(Editor editor, const QString& title);
+    // A path confirmed in a file dialog as program path; its folder becomes the current one.
+    std::string acceptChosen(const QString& chosen);
+
+    void readControls();
+    void showEditors();
+    void showOutputPath();
+    void showFileList();
+    void showStatusText(const QString& text);
+    void showProject();
+    void showTreeFolder(const QString& folder);
+    void treeCurrentChanged(const QModelIndex& current);
+
+    QPlainTextEdit* editor(Editor which) const;
+    std::string& editorText(Editor which);
+    std::string& rememberedPath(Editor which);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    Dialogs& dialogs_;
+    FormOptions options_;
+    Workspace ws_;
+
+    FolderTreeModel* folderModel_ = nullptr;
+    QStringList volumes_;
+    QString shownVolume_;
+    QString treePath_;                   // the tree's folder as the file system names it
+    QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
+    bool syncingTree_ = false;
+
+    QLabel* statusPanel_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QPointer<HelpWindow> help_;
+    QHash<QWidget*, QRect> baseGeometry_;
+};
+
+} // namespace linkwerk::app

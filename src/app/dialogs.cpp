@@ -1,0 +1,52 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace linkwerk::app {
+
+namespace {
+
+QString run(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void box(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox message(icon, caption, text, QMessageBox::Ok, parent);
+    message.exec();
+}
+
+} // namespace
+
+QString QtDialogs::getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist is accepted; the reading that follows reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return run(dialog);
+}
+
+QString QtDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                   const QString& filter, const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
+    // Saving overwrites without asking, as the program always did.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return run(dialog);
+}
+
+void QtDialogs::information(QWidget* parent, const QString& caption, const QString& text) {
+    box(parent, QMessageBox::Information, caption, text);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& caption, const QString& text) {
+    box(parent, QMessageBox::Critical, caption, text);
+}
+
+} // namespace linkwerk::app

@@ -1,0 +1,41 @@
+// The file dialogs and message boxes of the window, behind one small interface: the
+// window is given an implementation, the program the real one, tests a scripted one
+// that never blocks.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace linkwerk::app {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Each returns the chosen file's path, or an empty string when the user cancelled.
+    // filter uses Qt's form ("Textdatei (*.txt);;Alle Dateien (*)"). An empty title
+    // leaves the platform's own.
+    virtual QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter) = 0;
+    virtual QString getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter, const QString& defaultSuffix) = 0;
+
+    // Information icon, one OK button.
+    virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Stop icon, one OK button.
+    virtual void error(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+// QFileDialog and QMessageBox.
+class QtDialogs final : public Dialogs {
+public:
+    QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                            const QString& filter) override;
+    QString getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                            const QString& filter, const QString& defaultSuffix) override;
+    void information(QWidget* parent, const QString& caption, const QString& text) override;
+    void error(QWidget* parent, const QString& caption, const QString& text) override;
+};
+
+} // namespace linkwerk::app

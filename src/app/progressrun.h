@@ -1,0 +1,35 @@
+// Progress of one long command (reading or generating thousands of files): a dialog that
+// appears only when the work takes a moment, and a Cancel button that stops the core at
+// the next item.
+#pragma once
+
+#include "progress.h"
+
+#include <QString>
+
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+namespace linkwerk::app {
+
+class ProgressRun {
+public:
+    ProgressRun(QWidget* parent, const QString& label);
+    ~ProgressRun();
+    ProgressRun(const ProgressRun&) = delete;
+    ProgressRun& operator=(const ProgressRun&) = delete;
+
+    // The callback for the core; valid while this object lives.
+    linkwerk::Progress callback();
+    bool cancelled() const { return cancelled_; }
+
+private:
+    bool step(std::size_t done, std::size_t total);
+
+    std::unique_ptr<QProgressDialog> dialog_;
+    bool cancelled_ = false;
+};
+
+} // namespace linkwerk::app

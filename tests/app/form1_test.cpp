@@ -1,0 +1,947 @@
+// The window driven as a user drives it: controls found by their layout names, buttons
+// clicked, menu entries triggered, and every file dialog and message box answered by a
+// script instead of a person.
+#include "Unit1.h"
+#include "crossing.h"
+#include "dialogs.h"
+#include "helpwindow.h"
+#include "progressrun.h"
+
+#include "state.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+using linkwerk::app::Dialogs;
+using linkwerk::app::FormOptions;
+using linkwerk::app::TForm1;
+
+namespace {
+
+// File dialogs answer from a queue (an empty answer, or none left, is Cancel); every
+// request and every box is recorded.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Request {
+        QString kind, title, folder, filter, suffix;
+    };
+    struct Box {
+        QString kind, caption, text;
+    };
+
+    QStringList answers;
+    QList<Request> requests;
+    QList<Box> boxes;
+
+    QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter) override {
+        requests.append({QStringLiteral("open"), title, folder, filter, {}});
+        return next();
+    }
+    QString getSaveFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter, const QString& suffix) override {
+        requests.append({QStringLiteral("save"), title, folder, filter, suffix});
+        return next();
+    }
+    void information(QWidget*, const QString& caption, const QString& text) override {
+        boxes.append({QStringLiteral("information"), caption, text});
+    }
+    void error(QWidget*, const QString& caption, const QString& text) override {
+        boxes.append({QStringLiteral("error"), caption, text});
+    }
+
+private:
+    QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+// A window started in a fresh folder of its own, with a second "volume" beside it.
+struct Window {
+    QTemporaryDir dir;
+    QTemporaryDir otherVolume;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    Window() {
+        FormOptions options;
+        options.startFolder = linkwerk::app::pathFromQt(dir.path());
+        options.volumes = {QStringLiteral("/"), otherVolume.path()};
+        options.errorCaption = QStringLiteral("Linkwerk");
+        form = std::make_unique<TForm1>(dialogs, options);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    const linkwerk::Workspace& ws() const { return form->workspace(); }
+
+    template <class T> T* get(const char* name) const {
+        T* child = form->findChild<T*>(QLatin1String(name));
+        if (child == nullptr)
+            qFatal("no control %s", name);
+        return child;
+    }
+    void click(const char* button) { get<QAbstractButton>(button)->click(); }
+    void trigger(const char* action) { get<QAction>(action)->trigger(); }
+    void answer(const QStringList& names) { dialogs.answers += names; }
+
+    QString statusText() const {
+        auto* text = get<QLabel>("StatusBar1Text");
+        return text->isVisibleTo(form.get()) ? text->text()
+                                             : get<QLabel>("StatusBar1Panel")->text();
+    }
+    QStringList listItems() const {
+        QStringList items;
+        auto* list = get<QListWidget>("ListBox1");
+        for (int row = 0; row < list->count(); ++row)
+            items << list->item(row)->text();
+        return items;
+    }
+    QString editor(const char* name) const { return get<QPlainTextEdit>(name)->toPlainText(); }
+
+    // Three files to list; the folder x.mp3 is not one of them.
+    void makeMusic() {
+        for (const char* name : {"b.mp3", "a.mp3", "c.MP3", "notes.txt"})
+            writeBytes(path(QLatin1String(name)), "x");
+        QDir(dir.path()).mkdir(QStringLiteral("x.mp3"));
+    }
+    void readFolder() {
+        makeMusic();
+        click("Button1");
+    }
+    void chooseOutput(const QString& name) {
+        answer({path(name)});
+        click("Button3");
+    }
+};
+
+QString dialogKey(const ScriptedDialogs::Request& r) {
+    return QStringList{r.kind, r.title, r.filter, r.suffix}.join(u'|');
+}
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void startsInWorkingDirectory();
+    void layoutNames();
+    void menuOrder();
+    void layoutAtDefaultSize_data();
+    void layoutAtDefaultSize();
+    void growingGivesRoomToListAndEditors();
+    void radioButtonsExcludeEachOther();
+
+    void einlesenFillsListAndStatus();
+    void namesCrossIntoProgramBytes();
+    void generateReminderBeforeReading_data();
+    void generateReminderBeforeReading();
+    void buttonAndMenuGenerateAlike_data();
+    void buttonAndMenuGenerateAlike();
+    void failedGenerationShowsErrorBoxAndWindowGoesOn();
+
+    void treeAndDriveSetSourceDir();
+
+    void outputTarget_data();
+    void outputTarget();
+    void outputTargetCancelKeepsIt();
+
+    void templateDialogs_data();
+    void templateDialogs();
+    void templateRoundTrip_data();
+    void templateRoundTrip();
+    void templateOpenFailureKeepsEditor();
+    void templateSaveFailureRecordsPath();
+    void editorKeepsEveryByte();
+
+    void projectRoundTrip();
+    void projectCancelChangesNothing();
+    void projectFailedLoadKeepsWhatCameBefore();
+
+    void infoHelpAndEnd();
+    void helpPagesLinkToExistingPages();
+    void progressCancel();
+};
+
+// ---------------------------------------------------------------------------------------
+// Start and layout
+
+void Form1Test::startState() {
+    Window w;
+    const std::string start = linkwerk::app::pathFromQt(w.dir.path());
+    QCOMPARE(w.ws().state.SourceDir, start);
+    QCOMPARE(w.ws().state.OutputPath, start);
+    QCOMPARE(w.ws().treeFolder, start);
+    QCOMPARE(w.ws().state.HeaderFile, std::string());
+    QVERIFY(!w.ws().state.FilesRead);
+    QCOMPARE(w.get<QLabel>("Label6")->text(), w.dir.path());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk"));
+
+    QCOMPARE(w.editor("Memo3"), linkwerk::app::editorToQt(linkwerk::defaultLinkTemplateText()));
+    QVERIFY(w.editor("Memo3").startsWith(QStringLiteral("<a href=\"§\">§<")));
+    QCOMPARE(w.editor("Memo2"), QStringLiteral("</body>\n</html>\n\n"));
+    const QStringList header = w.editor("Memo1").split(u'\n');
+    QCOMPARE(header.size(), 7);
+    QCOMPARE(header[0],
+             QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"));
+    QCOMPARE(header[3], QStringLiteral("\t<title>Bild</title>"));
+    QCOMPARE(header[5], QStringLiteral("<body>"));
+    QVERIFY(!w.get<QLineEdit>("EditHomeUrl")->text().isEmpty());
+
+    for (const char* box :
+         {"CheckBoxvor", "CheckBoxakt", "CheckBoxnach", "CheckBoxDatvor", "CheckBoxDatnach"})
+        QVERIFY2(w.get<QCheckBox>(box)->isChecked(), box);
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(!w.get<QRadioButton>("RadioButton2")->isChecked());
+
+    auto* filter = w.get<QComboBox>("ComboBox1");
+    QVERIFY(filter->isEditable());
+    QCOMPARE(filter->currentText(), QStringLiteral("*.mp3"));
+    QStringList choices;
+    for (int i = 0; i < filter->count(); ++i)
+        choices << filter->itemText(i);
+    QCOMPARE(choices, QStringList({"*.mp3", "*.jpg", "*.mpg", "*.avi", "*.gif", "*.bmp", "*.txt",
+                                   "*.pdf", "*.doc", "*.html"}));
+
+    QCOMPARE(w.statusText(), QStringLiteral("Status"));
+    QCOMPARE(w.get<QLabel>("StatusBar1Panel")->width(), 50);
+    QCOMPARE(w.get<QComboBox>("DriveComboBox1")->currentText(), QStringLiteral("/"));
+}
+
+void Form1Test::startsInWorkingDirectory() {
+    ScriptedDialogs dialogs;
+    FormOptions options;
+    options.volumes = {QStringLiteral("/")};
+    TForm1 form(dialogs, options);
+    QCOMPARE(QString::fromStdString(form.workspace().state.SourceDir), QDir::currentPath());
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label6"))->text(), QDir::currentPath());
+}
+
+void Form1Test::layoutNames() {
+    const std::pair<const char*, const char*> controls[] = {
+        {"Form1", "linkwerk::app::TForm1"},
+        {"Button1", "QPushButton"},
+        {"ListBox1", "QListWidget"},
+        {"Memo1", "QPlainTextEdit"},
+        {"Memo2", "QPlainTextEdit"},
+        {"Memo3", "QPlainTextEdit"},
+        {"CheckBoxvor", "QCheckBox"},
+        {"CheckBoxakt", "QCheckBox"},
+        {"CheckBoxnach", "QCheckBox"},
+        {"CheckBoxDatvor", "QCheckBox"},
+        {"CheckBoxDatnach", "QCheckBox"},
+        {"EditHomeUrl", "QLineEdit"},
+        {"ComboBox1", "QComboBox"},
+        {"DriveComboBox1", "QComboBox"},
+        {"DirectoryListBox1", "QTreeView"},
+        {"GroupBox1", "QGroupBox"},
+        {"GroupBox2", "QGroupBox"},
+        {"GroupBox3", "QGroupBox"},
+        {"GroupBox4", "QGroupBox"},
+        {"GroupBox5", "QGroupBox"},
+        {"GroupBox6", "QGroupBox"},
+        {"RadioGroup1", "QGroupBox"},
+        {"RadioButton1", "QRadioButton"},
+        {"RadioButton2", "QRadioButton"},
+        {"Label1", "QLabel"},
+        {"Label2", "QLabel"},
+        {"Label6", "QLabel"},
+        {"Button3", "QPushButton"},
+        {"BitBtn1", "QPushButton"},
+        {"SpeedButton1", "QToolButton"},
+        {"SpeedButton2", "QToolButton"},
+        {"SpeedButton3", "QToolButton"},
+        {"SpeedButton4", "QToolButton"},
+        {"SpeedButton5", "QToolButton"},
+        {"SpeedButton6", "QToolButton"},
+        {"StatusBar1", "QStatusBar"},
+        {"MainMenu1", "QMenuBar"},
+        {"Datei1", "QMenu"},
+        {"About1", "QMenu"},
+        {"ProjektLaden1", "QAction"},
+        {"Projektspeichern1", "QAction"},
+        {"N1", "QAction"},
+        {"Gererieren1", "QAction"},
+        {"Info1", "QAction"},
+        {"Hilfe1", "QAction"},
+        {"Ende2", "QAction"},
+    };
+    Window w;
+    for (const auto& [name, className] : controls) {
+        const QObject* control = w.form->objectName() == QLatin1String(name)
+                                     ? w.form.get()
+                                     : w.form->findChild<QObject*>(QLatin1String(name));
+        QVERIFY2(control != nullptr, name);
+        QVERIFY2(control->inherits(className), name);
+    }
+    // Exactly one of each: a name used twice would hide the second control from tools.
+    for (const auto& [name, className] : controls)
+        QVERIFY2(w.form->findChildren<QObject*>(QLatin1String(name)).size() <= 1, name);
+
+    QCOMPARE(w.get<QGroupBox>("GroupBox5")->title(), QStringLiteral("File - Exlorer"));
+    QCOMPARE(w.get<QGroupBox>("GroupBox2")->title(), QStringLiteral("HTML - Edit"));
+    QCOMPARE(w.get<QGroupBox>("GroupBox3")->title(), QStringLiteral("HTML- End"));
+    QCOMPARE(w.get<QCheckBox>("CheckBoxDatnach")->text(),
+             QStringLiteral("| - [LINK zu Nachfolgerdatei"));
+    QCOMPARE(w.get<QCheckBox>("CheckBoxDatnach")->toolTip(),
+             QStringLiteral("Platzhalter für Nachfolgedatei"));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->toolTip(),
+             QStringLiteral("Link zu dem am Anfang  oder am Ende  verweisen wird."));
+    for (const char* open : {"SpeedButton1", "SpeedButton3", "SpeedButton6", "SpeedButton2"})
+        QVERIFY2(!w.get<QToolButton>(open)->icon().isNull(), open);
+}
+
+void Form1Test::menuOrder() {
+    Window w;
+    const auto texts = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (const QAction* a : actions)
+            out << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + u'=' + a->text());
+        return out;
+    };
+    auto* datei = w.get<QMenu>("Datei1");
+    auto* about = w.get<QMenu>("About1");
+    QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
+             QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"),
+                              about->menuAction(), w.get<QAction>("Ende2")}));
+    QCOMPARE(datei->title(), QStringLiteral("Datei"));
+    QCOMPARE(about->title(), QStringLiteral("Hilfe"));
+    QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt Laden",
+                                                   "Projektspeichern1=Projekt Speichern", "-"}));
+    QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("N1"));
+    QCOMPARE(texts(about->actions()), QStringList({"Info1=Info", "Hilfe1=Hilfe"}));
+    QCOMPARE(w.get<QAction>("Gererieren1")->text(), QStringLiteral("Generieren"));
+    QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("Ende"));
+}
+
+void Form1Test::layoutAtDefaultSize_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    const std::pair<const char*, QRect> rows[] = {
+        {"GroupBox5", {0, 0, 406, 657}},
+        {"DriveComboBox1", {12, 32, 377, 22}},
+        {"DirectoryListBox1", {12, 64, 377, 133}},
+        {"ComboBox1", {64, 208, 145, 24}},
+        {"Button1", {220, 208, 105, 25}},
+        {"ListBox1", {4, 244, 397, 393}},
+        {"SpeedButton1", {408, 8, 23, 22}},
+        {"SpeedButton2", {408, 32, 23, 22}},
+        {"SpeedButton3", {408, 168, 23, 22}},
+        {"SpeedButton4", {408, 192, 23, 22}},
+        {"SpeedButton6", {408, 376, 23, 22}},
+        {"SpeedButton5", {408, 408, 23, 22}},
+        {"GroupBox1", {432, 0, 561, 145}},
+        {"GroupBox6", {432, 144, 561, 73}},
+        {"CheckBoxDatvor", {192, 8, 169, 17}},
+        {"CheckBoxDatnach", {192, 24, 169, 17}},
+        {"EditHomeUrl", {304, 48, 249, 21}},
+        {"GroupBox2", {432, 224, 561, 137}},
+        {"Memo3", {8, 16, 545, 113}},
+        {"GroupBox3", {432, 368, 561, 185}},
+        {"GroupBox4", {432, 560, 561, 97}},
+        {"Button3", {8, 16, 225, 25}},
+        {"BitBtn1", {8, 48, 225, 25}},
+        {"RadioGroup1", {808, 568, 177, 81}},
+        {"RadioButton1", {824, 592, 121, 17}},
+        {"RadioButton2", {824, 616, 145, 25}},
+    };
+    for (const auto& [name, rect] : rows)
+        QTest::newRow(name) << QString::fromLatin1(name) << rect;
+}
+
+void Form1Test::layoutAtDefaultSize() {
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QCOMPARE(w.form->centralWidget()->size(), QSize(1000, 659));
+    QCOMPARE(w.form->findChild<QWidget*>(control)->geometry(), geometry);
+    // The status bar runs along the bottom, the whole width, right below the client area.
+    auto* status = w.get<QStatusBar>("StatusBar1");
+    QCOMPARE(status->width(), 1000);
+    QCOMPARE(status->y(), w.form->centralWidget()->geometry().bottom() + 1);
+}
+
+void Form1Test::growingGivesRoomToListAndEditors() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const auto size = [&](const char* name) { return w.get<QWidget>(name)->size(); };
+    const QSize list = size("ListBox1"), header = size("Memo1"), link = size("Memo3"),
+                footer = size("Memo2"), button = size("Button3");
+    w.form->resize(w.form->size() + QSize(300, 240));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(size("ListBox1"), list + QSize(150, 240));
+    QCOMPARE(size("Memo1"), header + QSize(150, 80));
+    QCOMPARE(size("Memo3"), link + QSize(150, 80));
+    QCOMPARE(size("Memo2"), footer + QSize(150, 80));
+    QCOMPARE(size("Button3"), button);
+    // The options stay at the bottom right, inside their group.
+    const QRect options = w.get<QWidget>("GroupBox4")->geometry();
+    QVERIFY(options.contains(w.get<QWidget>("RadioGroup1")->geometry()));
+    QCOMPARE(options.bottom(), w.form->centralWidget()->height() - 3);
+    QCOMPARE(w.get<QWidget>("SpeedButton3")->y(), w.get<QWidget>("GroupBox2")->y() - 56);
+}
+
+void Form1Test::radioButtonsExcludeEachOther() {
+    Window w;
+    auto* one = w.get<QRadioButton>("RadioButton1");
+    auto* perLink = w.get<QRadioButton>("RadioButton2");
+    for (QRadioButton* pressed : {perLink, one, perLink, perLink}) {
+        pressed->click();
+        QVERIFY(pressed->isChecked());
+        QCOMPARE(one->isChecked() + perLink->isChecked(), 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Einlesen and Generieren
+
+void Form1Test::einlesenFillsListAndStatus() {
+    Window w;
+    w.readFolder();
+    const QStringList expected = {w.path("a.mp3"), w.path("b.mp3"), w.path("c.MP3")};
+    QCOMPARE(w.listItems(), expected);
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+    QVERIFY(!w.get<QLabel>("StatusBar1Panel")->isVisibleTo(w.form.get()));
+    QVERIFY(w.ws().state.FilesRead);
+
+    // A second reading replaces the list; a typed pattern is used as it stands.
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.TXT"));
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path("notes.txt")}));
+    QCOMPARE(w.statusText(), QStringLiteral("1 Datei(en) gefunden!"));
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.none"));
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList());
+    QCOMPARE(w.statusText(), QStringLiteral("0 Datei(en) gefunden!"));
+}
+
+void Form1Test::namesCrossIntoProgramBytes() {
+    Window w;
+    writeBytes(w.path(QStringLiteral("Grüße.mp3")), "x");
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path(QStringLiteral("Grüße.mp3"))}));
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    const QByteArray page = readBytes(w.path(QStringLiteral("liste.html")));
+    QVERIFY2(page.contains("Gr\xFC\xDF"
+                           "e.mp3\">Gr\xFC\xDF"
+                           "e.mp3<"),
+             page.toHex(' ').constData());
+    // A page named after the file is created under its UTF-8 name.
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html"));
+    w.click("BitBtn1");
+    QVERIFY(QFile::exists(w.path(QStringLiteral("Grüße.html"))));
+}
+
+void Form1Test::generateReminderBeforeReading_data() {
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("button Generieren") << false;
+    QTest::newRow("menu Generieren") << true;
+}
+
+void Form1Test::generateReminderBeforeReading() {
+    QFETCH(bool, fromMenu);
+    Window w;
+    w.makeMusic();
+    w.chooseOutput(QStringLiteral("out.html"));
+    fromMenu ? w.trigger("Gererieren1") : w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
+    QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
+    QCOMPARE(w.dialogs.boxes[0].text, QStringLiteral("Bitte erst Dateien Einlesen!"));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("out.html"))));
+}
+
+void Form1Test::buttonAndMenuGenerateAlike_data() {
+    QTest::addColumn<bool>("perLink");
+    QTest::newRow("Eine Datei") << false;
+    QTest::newRow("Pro Link Eine Datei") << true;
+}
+
+void Form1Test::buttonAndMenuGenerateAlike() {
+    QFETCH(bool, perLink);
+    Window w;
+    w.readFolder();
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("# | % § $\n"));
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("home"));
+    if (perLink)
+        w.click("RadioButton2");
+    QDir(w.dir.path()).mkdir(QStringLiteral("out"));
+    w.chooseOutput(QStringLiteral("out/index.html"));
+    const QString checked =
+        w.path(perLink ? QStringLiteral("out/b.html") : QStringLiteral("out/index.html"));
+
+    w.click("BitBtn1");
+    const QByteArray fromButton = readBytes(checked);
+    QVERIFY(QFile::remove(checked));
+    w.trigger("Gererieren1");
+    QCOMPARE(readBytes(checked), fromButton);
+    QVERIFY(w.dialogs.boxes.isEmpty());
+
+    const QByteArray line =
+        perLink ? "a.html c.html a.mp3 b.mp3 c.MP3\r\n" : "# | a.mp3 b.mp3 c.MP3\r\n";
+    QVERIFY2(fromButton.contains(line), fromButton.constData());
+    QVERIFY(fromButton.endsWith("</body>\r\n</html>\r\n\r\n\r\n"));
+}
+
+void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
+    Window w;
+    w.readFolder();
+    // Right after start the output target is the start folder: one-file mode cannot
+    // write to a folder.
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    const auto& box = w.dialogs.boxes[0];
+    QCOMPARE(box.kind, QStringLiteral("error"));
+    QCOMPARE(box.caption, QStringLiteral("Linkwerk"));
+    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Dateizugriff verweigert."));
+    QVERIFY(box.text.contains(w.dir.path()));
+
+    w.chooseOutput(QStringLiteral("ok.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY(readBytes(w.path(QStringLiteral("ok.html"))).contains("a.mp3"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Drive selector and folder tree
+
+void Form1Test::treeAndDriveSetSourceDir() {
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("sub"));
+    const QString sub = w.path(QStringLiteral("sub"));
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
+    auto* folders = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    const auto folderOf = [&] {
+        return folders->filePath(proxy->mapToSource(tree->currentIndex()));
+    };
+    QCOMPARE(folderOf(), w.dir.path());
+
+    tree->setCurrentIndex(proxy->mapFromSource(folders->index(sub)));
+    QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(sub));
+    QCOMPARE(w.ws().currentDir, w.ws().state.SourceDir);
+    QCOMPARE(w.ws().treeFolder, w.ws().state.SourceDir);
+
+    // Another drive shows its root first; coming back shows the folder left there.
+    auto* drives = w.get<QComboBox>("DriveComboBox1");
+    drives->setCurrentIndex(1);
+    QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(w.otherVolume.path()));
+    QCOMPARE(folderOf(), w.otherVolume.path());
+    drives->setCurrentIndex(0);
+    QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(sub));
+    QCOMPARE(folderOf(), sub);
+
+    // "Einlesen" reads the tree's folder.
+    writeBytes(sub + QStringLiteral("/d.mp3"), "x");
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({sub + QStringLiteral("/d.mp3")}));
+}
+
+// ---------------------------------------------------------------------------------------
+// AusgabeDatei
+
+void Form1Test::outputTarget_data() {
+    QTest::addColumn<bool>("perLink");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("Eine Datei: the file") << false << "web/index.html"
+                                          << "web/index.html";
+    QTest::newRow("Eine Datei: typed without extension") << false << "web/index"
+                                                         << "web/index.html";
+    QTest::newRow("Eine Datei: other extension kept") << false << "web/index.htm"
+                                                      << "web/index.htm";
+    QTest::newRow("Pro Link: its folder") << true << "web/index.html"
+                                          << "web/";
+    QTest::newRow("Pro Link: typed without extension") << true << "web/index"
+                                                       << "web/";
+}
+
+void Form1Test::outputTarget() {
+    QFETCH(bool, perLink);
+    QFETCH(QString, typed);
+    QFETCH(QString, recorded);
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("web"));
+    if (perLink)
+        w.click("RadioButton2");
+    w.chooseOutput(typed);
+
+    const ScriptedDialogs::Request& request = w.dialogs.requests.at(0);
+    QCOMPARE(request.kind, QStringLiteral("save"));
+    QCOMPARE(request.folder, w.dir.path());
+    QCOMPARE(request.filter, QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)"));
+    QCOMPARE(request.suffix, QStringLiteral("html"));
+    QCOMPARE(w.ws().state.OutputPath, linkwerk::app::pathFromQt(w.path(recorded)));
+    QCOMPARE(w.get<QLabel>("Label6")->text(), w.path(recorded));
+    QCOMPARE(w.ws().currentDir, linkwerk::app::pathFromQt(w.path(QStringLiteral("web"))));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("web/index.html"))));
+
+    // The next dialog opens where the output now goes.
+    w.click("Button3");
+    QCOMPARE(QDir::cleanPath(w.dialogs.requests.at(1).folder), w.path(QStringLiteral("web")));
+}
+
+void Form1Test::outputTargetCancelKeepsIt() {
+    Window w;
+    w.chooseOutput(QStringLiteral("a.html"));
+    const linkwerk::Workspace before = w.ws();
+    w.click("Button3"); // no answer: cancelled
+    QCOMPARE(w.ws().state.OutputPath, before.state.OutputPath);
+    QCOMPARE(w.ws().currentDir, before.currentDir);
+    QCOMPARE(w.get<QLabel>("Label6")->text(), w.path(QStringLiteral("a.html")));
+}
+
+// ---------------------------------------------------------------------------------------
+// Template files
+
+void Form1Test::templateDialogs_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("expected");
+    const QString open = QStringLiteral(
+        "open|Wählen Sie eine Text oder Html Datei aus|Textdatei (*.txt);;Alle Dateien (*)|");
+    const QString saveAs = QStringLiteral("save|%1|Textdatei (*.txt);;Alle Dateien (*)|txt");
+    const QString projects = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
+    QTest::newRow("SpeedButton1 open header") << "SpeedButton1" << open;
+    QTest::newRow("SpeedButton3 open link template") << "SpeedButton3" << open;
+    QTest::newRow("SpeedButton6 open footer") << "SpeedButton6" << open;
+    QTest::newRow("SpeedButton2 save header")
+        << "SpeedButton2" << saveAs.arg("Geben Sie einen Dateinamen ein");
+    QTest::newRow("SpeedButton4 save link template")
+        << "SpeedButton4" << saveAs.arg("Erstellen Sie eine Textdatei");
+    QTest::newRow("SpeedButton5 save footer")
+        << "SpeedButton5" << saveAs.arg("Erstellen Sie eine Textdatei");
+    QTest::newRow("Projektspeichern1")
+        << "Projektspeichern1"
+        << "save|Geben Sie einen Dateinamen ein|" + projects + "|.PRJ";
+    QTest::newRow("ProjektLaden1")
+        << "ProjektLaden1"
+        << "open|Wählen Sie eine Text oder Html Datei aus|" + projects + "|";
+}
+
+void Form1Test::templateDialogs() {
+    QFETCH(QString, button);
+    QFETCH(QString, expected);
+    Window w;
+    const QString before = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
+    if (button.startsWith(QStringLiteral("SpeedButton")))
+        w.click(qPrintable(button));
+    else
+        w.trigger(qPrintable(button));
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    QCOMPARE(dialogKey(w.dialogs.requests[0]), expected);
+    QCOMPARE(w.dialogs.requests[0].folder, w.dir.path());
+    // Cancelled: nothing changed, nothing shown, nothing written.
+    QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), before);
+    QCOMPARE(w.ws().state.HeaderFile + w.ws().state.LinkFile + w.ws().state.FooterFile,
+             std::string());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void Form1Test::templateRoundTrip_data() {
+    QTest::addColumn<QString>("openButton");
+    QTest::addColumn<QString>("saveButton");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<int>("which"); // 0 header, 1 link template, 2 footer
+    QTest::newRow("header") << "SpeedButton1"
+                            << "SpeedButton2"
+                            << "Memo1" << 0;
+    QTest::newRow("link template") << "SpeedButton3"
+                                   << "SpeedButton4"
+                                   << "Memo3" << 1;
+    QTest::newRow("footer") << "SpeedButton6"
+                            << "SpeedButton5"
+                            << "Memo2" << 2;
+}
+
+void Form1Test::templateRoundTrip() {
+    QFETCH(QString, openButton);
+    QFETCH(QString, saveButton);
+    QFETCH(QString, memo);
+    QFETCH(int, which);
+    Window w;
+    const auto remembered = [&] {
+        const auto& s = w.ws().state;
+        return which == 0 ? s.HeaderFile : which == 1 ? s.LinkFile : s.FooterFile;
+    };
+    auto* edit = w.get<QPlainTextEdit>(qPrintable(memo));
+    const QString text = QStringLiteral("<p>§ – Grüße</p>\n\tzweite Zeile\n");
+    edit->setPlainText(text);
+
+    w.answer({w.path(QStringLiteral("vorlage"))}); // typed without extension
+    w.click(qPrintable(saveButton));
+    const QString file = w.path(QStringLiteral("vorlage.txt"));
+    QCOMPARE(remembered(), linkwerk::app::pathFromQt(file));
+    QCOMPARE(readBytes(file), QByteArray("<p>\xA7 \x96 Gr\xFC\xDF"
+                                         "e</p>\r\n\tzweite Zeile\r\n"));
+
+    edit->setPlainText(QStringLiteral("anders\n"));
+    w.answer({file});
+    w.click(qPrintable(openButton));
+    QCOMPARE(edit->toPlainText(), text);
+    QCOMPARE(remembered(), linkwerk::app::pathFromQt(file));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    // The other editors are left alone.
+    for (const char* other : {"Memo1", "Memo3", "Memo2"})
+        if (memo != QLatin1String(other))
+            QVERIFY(w.editor(other) != text);
+}
+
+void Form1Test::templateOpenFailureKeepsEditor() {
+    Window w;
+    writeBytes(w.path(QStringLiteral("gut.txt")), "gut\r\n");
+    w.answer({w.path(QStringLiteral("gut.txt"))});
+    w.click("SpeedButton3");
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("gut\n"));
+
+    // A folder in place of the file, a file that is not there.
+    QDir(w.dir.path()).mkdir(QStringLiteral("ordner.txt"));
+    w.answer({w.path(QStringLiteral("ordner.txt")), w.path(QStringLiteral("fehlt.txt"))});
+    w.click("SpeedButton3");
+    w.click("SpeedButton3");
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("error"));
+    QCOMPARE(w.dialogs.boxes[1].text.section(u'\n', 0, 0), QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("gut\n"));
+    QCOMPARE(w.ws().state.LinkFile, linkwerk::app::pathFromQt(w.path(QStringLiteral("gut.txt"))));
+}
+
+void Form1Test::templateSaveFailureRecordsPath() {
+    Window w;
+    writeBytes(w.path(QStringLiteral("datei")), "x");
+    const QString impossible = w.path(QStringLiteral("datei/kopf.txt")); // under a regular file
+    w.answer({impossible});
+    w.click("SpeedButton2");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(w.ws().state.HeaderFile, linkwerk::app::pathFromQt(impossible));
+}
+
+// Every byte but the line ends and Ctrl-Z goes into an editor and comes back out unchanged:
+// no-break spaces, the C1 controls Windows-1252 leaves undefined, tabs.
+void Form1Test::editorKeepsEveryByte() {
+    Window w;
+    QByteArray line;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\n' && byte != '\r' && byte != 26)
+            line.append(static_cast<char>(byte));
+    const QByteArray bytes = line + "\r\n" + line + "\r\n";
+    writeBytes(w.path(QStringLiteral("alle.txt")), bytes);
+    w.answer({w.path(QStringLiteral("alle.txt")), w.path(QStringLiteral("zurueck.txt"))});
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(readBytes(w.path(QStringLiteral("zurueck.txt"))), bytes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Projects
+
+void Form1Test::projectRoundTrip() {
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("quelle"));
+    QDir(w.dir.path()).mkdir(QStringLiteral("web"));
+    const QString source = w.path(QStringLiteral("quelle"));
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
+    tree->setCurrentIndex(
+        proxy->mapFromSource(qobject_cast<QFileSystemModel*>(proxy->sourceModel())->index(source)));
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("web/x.html"));
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("https://grüße.example/"));
+    w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("KOPF\n"));
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">§</a>\n"));
+    w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
+    w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
+    w.click("SpeedButton2");
+    w.click("SpeedButton4");
+    w.click("SpeedButton5");
+    w.trigger("Projektspeichern1");
+    const QString project = w.path(QStringLiteral("projekt.PRJ"));
+    QVERIFY(QFile::exists(project));
+    const linkwerk::Workspace saved = w.ws();
+
+    // A second window, started elsewhere, opens it.
+    Window other;
+    other.answer({project});
+    other.trigger("ProjektLaden1");
+    QVERIFY(other.dialogs.boxes.isEmpty());
+    QCOMPARE(other.form->windowTitle(), QStringLiteral("Linkwerk ") + project);
+    const auto& got = other.ws();
+    QCOMPARE(got.state.SourceDir, saved.state.SourceDir);
+    QCOMPARE(got.treeFolder, saved.state.SourceDir);
+    QCOMPARE(got.state.OutputPath, linkwerk::app::pathFromQt(w.path(QStringLiteral("web/"))));
+    QCOMPARE(got.state.HeaderFile, saved.state.HeaderFile);
+    QCOMPARE(got.state.LinkFile, saved.state.LinkFile);
+    QCOMPARE(got.state.FooterFile, saved.state.FooterFile);
+    QCOMPARE(other.get<QLabel>("Label6")->text(), w.path(QStringLiteral("web/")));
+    QCOMPARE(other.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("https://grüße.example/"));
+    QVERIFY(other.get<QRadioButton>("RadioButton2")->isChecked());
+    QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
+    for (const char* memo : {"Memo1", "Memo3", "Memo2"})
+        QCOMPARE(other.editor(memo), w.editor(memo));
+    auto* otherTree = other.get<QTreeView>("DirectoryListBox1");
+    auto* otherProxy = qobject_cast<QSortFilterProxyModel*>(otherTree->model());
+    QCOMPARE(qobject_cast<QFileSystemModel*>(otherProxy->sourceModel())
+                 ->filePath(otherProxy->mapToSource(otherTree->currentIndex())),
+             source);
+    // Opening a project reads no list.
+    QVERIFY(!got.state.FilesRead);
+    QCOMPARE(other.statusText(), QStringLiteral("Status"));
+}
+
+void Form1Test::projectCancelChangesNothing() {
+    Window w;
+    w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("mein Kopf\n"));
+    const linkwerk::Workspace before = w.ws();
+    w.trigger("ProjektLaden1"); // no answer: cancelled
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk"));
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("mein Kopf\n"));
+    QCOMPARE(w.ws().state.OutputPath, before.state.OutputPath);
+    QCOMPARE(w.ws().state.SourceDir, before.state.SourceDir);
+    QCOMPARE(w.ws().state.HeaderFile, before.state.HeaderFile);
+    QVERIFY(w.dialogs.boxes.isEmpty());
+}
+
+void Form1Test::projectFailedLoadKeepsWhatCameBefore() {
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("quelle"));
+    writeBytes(w.path("kopf.txt"), "NEUER KOPF\r\n");
+    const QByteArray project = w.path("quelle").toUtf8() + "\r\n" + w.path("ziel.html").toUtf8() +
+                               "\r\n" + w.path("kopf.txt").toUtf8() + "\r\n" +
+                               w.path("fehlt.txt").toUtf8() + "\r\n" + w.path("ende.txt").toUtf8() +
+                               "\r\nhome\r\n2\r\n";
+    writeBytes(w.path("p.PRJ"), project);
+    const QString footer = w.editor("Memo2");
+    const QString link = w.editor("Memo3");
+
+    w.answer({w.path("p.PRJ")});
+    w.trigger("ProjektLaden1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk"));
+    // Lines 1 to 3 are applied and shown, line 4 failed, the rest never came.
+    QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(w.path("quelle")));
+    QCOMPARE(w.get<QLabel>("Label6")->text(), w.path("ziel.html"));
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("NEUER KOPF\n"));
+    QCOMPARE(w.editor("Memo3"), link);
+    QCOMPARE(w.editor("Memo2"), footer);
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(w.get<QLineEdit>("EditHomeUrl")->text() != QStringLiteral("home"));
+
+    // The tree followed line 1: "Einlesen" reads that folder.
+    writeBytes(w.path("quelle/q.mp3"), "x");
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path("quelle/q.mp3")}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Info, Hilfe, Ende, progress
+
+void Form1Test::infoHelpAndEnd() {
+    Window w;
+    w.form->show();
+    w.trigger("Info1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
+    QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
+    QVERIFY(w.dialogs.boxes[0].text.startsWith(QStringLiteral("Linkwerk\nV 0.1.1.1\n")));
+    // The entry with the banner answers the mouse and the keyboard like any other.
+    auto* entry = w.get<QMenu>("About1")->findChild<QWidget*>(QStringLiteral("Info1Entry"));
+    QVERIFY(entry != nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(w.dialogs.boxes.size(), 3);
+    w.dialogs.boxes.clear();
+
+    w.trigger("Hilfe1");
+    auto* help = w.form->findChild<linkwerk::app::HelpWindow*>();
+    QVERIFY(help != nullptr);
+    QVERIFY(help->isVisible());
+    QVERIFY(help->isWindow());
+    QCOMPARE(help->browser()->source().fileName(), QStringLiteral("index.html"));
+    QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Inhalt")));
+    // Asking again comes back to the table of contents in the same window.
+    help->browser()->setSource(
+        help->browser()->source().resolved(QUrl(QStringLiteral("befehle.html"))));
+    w.trigger("Hilfe1");
+    QCOMPARE(w.form->findChildren<linkwerk::app::HelpWindow*>().size(), 1);
+    QCOMPARE(help->browser()->source().fileName(), QStringLiteral("index.html"));
+
+    w.trigger("Ende2");
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(w.dialogs.boxes.isEmpty()); // nothing asked on the way out
+}
+
+void Form1Test::helpPagesLinkToExistingPages() {
+    const QDir help(QStringLiteral(":/help"));
+    const QRegularExpression link(
+        QStringLiteral("<(?:a|img|link)\\s[^>]*(?:href|src)=\"([^\"#:]+)(#[^\"]*)?\""));
+    int links = 0;
+    for (const QString& page : help.entryList({QStringLiteral("*.html")})) {
+        QFile file(help.filePath(page));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        for (auto match = link.globalMatch(html); match.hasNext(); ++links) {
+            const QString target = match.next().captured(1);
+            QVERIFY2(help.exists(target), qPrintable(page + u' ' + target));
+        }
+    }
+    QVERIFY(links > 20);
+    QCOMPARE(linkwerk::app::helpLocation().fileName(), QStringLiteral("index.html"));
+}
+
+void Form1Test::progressCancel() {
+    QWidget parent;
+    linkwerk::app::ProgressRun run(&parent, QStringLiteral("Arbeit"));
+    const linkwerk::Progress progress = run.callback();
+    QVERIFY(progress(1, 10));
+    QVERIFY(progress(2, 0)); // total not known yet
+    parent.findChild<QProgressDialog*>()->cancel();
+    QVERIFY(!progress(3, 10));
+    QVERIFY(run.cancelled());
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
