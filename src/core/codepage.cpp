@@ -135,7 +135,7 @@ std::string fromFileSystem(std::string_view name) {
         return std::string(name);
     std::string out;
     out.reserve(name.size());
-    char32_t cp;
+    char32_t cp = 0;
     for (std::size_t i = 0; i < name.size();) {
         i += decodeUtf8(name, i, cp);
         const int b = fromUnicode(cp);

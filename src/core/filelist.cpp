@@ -7,12 +7,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 
 namespace linkwerk {
 
 namespace {
 
-using codepage::foldCase;
+// foldCase once per byte value: the sort of a large folder compares names millions of
+// times, and a call per character dominated reading 100,000 names.
+const std::array<unsigned char, 256> foldTable = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = codepage::foldCase(static_cast<unsigned char>(b));
+    return t;
+}();
+
+inline unsigned char foldCase(unsigned char b) { return foldTable[b]; }
 
 bool sameLetter(char a, char b) {
     return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
@@ -113,7 +123,8 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
         return false;
 
     // Linux gives no order of its own; the list is sorted the way users read a folder.
-    std::sort(names.begin(), names.end(), listOrderLess);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return listOrderLess(a, b); });
     list.reserve(list.size() + names.size());
     for (const auto& n : names) {
         list.push_back(prefix + n);

@@ -73,13 +73,18 @@ std::string applyPass(std::string_view line, char c, bool on, std::string_view r
 
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode) {
     std::string out(line);
+    // Most passes find nothing to replace: skip them without building a copy.
+    const auto pass = [&out](char c, bool on, std::string_view r) {
+        if (on && out.find(c) != std::string::npos)
+            out = applyPass(out, c, true, r);
+    };
     if (mode == Mode::PerLink) {
-        out = applyPass(out, PrevPageChar, sw.datVor, v.prevPage);
-        out = applyPass(out, NextPageChar, sw.datNach, v.nextPage);
+        pass(PrevPageChar, sw.datVor, v.prevPage);
+        pass(NextPageChar, sw.datNach, v.nextPage);
     }
-    out = applyPass(out, PrevNameChar, sw.vor, v.prevName);
-    out = applyPass(out, CurrentNameChar, sw.akt, v.name);
-    out = applyPass(out, NextNameChar, sw.nach, v.nextName);
+    pass(PrevNameChar, sw.vor, v.prevName);
+    pass(CurrentNameChar, sw.akt, v.name);
+    pass(NextNameChar, sw.nach, v.nextName);
     return out;
 }
 

@@ -29,7 +29,7 @@ std::string errorMessage(int e, bool folderExists) {
 }
 
 std::string errorMessageFor(int e, std::string_view path) {
-    if (path.empty())
+    if (path.empty() || path.find('\0') != std::string_view::npos)
         return "Ungültiger Dateiname";
     bool folderExists = true;
     if (e == ENOENT) {

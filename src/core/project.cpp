@@ -23,6 +23,8 @@ std::string withoutTrailingSlash(std::string folder) {
 
 // 0 when the folder can be entered, else the errno of the attempt.
 int enterFolder(const std::string& folder) {
+    if (folder.find('\0') != std::string::npos)
+        return EINVAL; // no folder name holds a NUL byte
     DIR* dir = ::opendir(codepage::toFileSystem(folder).c_str());
     if (!dir)
         return errno;

@@ -21,10 +21,6 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kFlushSize = 256 * 1024;
 
-std::string fileSystemPath(std::string_view path, std::string_view currentDir) {
-    return codepage::toFileSystem(paths::resolve(currentDir, path));
-}
-
 // write() until done; returns 0 or the errno of the failure.
 int writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -43,12 +39,19 @@ int writeAll(int fd, const char* data, std::size_t size) {
 } // namespace
 
 LineReader::LineReader(std::string_view path, std::string_view currentDir) {
-    const std::string fsPath = fileSystemPath(path, currentDir);
+    // Errors name the path as taken against the current folder: whether the message is
+    // "Datei nicht gefunden" or "Ungültiger Dateiname" depends on that folder, not on the
+    // process's working directory.
+    const std::string full = paths::resolve(currentDir, path);
+    const std::string fsPath = codepage::toFileSystem(full);
     if (path.empty())
-        throw IoError(ENOENT, std::string(path));
+        throw IoError(ENOENT, full);
+    // No file name holds a NUL byte; the name must not be cut short there.
+    if (full.find('\0') != std::string::npos)
+        throw IoError(EINVAL, full);
     const int fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw IoError(errno, std::string(path));
+        throw IoError(errno, full);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         data_.reserve(static_cast<std::size_t>(st.st_size));
@@ -62,12 +65,12 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir) {
                 continue;
             const int e = errno;
             ::close(fd);
-            throw IoError(e, std::string(path));
+            throw IoError(e, full);
         }
         data_.append(buf, static_cast<std::size_t>(n));
     }
     if (::close(fd) != 0)
-        throw IoError(errno, std::string(path));
+        throw IoError(errno, full);
     // Ctrl-Z ends the file: nothing after it is ever read.
     if (const auto z = data_.find(kCtrlZ); z != std::string::npos)
         data_.resize(z);
@@ -106,10 +109,15 @@ std::vector<std::string> readAllLines(std::string_view path, std::string_view cu
     return lines;
 }
 
-TextWriter::TextWriter(std::string_view path, std::string_view currentDir) : path_(path) {
+TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
+    : path_(paths::resolve(currentDir, path)) {
     if (path.empty())
         throw IoError(ENOENT, path_);
-    target_ = fileSystemPath(path, currentDir);
+    // No file name holds a NUL byte: writing to the name before it would replace a file
+    // the user never named.
+    if (path_.find('\0') != std::string::npos)
+        throw IoError(EINVAL, path_);
+    target_ = codepage::toFileSystem(path_);
 
     struct stat st {};
     bool exists = ::lstat(target_.c_str(), &st) == 0;
