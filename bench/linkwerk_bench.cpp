@@ -1,0 +1,99 @@
+// The engine's hot paths: the placeholder passes and one-file generation of a long list.
+#include "generator.h"
+#include "state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace linkwerk;
+
+// The three-line template the scale script uses as well.
+const std::string templateText = "<p><a href=\"#\">zurueck</a> <a href=\"|\">weiter</a></p>\r\n"
+                                 "<a href=\"\xA7\">\xA7</a>\r\n"
+                                 "<!-- % $ -->\r\n";
+
+const LinkValues sampleValues{"Track 000122.html", "Track 000124.html", "Track 000122.mp3",
+                              "Track 000123.mp3", "Track 000124.mp3"};
+
+void BM_ApplyPass(benchmark::State& state) {
+    const std::string line = "<a href=\"\xA7\">\xA7</a>";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(applyPass(line, CurrentNameChar, true, "Track 000123.mp3"));
+}
+BENCHMARK(BM_ApplyPass);
+
+void BM_ApplyPassNoHit(benchmark::State& state) {
+    const std::string line = "<p><a href=\"#\">zurueck</a> <a href=\"|\">weiter</a></p>";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(applyPass(line, CurrentNameChar, true, "Track 000123.mp3"));
+}
+BENCHMARK(BM_ApplyPassNoHit);
+
+void BM_FillLine(benchmark::State& state) {
+    const Mode mode = state.range(0) ? Mode::PerLink : Mode::OneFile;
+    const std::string line = "<!-- # | % \xA7 $ -->";
+    const Switches sw;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fillLine(line, sampleValues, sw, mode));
+}
+BENCHMARK(BM_FillLine)->Arg(0)->Arg(1)->ArgNames({"perLink"});
+
+Workspace listOf(std::size_t n) {
+    Workspace ws = Workspace::startState("/tmp");
+    ws.files.reserve(n);
+    char name[64];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "/music/Track %06zu.mp3", i);
+        ws.files.emplace_back(name);
+    }
+    ws.linkTemplate = templateText;
+    ws.homeUrl = "index.html";
+    ws.state.FilesRead = true;
+    ws.state.FoundCount = static_cast<std::int32_t>(n);
+    return ws;
+}
+
+std::filesystem::path scratchFolder() {
+    return std::filesystem::temp_directory_path() /
+           ("linkwerk-bench-" + std::to_string(::getpid()));
+}
+
+void BM_GenerateOneFile(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto folder = scratchFolder();
+    std::filesystem::create_directories(folder);
+    Workspace ws = listOf(n);
+    ws.state.OutputPath = (folder / "links.html").string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GenerateOneFile(ws));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(ws.state.OutputPath)));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_GenerateOneFile)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_GeneratePerLink(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto folder = scratchFolder();
+    std::filesystem::create_directories(folder);
+    Workspace ws = listOf(n);
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = folder.string() + "/";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GeneratePerLink(ws));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_GeneratePerLink)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
