@@ -22,7 +22,9 @@ const std::array<unsigned char, 256> foldTable = [] {
     return t;
 }();
 
-inline unsigned char foldCase(unsigned char b) { return foldTable[b]; }
+inline unsigned char foldCase(unsigned char b) {
+    return foldTable[b];
+}
 
 bool sameLetter(char a, char b) {
     return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
@@ -90,15 +92,16 @@ bool listOrderLess(std::string_view a, std::string_view b) {
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
                      const Progress& progress) {
-    const std::string prefix = paths::withTrailingSlash(paths::folderPartWithSlash(pattern));
+    // The folder part already ends in '/'; a pattern without one lists relative names.
+    const std::string prefix(paths::folderPartWithSlash(pattern));
     const std::string_view namePattern = paths::fileName(pattern);
     if (namePattern.empty())
         return true; // the pattern names the folder itself: no file matches
 
-    const std::string folder = paths::resolve(currentDir, paths::folderPartWithSlash(pattern));
-    std::string dirFs = codepage::toFileSystem(folder.empty() ? std::string("./") : folder);
-    if (dirFs.back() != '/')
-        dirFs += '/';
+    const std::string folder =
+        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
+    const std::string dirFs =
+        codepage::toFileSystem(paths::withTrailingSlash(folder.empty() ? "." : folder));
     DIR* dir = ::opendir(dirFs.c_str());
     if (!dir)
         return true; // a folder that cannot be searched yields nothing

@@ -138,10 +138,14 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
     if (exists && S_ISDIR(st.st_mode))
         fail(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // Devices and pipes cannot be replaced; they are written in place.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Devices and pipes cannot be replaced; they are written in place. A pipe nobody
+        // reads from fails at once (ENXIO) instead of hanging the program.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
             fail(errno);
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0)
+            (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
         return;
     }
 

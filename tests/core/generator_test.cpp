@@ -1,0 +1,432 @@
+// "Generieren": the placeholder passes, both modes, page names, the output target and
+// what stays on disk when a run fails or is stopped.
+#include "generator.h"
+#include "ioerror.h"
+#include "paths.h"
+#include "state.h"
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using linkwerk::Generate;
+using linkwerk::GenerateOutcome;
+using linkwerk::IoError;
+using linkwerk::LinkValues;
+using linkwerk::Mode;
+using linkwerk::Switches;
+using linkwerk::Workspace;
+using lwtest::folderEntries;
+using lwtest::readFile;
+using lwtest::TestDir;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A read list of `names` in <dir>/src, header "<h>" and footer "<f>" (one line each),
+// home address "HOME"; output to <dir>/out.html or into <dir>/out/.
+Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string linkTemplate, Mode mode) {
+    Workspace ws = Workspace::startState(dir.path());
+    for (const auto& n : names)
+        ws.files.push_back(dir / ("src/" + n));
+    ws.state.FilesRead = true;
+    ws.state.FoundCount = static_cast<std::int32_t>(names.size());
+    ws.header = "<h>\r\n";
+    ws.footer = "<f>\r\n";
+    ws.linkTemplate = std::move(linkTemplate);
+    ws.homeUrl = "HOME";
+    ws.mode = mode;
+    lwtest::makeFolder(dir / "out");
+    ws.state.OutputPath = mode == Mode::OneFile ? dir / "out.html" : dir / "out/";
+    return ws;
+}
+
+// A generated file: the header as held, CR LF, the filled lines, the footer, CR LF.
+std::string page(const std::string& lines) { return "<h>\r\n\r\n" + lines + "<f>\r\n\r\n"; }
+
+} // namespace
+
+TEST(Generator, WorkedExamplePerLink) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \xA7 $\r\n", Mode::PerLink);
+    const auto result = Generate(ws);
+    EXPECT_EQ(result.outcome, GenerateOutcome::Done);
+    EXPECT_EQ(result.written, 3u);
+    EXPECT_EQ(folderEntries(dir / "out"), (Lines{"a.html", "b.html", "c.html"}));
+    EXPECT_EQ(readFile(dir / "out/a.html"), page("HOME b.html HOME a.mp3 b.mp3\r\n"));
+    EXPECT_EQ(readFile(dir / "out/b.html"), page("a.html c.html a.mp3 b.mp3 c.mp3\r\n"));
+    EXPECT_EQ(readFile(dir / "out/c.html"), page("b.html HOME b.mp3 c.mp3 HOME\r\n"));
+    EXPECT_FALSE(lwtest::isFile(dir / "out.html"));
+}
+
+TEST(Generator, WorkedExampleOneFile) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \xA7 $\r\n", Mode::OneFile);
+    const auto result = Generate(ws);
+    EXPECT_EQ(result.outcome, GenerateOutcome::Done);
+    EXPECT_EQ(result.written, 1u);
+    EXPECT_EQ(readFile(dir / "out.html"), page("# | HOME a.mp3 b.mp3\r\n"
+                                               "# | a.mp3 b.mp3 c.mp3\r\n"
+                                               "# | b.mp3 c.mp3 HOME\r\n"));
+    EXPECT_TRUE(folderEntries(dir / "out").empty());
+}
+
+TEST(Generator, DefaultTexts) {
+    TestDir dir;
+    Workspace ws = Workspace::startState(dir.path());
+    EXPECT_EQ(ws.filter, "*.mp3");
+    EXPECT_EQ(ws.mode, Mode::OneFile);
+    EXPECT_FALSE(ws.state.FilesRead);
+    ws.files = {dir / "a.mp3", dir / "b.mp3"};
+    ws.state.FilesRead = true;
+    ws.state.OutputPath = "links.html"; // relative: taken against the current folder
+
+    const std::string header = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+                               "<html>\r\n"
+                               "<head>\r\n"
+                               "\t<title>Bild</title>\r\n"
+                               "</head>\r\n"
+                               "<body>\r\n"
+                               "\r\n";
+    const std::string footer = "</body>\r\n"
+                               "</html>\r\n"
+                               "\r\n"
+                               "\r\n";
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "links.html"), header +
+                                                "<a href=\"a.mp3\">a.mp3</a>\r\n"
+                                                "<a href=\"b.mp3\">b.mp3</a>\r\n" +
+                                                footer);
+
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = dir / "pages/";
+    lwtest::makeFolder(dir / "pages");
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "pages/a.html"), header + "<a href=\"a.mp3\">a.mp3</a>\r\n" + footer);
+    EXPECT_EQ(readFile(dir / "pages/b.html"), header + "<a href=\"b.mp3\">b.mp3</a>\r\n" + footer);
+}
+
+TEST(Generator, PageNames) {
+    struct Case {
+        const char* name;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"lied.mp3", "lied.html"},  {"seite.html", "seite..html"}, {"bild.jpeg", "bild..html"},
+        {"abcd", ".html"},          {"ab", "ab.html"},             {"abc", "abc.html"},
+        {"x.jpg.mp3", "x.jpg.html"}, {"README", "RE.html"},         {"Gr\xFC\xDF" "e", "G.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linkwerk::pageName(c.name), c.page);
+    }
+
+    // On disk the page names cross into UTF-8 like every other name.
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"lied.mp3", "seite.html", "ab", "Gr\xFC\xDF" "e.mp3"}, "\xA7\r\n", Mode::PerLink);
+    Generate(ws);
+    EXPECT_EQ(folderEntries(dir / "out"), (Lines{"Grüße.html", "ab.html", "lied.html", "seite..html"}));
+    EXPECT_EQ(readFile(dir / "out/Grüße.html"), page("Gr\xFC\xDF" "e.mp3\r\n"));
+}
+
+TEST(Generator, PassesAndSwitches) {
+    const LinkValues v{"P.html", "N.html", "p.mp3", "c.mp3", "n.mp3"};
+    const auto off = [](bool Switches::*which) {
+        Switches s;
+        s.*which = false;
+        return s;
+    };
+    Switches allOff;
+    allOff.datVor = allOff.datNach = allOff.vor = allOff.akt = allOff.nach = false;
+    struct Case {
+        const char* name;
+        Mode mode;
+        Switches sw;
+        std::string line;
+        std::string filled;
+    };
+    const Case cases[] = {
+        {"per-link, all on", Mode::PerLink, {}, "#|%\xA7$", "P.htmlN.htmlp.mp3c.mp3n.mp3"},
+        {"'#' off", Mode::PerLink, off(&Switches::datVor), "#|%\xA7$", "#N.htmlp.mp3c.mp3n.mp3"},
+        {"'|' off", Mode::PerLink, off(&Switches::datNach), "#|%\xA7$", "P.html|p.mp3c.mp3n.mp3"},
+        {"'%' off", Mode::PerLink, off(&Switches::vor), "#|%\xA7$", "P.htmlN.html%c.mp3n.mp3"},
+        {"section sign off", Mode::PerLink, off(&Switches::akt), "#|%\xA7$", "P.htmlN.htmlp.mp3\xA7n.mp3"},
+        {"'$' off", Mode::PerLink, off(&Switches::nach), "#|%\xA7$", "P.htmlN.htmlp.mp3c.mp3$"},
+        {"all off", Mode::PerLink, allOff, "#|%\xA7$", "#|%\xA7$"},
+        {"one-file leaves '#' and '|'", Mode::OneFile, {}, "#|%\xA7$", "#|p.mp3c.mp3n.mp3"},
+        {"every occurrence", Mode::OneFile, {}, "\xA7-\xA7-%%", "c.mp3-c.mp3-p.mp3p.mp3"},
+        {"no placeholder", Mode::PerLink, {}, "<br>", "<br>"},
+        {"empty line", Mode::PerLink, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linkwerk::fillLine(c.line, v, c.sw, c.mode), c.filled);
+    }
+    // A pass does not look again at what it inserted.
+    EXPECT_EQ(linkwerk::applyPass("a#b#", '#', true, "#x#"), "a#x#b#x#");
+    EXPECT_EQ(linkwerk::applyPass("a#b", '#', false, "x"), "a#b");
+    EXPECT_EQ(linkwerk::applyPass("##", '#', true, ""), "");
+}
+
+TEST(Generator, NeighboursAndInsertedText) {
+    struct Case {
+        const char* name;
+        Lines names;
+        std::string home;
+        std::string line;
+        std::string pageFile;  // per-link page to look at
+        std::string perLink;   // its filled line
+        std::string oneFile;   // all filled lines in one-file mode
+    };
+    const Case cases[] = {
+        {"one item: every neighbour is home", {"solo.mp3"}, "HOME", "# | % \xA7 $", "solo.html",
+         "HOME HOME HOME solo.mp3 HOME\r\n", "# | HOME solo.mp3 HOME\r\n"},
+        {"empty home address", {"a.mp3", "b.mp3"}, "", "[#][|][%][\xA7][$]", "b.html",
+         "[a.html][][a.mp3][b.mp3][]\r\n", "[#][|][][a.mp3][b.mp3]\r\n[#][|][a.mp3][b.mp3][]\r\n"},
+        {"predecessor 50%.mp3 inserted once", {"50%.mp3", "b.mp3"}, "H", "%-\xA7", "b.html",
+         "50%.mp3-b.mp3\r\n", "H-50%.mp3\r\n50%.mp3-b.mp3\r\n"},
+        {"home holding '#' inserted once", {"a.mp3"}, "#x#", "#", "a.html", "#x#\r\n", "#\r\n"},
+        {"'$' in an inserted page name is replaced later", {"p$.mp3", "q.mp3"}, "H", "#", "q.html",
+         "pH.html\r\n", "#\r\n#\r\n"},
+        {"'%' in a name inserted for the section sign stays", {"x.mp3", "5%.mp3"}, "H", "\xA7", "5%.html",
+         "5%.mp3\r\n", "x.mp3\r\n5%.mp3\r\n"},
+        {"section sign in a name inserted for '%' is replaced", {"a\xA7.mp3", "b.mp3"}, "H", "%", "b.html",
+         "ab.mp3.mp3\r\n", "H\r\nab.mp3.mp3\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, c.names, c.line + "\r\n", Mode::PerLink);
+            ws.homeUrl = c.home;
+            Generate(ws);
+            EXPECT_EQ(readFile(dir / ("out/" + c.pageFile)), page(c.perLink));
+        }
+        {
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, c.names, c.line + "\r\n", Mode::OneFile);
+            ws.homeUrl = c.home;
+            Generate(ws);
+            EXPECT_EQ(readFile(dir / "out.html"), page(c.oneFile));
+        }
+    }
+}
+
+TEST(Generator, SwitchesReachTheOutput) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "# | % \xA7 $\r\n", Mode::PerLink);
+    ws.switches.datNach = false;
+    ws.switches.akt = false;
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "out/a.html"), page("HOME | HOME \xA7 b.mp3\r\n"));
+    ws.mode = Mode::OneFile;
+    ws.state.OutputPath = dir / "out.html";
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "out.html"), page("# | HOME \xA7 b.mp3\r\n# | a.mp3 \xA7 HOME\r\n"));
+}
+
+TEST(Generator, EmptyListAndEmptyTemplate) {
+    TestDir dir;
+    {
+        Workspace ws = makeWorkspace(dir, {}, "\xA7\r\n", Mode::OneFile);
+        EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::Done);
+        EXPECT_EQ(readFile(dir / "out.html"), page(""));
+        ws.mode = Mode::PerLink;
+        ws.state.OutputPath = dir / "out/";
+        EXPECT_EQ(Generate(ws).written, 0u);
+        EXPECT_TRUE(folderEntries(dir / "out").empty());
+    }
+    {
+        Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "", Mode::OneFile);
+        ws.state.OutputPath = dir / "empty.html";
+        Generate(ws);
+        EXPECT_EQ(readFile(dir / "empty.html"), page(""));
+        ws.mode = Mode::PerLink;
+        ws.state.OutputPath = dir / "out/";
+        EXPECT_EQ(Generate(ws).written, 2u);
+        EXPECT_EQ(readFile(dir / "out/a.html"), page(""));
+        EXPECT_EQ(readFile(dir / "out/b.html"), page(""));
+    }
+}
+
+TEST(Generator, EditorTextsAsHeld) {
+    // Header and footer are written as held plus CR LF, whether or not they end in a line
+    // break; the template's lines are the pieces between its line breaks.
+    for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n\r\nlast", mode);
+        ws.header = "top";
+        ws.footer = "end\r\n\r\n";
+        Generate(ws);
+        EXPECT_EQ(readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/a.html"),
+                  "top\r\na.mp3\r\n\r\nlast\r\nend\r\n\r\n\r\n");
+    }
+}
+
+TEST(Generator, LongLinesAreKeptWhole) {
+    TestDir dir;
+    const std::string longLine = std::string(5000, 'x') + "\xA7" + std::string(3000, 'y');
+    Workspace ws = makeWorkspace(dir, {"a.mp3"}, longLine + "\r\nshort\r\n", Mode::OneFile);
+    ws.header = std::string(6000, 'h') + "\r\n";
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "out.html"), std::string(6000, 'h') + "\r\n\r\n" + std::string(5000, 'x') +
+                                              "a.mp3" + std::string(3000, 'y') + "\r\nshort\r\n<f>\r\n\r\n");
+}
+
+TEST(Generator, TwoFilesWithOnePageNameLaterWins) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"lied.mp3", "lied.wav"}, "\xA7\r\n", Mode::PerLink);
+    EXPECT_EQ(Generate(ws).written, 2u);
+    EXPECT_EQ(folderEntries(dir / "out"), (Lines{"lied.html"}));
+    EXPECT_EQ(readFile(dir / "out/lied.html"), page("lied.wav\r\n"));
+}
+
+TEST(Generator, OneFileIntoAFolderIsRefused) {
+    TestDir dir;
+    Workspace ws = Workspace::startState(dir.path()); // OutputPath is still the start folder
+    ws.files = {dir / "a.mp3"};
+    ws.state.FilesRead = true;
+    try {
+        Generate(ws);
+        ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.message(), "Dateizugriff verweigert");
+        EXPECT_EQ(e.path(), dir.path());
+    }
+    EXPECT_TRUE(folderEntries(dir.path()).empty());
+}
+
+TEST(Generator, PerLinkFailureKeepsEarlierPagesAndStops) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "% \xA7 $\r\n", Mode::PerLink);
+    lwtest::makeFolder(dir / "out/b.html");
+    try {
+        Generate(ws);
+        ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.errorNumber(), EISDIR);
+        EXPECT_EQ(e.message(), "Dateizugriff verweigert");
+    }
+    EXPECT_EQ(readFile(dir / "out/a.html"), page("HOME a.mp3 b.mp3\r\n"));
+    EXPECT_TRUE(lwtest::isFolder(dir / "out/b.html"));
+    EXPECT_FALSE(lwtest::isFile(dir / "out/c.html"));
+    EXPECT_EQ(folderEntries(dir / "out"), (Lines{"a.html", "b.html"}));
+}
+
+TEST(Generator, NothingReadNothingWritten) {
+    for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n", mode);
+        ws.state.FilesRead = false;
+        EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::NotRead);
+        EXPECT_EQ(folderEntries(dir.path()), (Lines{"out"}));
+        EXPECT_TRUE(folderEntries(dir / "out").empty());
+    }
+}
+
+TEST(Generator, CancelledOneFileLeavesTheOldFile) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "\xA7\r\n", Mode::OneFile);
+    lwtest::writeFile(dir / "out.html", "old page\r\n");
+    bool asked = false;
+    const auto result = Generate(ws, [&](std::size_t, std::size_t) {
+        asked = true;
+        return false;
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(result.outcome, GenerateOutcome::Cancelled);
+    EXPECT_EQ(readFile(dir / "out.html"), "old page\r\n");
+    EXPECT_TRUE(lwtest::writerLeftovers(dir.path()).empty());
+}
+
+TEST(Generator, CancelledPerLinkKeepsFinishedPages) {
+    TestDir dir;
+    Lines names;
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.mp3", i);
+        names.push_back(name);
+    }
+    Workspace ws = makeWorkspace(dir, names, "% \xA7 $\r\n", Mode::PerLink);
+    std::size_t stoppedAt = 0;
+    const auto result = Generate(ws, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, names.size());
+        if (done == 0)
+            return true;
+        stoppedAt = done;
+        return false;
+    });
+    EXPECT_EQ(result.outcome, GenerateOutcome::Cancelled);
+    ASSERT_GT(stoppedAt, 0u) << "a long run offers to stop between pages";
+    ASSERT_LT(stoppedAt, names.size());
+    EXPECT_EQ(result.written, stoppedAt);
+    EXPECT_EQ(folderEntries(dir / "out").size(), stoppedAt);
+    const auto pageFile = [&](std::size_t i) { return dir / ("out/" + linkwerk::pageName(names[i])); };
+    EXPECT_EQ(readFile(pageFile(stoppedAt - 1)),
+              page(names[stoppedAt - 2] + " " + names[stoppedAt - 1] + " " + names[stoppedAt] + "\r\n"));
+    EXPECT_FALSE(lwtest::isFile(pageFile(stoppedAt)));
+    EXPECT_TRUE(lwtest::writerLeftovers(dir / "out").empty());
+}
+
+TEST(OutputTarget, RecordedPathForEachMode) {
+    struct Case {
+        Mode mode;
+        const char* chosen;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {Mode::OneFile, "/Web/index.html", "/Web/index.html"},
+        {Mode::OneFile, "/x.html", "/x.html"},
+        {Mode::PerLink, "/Web/index.html", "/Web/"},
+        {Mode::PerLink, "/Web/sub/a.html", "/Web/sub/"},
+        {Mode::PerLink, "/x.html", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(linkwerk::outputTargetFor(c.mode, c.chosen), c.recorded);
+    }
+}
+
+TEST(OutputTarget, PerLinkFolder) {
+    TestDir dir;
+    lwtest::makeFolder(dir / "out");
+    lwtest::makeFolder(dir / "cur");
+    struct Case {
+        const char* name;
+        std::string outputPath;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"ends in '/'", dir / "out/", dir / "out/"},
+        {"ends in '/', not there yet", dir / "new/", dir / "new/"},
+        {"existing folder without '/'", dir / "out", dir / "out/"},
+        {"file path: its folder", dir / "out/index.html", dir / "out/"},
+        {"file in the root", "/x.html", "/"},
+        {"relative folder", "out/", dir / "cur/out/"},
+        {"relative file", "index.html", dir / "cur/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws = Workspace::startState(dir / "cur");
+        ws.state.OutputPath = c.outputPath;
+        EXPECT_EQ(linkwerk::paths::withTrailingSlash(linkwerk::perLinkFolder(ws)), c.folder);
+    }
+}
+
+TEST(OutputTarget, PagesGoIntoTheOutputFolderNotTheCurrentFolder) {
+    for (const char* output : {"out/", "out/index.html", "out"}) {
+        SCOPED_TRACE(output);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n", Mode::PerLink);
+        lwtest::makeFolder(dir / "elsewhere");
+        ws.currentDir = dir / "elsewhere";
+        ws.state.OutputPath = dir / output;
+        Generate(ws);
+        EXPECT_EQ(folderEntries(dir / "out"), (Lines{"a.html"}));
+        EXPECT_TRUE(folderEntries(dir / "elsewhere").empty());
+    }
+}

@@ -1,0 +1,300 @@
+// Project files: the seven lines, saving, and loading line by line.
+#include "ioerror.h"
+#include "project.h"
+#include "state.h"
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+using linkwerk::IoError;
+using linkwerk::LoadProject;
+using linkwerk::Mode;
+using linkwerk::projectText;
+using linkwerk::SaveProject;
+using linkwerk::Workspace;
+using lwtest::readFile;
+using lwtest::TestDir;
+using lwtest::writeFile;
+
+namespace {
+
+// Everything a project can touch, for "nothing changed" checks.
+void expectSameProjectState(const Workspace& a, const Workspace& b) {
+    EXPECT_EQ(a.state.SourceDir, b.state.SourceDir);
+    EXPECT_EQ(a.state.OutputPath, b.state.OutputPath);
+    EXPECT_EQ(a.state.HeaderFile, b.state.HeaderFile);
+    EXPECT_EQ(a.state.LinkFile, b.state.LinkFile);
+    EXPECT_EQ(a.state.FooterFile, b.state.FooterFile);
+    EXPECT_EQ(a.state.FilesRead, b.state.FilesRead);
+    EXPECT_EQ(a.treeFolder, b.treeFolder);
+    EXPECT_EQ(a.currentDir, b.currentDir);
+    EXPECT_EQ(a.header, b.header);
+    EXPECT_EQ(a.linkTemplate, b.linkTemplate);
+    EXPECT_EQ(a.footer, b.footer);
+    EXPECT_EQ(a.homeUrl, b.homeUrl);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.files, b.files);
+}
+
+// A project folder with a source folder "src", an output folder "web" and three
+// template files in "tpl".
+struct ProjectDir {
+    TestDir dir;
+    ProjectDir() {
+        lwtest::makeFolder(dir / "src");
+        lwtest::makeFolder(dir / "web");
+        lwtest::makeFolder(dir / "tpl");
+        lwtest::makeFolder(dir / "start");
+        writeFile(dir / "tpl/h.txt", "<html>\r\n");
+        writeFile(dir / "tpl/l.txt", "<a href=\"\xA7\">\xA7</a>\r\n");
+        writeFile(dir / "tpl/f.txt", "</html>\n");
+    }
+    std::string operator/(std::string_view name) const { return dir / name; }
+    // A workspace as it stands after start in <dir>/start, with its own editor texts.
+    Workspace start() const {
+        Workspace ws = Workspace::startState(dir / "start");
+        ws.header = "own header\r\n";
+        ws.linkTemplate = "own link\r\n";
+        ws.footer = "own footer\r\n";
+        return ws;
+    }
+    std::string project(const std::string& text) const {
+        writeFile(dir / "p.prj", text);
+        return dir / "p.prj";
+    }
+};
+
+} // namespace
+
+TEST(Project, TextHasSevenLines) {
+    Workspace ws = Workspace::startState("/home/u/Musik");
+    EXPECT_EQ(projectText(ws), "/home/u/Musik\r\n/home/u/Musik\r\n\r\n\r\n\r\n" + ws.homeUrl + "\r\n1\r\n");
+    ws.state.OutputPath = "/home/u/Web/";
+    ws.state.HeaderFile = "/t/h.txt";
+    ws.state.LinkFile = "/t/l.txt";
+    ws.state.FooterFile = "/t/f.txt";
+    ws.homeUrl = "http://example.org/\xFC";
+    ws.mode = Mode::PerLink;
+    EXPECT_EQ(projectText(ws), "/home/u/Musik\r\n/home/u/Web/\r\n/t/h.txt\r\n/t/l.txt\r\n/t/f.txt\r\n"
+                               "http://example.org/\xFC\r\n2\r\n");
+}
+
+TEST(Project, SaveAndLoadGiveBackTheSetUp) {
+    ProjectDir p;
+    for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
+        Workspace saved = p.start();
+        saved.state.SourceDir = p / "src";
+        saved.state.OutputPath = mode == Mode::OneFile ? p / "web/index.html" : p / "web/";
+        saved.state.HeaderFile = p / "tpl/h.txt";
+        saved.state.LinkFile = p / "tpl/l.txt";
+        saved.state.FooterFile = p / "tpl/f.txt";
+        saved.homeUrl = "http://home/";
+        saved.mode = mode;
+        SaveProject(saved, "p.prj"); // relative to the current folder
+        EXPECT_EQ(readFile(p / "start/p.prj"), projectText(saved));
+
+        Workspace ws = p.start();
+        ws.mode = mode == Mode::OneFile ? Mode::PerLink : Mode::OneFile;
+        LoadProject(ws, p / "start/p.prj");
+        EXPECT_EQ(ws.state.SourceDir, p / "src");
+        EXPECT_EQ(ws.treeFolder, p / "src");
+        EXPECT_EQ(ws.currentDir, p / "src");
+        EXPECT_EQ(ws.state.OutputPath, saved.state.OutputPath);
+        EXPECT_EQ(ws.state.HeaderFile, saved.state.HeaderFile);
+        EXPECT_EQ(ws.state.LinkFile, saved.state.LinkFile);
+        EXPECT_EQ(ws.state.FooterFile, saved.state.FooterFile);
+        EXPECT_EQ(ws.header, "<html>\r\n");
+        EXPECT_EQ(ws.linkTemplate, "<a href=\"\xA7\">\xA7</a>\r\n");
+        EXPECT_EQ(ws.footer, "</html>\r\n");
+        EXPECT_EQ(ws.homeUrl, "http://home/");
+        EXPECT_EQ(ws.mode, mode);
+        EXPECT_FALSE(ws.state.FilesRead) << "opening a project reads no list";
+        EXPECT_TRUE(ws.files.empty());
+    }
+}
+
+TEST(Project, RelativeTemplatePathsFollowTheRestoredFolder) {
+    ProjectDir p;
+    writeFile(p / "src/h.txt", "from src\r\n");
+    Workspace ws = p.start();
+    LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\nh.txt\r\n\r\n\r\nH\r\n2\r\n"));
+    EXPECT_EQ(ws.header, "from src\r\n");
+    EXPECT_EQ(ws.state.HeaderFile, "h.txt");
+}
+
+TEST(Project, SourceFolderIsTakenAgainstTheCurrentFolder) {
+    ProjectDir p;
+    Workspace ws = p.start();
+    ws.currentDir = p.dir.path();
+    LoadProject(ws, p.project("src/\r\nweb/\r\n\r\n\r\n\r\nH\r\n1\r\n"));
+    // The tree's change sets SourceDir to the tree's folder, the current folder follows.
+    EXPECT_EQ(ws.treeFolder, p / "src");
+    EXPECT_EQ(ws.state.SourceDir, p / "src");
+    EXPECT_EQ(ws.currentDir, p / "src");
+    EXPECT_EQ(ws.state.OutputPath, "web/") << "line 2 is kept as written";
+}
+
+TEST(Project, FewerThanSevenLines) {
+    ProjectDir p;
+    Workspace ws = p.start();
+    ws.mode = Mode::PerLink;
+    ws.homeUrl = "old home";
+    LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n" + p / "tpl/h.txt" + "\r\n" +
+                              p / "tpl/l.txt" + "\r\n" + p / "tpl/f.txt" + "\r\n"));
+    EXPECT_EQ(ws.footer, "</html>\r\n");
+    EXPECT_EQ(ws.homeUrl, "") << "a missing line reads as empty";
+    EXPECT_EQ(ws.mode, Mode::PerLink);
+}
+
+TEST(Project, ModeLine) {
+    struct Case {
+        const char* line7;
+        Mode before;
+        Mode after;
+    };
+    const Case cases[] = {
+        {"1", Mode::PerLink, Mode::OneFile}, {"2", Mode::OneFile, Mode::PerLink},
+        {"3", Mode::OneFile, Mode::OneFile}, {"3", Mode::PerLink, Mode::PerLink},
+        {" 1", Mode::PerLink, Mode::PerLink}, {"2 ", Mode::OneFile, Mode::OneFile},
+        {"", Mode::PerLink, Mode::PerLink},  {"12", Mode::OneFile, Mode::OneFile},
+    };
+    ProjectDir p;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line 7 \"") + c.line7 + "\"");
+        Workspace ws = p.start();
+        ws.mode = c.before;
+        LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n\r\n\r\nH\r\n" + c.line7 + "\r\n"));
+        EXPECT_EQ(ws.mode, c.after);
+    }
+}
+
+TEST(Project, EmptyTemplateLinesKeepTheEditors) {
+    ProjectDir p;
+    Workspace ws = p.start();
+    ws.state.HeaderFile = "old h";
+    LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n" + p / "tpl/l.txt" + "\r\n\r\nHOME\r\n2\r\n"));
+    EXPECT_EQ(ws.header, "own header\r\n");
+    EXPECT_EQ(ws.linkTemplate, "<a href=\"\xA7\">\xA7</a>\r\n");
+    EXPECT_EQ(ws.footer, "own footer\r\n");
+    EXPECT_EQ(ws.state.HeaderFile, "");
+    EXPECT_EQ(ws.state.LinkFile, p / "tpl/l.txt");
+    EXPECT_EQ(ws.state.FooterFile, "");
+    EXPECT_EQ(ws.state.OutputPath, p / "web/");
+    EXPECT_EQ(ws.homeUrl, "HOME");
+    EXPECT_EQ(ws.mode, Mode::PerLink);
+}
+
+TEST(Project, MissingTemplateFileStopsAtItsLine) {
+    ProjectDir p;
+    for (int failing : {3, 4, 5}) {
+        SCOPED_TRACE("missing template in line " + std::to_string(failing));
+        std::string lines[3] = {p / "tpl/h.txt", p / "tpl/l.txt", p / "tpl/f.txt"};
+        lines[failing - 3] = p / "tpl/missing.txt";
+        Workspace ws = p.start();
+        ws.homeUrl = "old home";
+        ws.state.HeaderFile = "old h";
+        ws.state.LinkFile = "old l";
+        ws.state.FooterFile = "old f";
+        const Workspace before = ws;
+        try {
+            LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n" + lines[0] + "\r\n" + lines[1] +
+                                      "\r\n" + lines[2] + "\r\nnew home\r\n2\r\n"));
+            ADD_FAILURE() << "no IoError";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.message(), "Datei nicht gefunden");
+        }
+        // Lines before the failing one are applied, the failing line is recorded, the
+        // editor of the failing line keeps its text, later lines are not applied.
+        EXPECT_EQ(ws.treeFolder, p / "src");
+        EXPECT_EQ(ws.state.OutputPath, p / "web/");
+        EXPECT_EQ(ws.state.HeaderFile, failing >= 3 ? lines[0] : before.state.HeaderFile);
+        EXPECT_EQ(ws.state.LinkFile, failing >= 4 ? lines[1] : before.state.LinkFile);
+        EXPECT_EQ(ws.state.FooterFile, failing >= 5 ? lines[2] : before.state.FooterFile);
+        EXPECT_EQ(ws.header, failing > 3 ? "<html>\r\n" : before.header);
+        EXPECT_EQ(ws.linkTemplate, failing > 4 ? "<a href=\"\xA7\">\xA7</a>\r\n" : before.linkTemplate);
+        EXPECT_EQ(ws.footer, before.footer);
+        EXPECT_EQ(ws.homeUrl, "old home");
+        EXPECT_EQ(ws.mode, Mode::OneFile);
+    }
+}
+
+TEST(Project, SourceFolderThatCannotBeEntered) {
+    ProjectDir p;
+    writeFile(p / "plain", "x");
+    struct Case {
+        const char* name;
+        std::string line1;
+        int errorNumber;
+    };
+    const Case cases[] = {
+        {"folder does not exist", p / "gone", ENOENT},
+        {"names a regular file", p / "plain", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws = p.start();
+        ws.treeFolder = p / "src"; // the tree has moved since start
+        ws.state.SourceDir = p / "src";
+        const Workspace before = ws;
+        try {
+            LoadProject(ws, p.project(c.line1 + "\r\n" + p / "web/" + "\r\n" + p / "tpl/h.txt" +
+                                      "\r\n\r\n\r\nH\r\n2\r\n"));
+            ADD_FAILURE() << "no IoError";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.errorNumber(), c.errorNumber);
+        }
+        // The tree stays, SourceDir follows the tree, and nothing from line 2 on is applied.
+        EXPECT_EQ(ws.state.SourceDir, p / "src");
+        expectSameProjectState(ws, before);
+    }
+}
+
+TEST(Project, FileThatCannotBeOpenedChangesNothing) {
+    ProjectDir p;
+    Workspace ws = p.start();
+    const Workspace before = ws;
+    EXPECT_THROW(LoadProject(ws, p / "missing.prj"), IoError);
+    EXPECT_THROW(LoadProject(ws, p / "src"), IoError);
+    EXPECT_THROW(LoadProject(ws, ""), IoError);
+    expectSameProjectState(ws, before);
+}
+
+TEST(Project, SourceFolderAlreadyShownLeavesTheTree) {
+    ProjectDir p;
+    Workspace ws = p.start();
+    ws.treeFolder = p / "src";
+    ws.currentDir = p / "web"; // a file dialog moved the current folder since
+    LoadProject(ws, p.project(p / "src/" + "\r\n" + p / "web/" + "\r\n\r\n\r\n\r\nH\r\n1\r\n"));
+    EXPECT_EQ(ws.treeFolder, p / "src");
+    EXPECT_EQ(ws.currentDir, p / "web");
+    EXPECT_EQ(ws.state.SourceDir, p / "src/") << "keeps the line as read";
+
+    Workspace empty = p.start();
+    LoadProject(empty, p.project("\r\n" + p / "web/" + "\r\n\r\n\r\n\r\nH\r\n1\r\n"));
+    EXPECT_EQ(empty.state.SourceDir, "");
+    EXPECT_EQ(empty.treeFolder, p / "start");
+    EXPECT_EQ(empty.currentDir, p / "start");
+    EXPECT_EQ(empty.state.OutputPath, p / "web/");
+}
+
+TEST(Project, SaveFailureLeavesTheOldFile) {
+    ProjectDir p;
+    writeFile(p / "old.prj", "old\r\n");
+    Workspace ws = p.start();
+    try {
+        SaveProject(ws, p / "old.prj/x.prj");
+        ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.message(), "Ungültiger Dateiname");
+    }
+    try {
+        SaveProject(ws, p / "src");
+        ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.message(), "Dateizugriff verweigert");
+    }
+    EXPECT_EQ(readFile(p / "old.prj"), "old\r\n");
+}
