@@ -82,12 +82,12 @@ TEST(DiskFull, OneFileGenerationKeepsThePreviousPage) {
     EXPECT_EQ(o.message, "E/A-Fehler 28");
     EXPECT_EQ(o.path, disk / "index.html");
     EXPECT_EQ(readFile(disk / "index.html"), old);
-    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(lwtest::folderEntries(disk.path()), std::vector<std::string>{"index.html"});
 
     // A target that did not exist before does not exist after the failure either.
     ws.state.OutputPath = disk / "neu.html";
     EXPECT_EQ(run([&] { Generate(ws); }).message, "E/A-Fehler 28");
-    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(lwtest::folderEntries(disk.path()), std::vector<std::string>{"index.html"});
 
     // The room the failed writes took is free again: a page that fits is written.
     ws.state.OutputPath = disk / "index.html";
@@ -133,7 +133,7 @@ TEST(DiskFull, PerLinkGenerationStopsWithEarlierPagesCompleteAndLaterOnesUntouch
         else
             EXPECT_EQ(page, "alt\r\n");
     }
-    EXPECT_EQ(entries(disk / "web").size(), names.size()) << "no temporary file is left";
+    EXPECT_EQ(lwtest::folderEntries(disk / "web").size(), names.size()) << "no temporary file is left";
 }
 
 TEST(DiskFull, TemplateAndProjectSavesKeepTheOldFile) {
@@ -153,7 +153,7 @@ TEST(DiskFull, TemplateAndProjectSavesKeepTheOldFile) {
     EXPECT_EQ(p.message, "E/A-Fehler 28");
     EXPECT_EQ(readFile(disk / "web.prj"), "/alt\r\n/alt/index.html\r\n\r\n\r\n\r\nhome\r\n1\r\n");
 
-    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"fuellung", "kopf.txt", "web.prj"}));
+    EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"fuellung", "kopf.txt", "web.prj"}));
 }
 
 TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
@@ -185,5 +185,5 @@ TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
     }
     EXPECT_EQ(readFile(disk / "index.html"), "alt\r\n");
     EXPECT_EQ(readTemplateFile(disk / "kopf.txt", ""), "<html>\r\n");
-    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"index.html", "kopf.txt"}));
+    EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"index.html", "kopf.txt"}));
 }

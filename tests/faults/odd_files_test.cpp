@@ -184,5 +184,5 @@ TEST(OddFiles, ProjectOfBinaryGarbageEndsInAGermanMessageOrLoads) {
     }
     EXPECT_GT(failures, 0);
     // The scratch folder holds only the garbage: loading wrote nothing.
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"muell.prj"});
+    EXPECT_EQ(lwtest::folderEntries(dir.path()), std::vector<std::string>{"muell.prj"});
 }

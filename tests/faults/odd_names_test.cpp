@@ -59,7 +59,7 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
     ws.state.OutputPath = dir / "web/";
     ws.linkTemplate = "# | % \xA7 $\r\n";
     Generate(ws);
-    EXPECT_EQ(entries(dir / "web"), (std::vector<std::string>{"$.html", "50%.html", "a#b.html",
+    EXPECT_EQ(lwtest::folderEntries(dir / "web"), (std::vector<std::string>{"$.html", "50%.html", "a#b.html",
                                                               "x|y.html", "\xC2\xA7.html"}));
     EXPECT_EQ(readFile(dir / "web/$.html"), page("H 50H.html H 50%.mp3.mp3 50%.mp3"));
     EXPECT_EQ(readFile(dir / "web/50%.html"),
@@ -95,7 +95,7 @@ TEST(OddNames, NamesOutsideWindows1252BecomeQuestionMarks) {
     ws.state.OutputPath = dir / "web/";
     const GenerateResult r = Generate(ws);
     EXPECT_EQ(r.written, 5u);
-    EXPECT_EQ(entries(dir / "web"), (std::vector<std::string>{"??.html", "Gr\xC3\xBC\xC3\x9F" "e.html",
+    EXPECT_EQ(lwtest::folderEntries(dir / "web"), (std::vector<std::string>{"??.html", "Gr\xC3\xBC\xC3\x9F" "e.html",
                                                               "emoji ?.html", "\xC3\xBC.html"}));
     EXPECT_EQ(readFile(dir / "web/??.html"), page("??.mp3 emoji ?.mp3"));
     EXPECT_EQ(readFile(dir / "web/emoji ?.html"), page("emoji ?.mp3 Gr\xFC\xDF" "e.mp3"));

@@ -1,8 +1,9 @@
-// Fixtures for the fault tests: a scratch folder per test, byte-exact file access and a
+// Fixtures for the fault tests: the shared test folders, a small disk of its own and a
 // check that an operation ends in the expected German message.
 #pragma once
 
 #include "ioerror.h"
+#include "testdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,13 @@
 
 namespace lwfault {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-// Its name is plain ASCII, so the same string serves as a program path.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& path() const noexcept { return path_; }
-    std::string operator/(std::string_view name) const;
-
-private:
-    std::string path_;
-};
+using Scratch = lwtest::TestDir;
+using lwtest::isFile;
+using lwtest::isFolder;
+using lwtest::makeFolder;
+using lwtest::readFile;
+using lwtest::touch;
+using lwtest::writeFile;
 
 // A small tmpfs mounted on a folder of its own, unmounted at the end. mounted() is false
 // when the machine does not allow mounting (no privileges, no tmpfs).
@@ -50,18 +43,6 @@ private:
     Scratch scratch_;
     bool mounted_ = false;
 };
-
-// Paths here are file-system paths (UTF-8).
-void writeFile(const std::string& path, std::string_view bytes);
-std::string readFile(const std::string& path); // "<missing>" when it cannot be read
-bool isFile(const std::string& path);
-bool isFolder(const std::string& path);
-void makeFolder(const std::string& path);
-// An empty file made with open()/close() only.
-void touch(const std::string& path);
-// Names in the folder, sorted by bytes, without "." and "..". Comparing them with the
-// names expected also catches temporary files a failed write left behind.
-std::vector<std::string> entries(const std::string& path);
 
 // What an operation ended in: empty `message` when it returned normally.
 struct Outcome {

@@ -74,8 +74,8 @@ TEST(WrongPaths, WritingOntoAFolderIsRefusedAndTheFolderStays) {
          "Dateizugriff verweigert"},
     });
     EXPECT_TRUE(isFolder(dir / "web"));
-    EXPECT_EQ(entries(dir / "web"), std::vector<std::string>{"alt.html"});
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"verweis", "web"}));
+    EXPECT_EQ(lwtest::folderEntries(dir / "web"), std::vector<std::string>{"alt.html"});
+    EXPECT_EQ(lwtest::folderEntries(dir.path()), (std::vector<std::string>{"verweis", "web"}));
 }
 
 TEST(WrongPaths, PerLinkPageThatIsAFolderStopsAfterTheEarlierPages) {
@@ -92,7 +92,7 @@ TEST(WrongPaths, PerLinkPageThatIsAFolderStopsAfterTheEarlierPages) {
     EXPECT_EQ(o.path, dir / "web/b.html");
     EXPECT_EQ(readFile(dir / "web/a.html"), ws.header + "\r\na.mp3\r\n" + ws.footer + "\r\n");
     EXPECT_TRUE(isFolder(dir / "web/b.html"));
-    EXPECT_EQ(entries(dir / "web"), (std::vector<std::string>{"a.html", "b.html"}))
+    EXPECT_EQ(lwtest::folderEntries(dir / "web"), (std::vector<std::string>{"a.html", "b.html"}))
         << "no page after the failing one, no temporary file";
 }
 
@@ -174,7 +174,7 @@ TEST(WrongPaths, MissingFolderOrFileGivesTheMessageOfTheCase) {
              LoadProject(ws, dir / "fehlt.prj");
          }, "Datei nicht gefunden"},
     });
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"datei.txt", "sub", "t.prj"}))
+    EXPECT_EQ(lwtest::folderEntries(dir.path()), (std::vector<std::string>{"datei.txt", "sub", "t.prj"}))
         << "nothing was created by the failed writes";
 }
 
@@ -195,7 +195,7 @@ TEST(WrongPaths, NulByteInAPathIsAnInvalidName) {
         {"template read", [&] { readTemplateFile(withNul, ""); }, "Ungültiger Dateiname"},
     });
     EXPECT_EQ(readFile(dir / "index.html"), "alt");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(lwtest::folderEntries(dir.path()), std::vector<std::string>{"index.html"});
 
     // A project whose folder line holds a NUL: the tree stays where it is.
     makeFolder(dir / "musik");
@@ -233,5 +233,5 @@ TEST(WrongPaths, TooManyOpenFilesIsReportedAndTheTargetStays) {
     EXPECT_EQ(r.message, "Zu viele geöffnete Dateien");
     EXPECT_EQ(w.message, "Zu viele geöffnete Dateien");
     EXPECT_EQ(readFile(dir / "kopf.txt"), "<html>\r\n");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kopf.txt"});
+    EXPECT_EQ(lwtest::folderEntries(dir.path()), std::vector<std::string>{"kopf.txt"});
 }

@@ -1,4 +1,4 @@
-// Small fixtures for the core tests: a fresh folder per test and byte-exact file access.
+// Small fixtures for the tests: a fresh folder per test and byte-exact file access.
 // Paths here are file-system paths (UTF-8); the temporary folder itself is plain ASCII,
 // so the same string is also a valid program path.
 #pragma once
@@ -32,6 +32,8 @@ std::string readFile(const std::string& path);
 bool isFile(const std::string& path);
 bool isFolder(const std::string& path);
 void makeFolder(const std::string& path);
+// An empty file made with open()/close() only: quick enough for folders of many thousands.
+void touch(const std::string& path);
 // Names in a folder, sorted by bytes, "." and ".." left out.
 std::vector<std::string> folderEntries(const std::string& path);
 // Temporary files of the atomic writer that were left behind in the folder.

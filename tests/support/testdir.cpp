@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 namespace lwtest {
 
 TestDir::TestDir() {
-    std::string templ = (fs::temp_directory_path() / "linkwerk-core-XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / "linkwerk-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     path_ = templ;
@@ -63,6 +65,15 @@ void makeFolder(const std::string& path) {
     fs::create_directories(path, ec);
     if (!isFolder(path))
         ADD_FAILURE() << "cannot create fixture folder " << path << ": " << ec.message();
+}
+
+void touch(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create " << path;
+        return;
+    }
+    ::close(fd);
 }
 
 std::vector<std::string> folderEntries(const std::string& path) {
