@@ -128,7 +128,7 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
             std::free(real);
             exists = ::stat(target_.c_str(), &st) == 0;
         } else {
-            exists = false; // a dangling link: opening it creates its target
+            // A dangling link: opening it creates the file it names.
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd_ < 0)
                 fail(errno);
