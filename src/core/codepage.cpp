@@ -144,7 +144,9 @@ std::string fromFileSystem(std::string_view name) {
     return out;
 }
 
-std::string toUtf8(std::string_view bytes) { return toFileSystem(bytes); }
+std::string toUtf8(std::string_view bytes) {
+    return toFileSystem(bytes);
+}
 
 unsigned char foldCase(unsigned char b) {
     if (b >= 'A' && b <= 'Z')
@@ -153,11 +155,16 @@ unsigned char foldCase(unsigned char b) {
     if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
         return static_cast<unsigned char>(b + 32);
     switch (b) {
-    case 0x8A: return 0x9A; // Š
-    case 0x8C: return 0x9C; // Œ
-    case 0x8E: return 0x9E; // Ž
-    case 0x9F: return 0xFF; // Ÿ
-    default: return b;
+    case 0x8A:
+        return 0x9A; // Š
+    case 0x8C:
+        return 0x9C; // Œ
+    case 0x8E:
+        return 0x9E; // Ž
+    case 0x9F:
+        return 0xFF; // Ÿ
+    default:
+        return b;
     }
 }
 

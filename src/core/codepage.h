@@ -32,7 +32,9 @@ std::string toFileSystem(std::string_view bytes);
 std::string fromFileSystem(std::string_view name);
 
 // Terminal crossing (command-line arguments): as fromFileSystem.
-inline std::string fromTerminal(std::string_view arg) { return fromFileSystem(arg); }
+inline std::string fromTerminal(std::string_view arg) {
+    return fromFileSystem(arg);
+}
 
 // Program bytes -> UTF-8 for messages shown on a terminal or in a box (display mapping).
 std::string toUtf8(std::string_view bytes);

@@ -161,6 +161,8 @@ std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
     return std::string(paths::folderPartWithSlash(chosenPath));
 }
 
-std::string outputDialogFolder(const Workspace& ws) { return perLinkFolder(ws); }
+std::string outputDialogFolder(const Workspace& ws) {
+    return perLinkFolder(ws);
+}
 
 } // namespace linkwerk

@@ -29,7 +29,7 @@ struct LinkValues {
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
 
 enum class GenerateOutcome {
-    NotRead,   // nothing read yet: the caller reminds the user, nothing is written
+    NotRead, // nothing read yet: the caller reminds the user, nothing is written
     Done,
     Cancelled, // stopped through the progress callback
 };

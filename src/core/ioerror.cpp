@@ -43,7 +43,9 @@ IoError::IoError(int errorNumber, std::string path)
     : std::runtime_error(errorMessageFor(errorNumber, path)), errorNumber_(errorNumber),
       path_(std::move(path)), message_(what()) {}
 
-std::string IoError::boxText() const { return message_ + ".\n" + codepage::toUtf8(path_); }
+std::string IoError::boxText() const {
+    return message_ + ".\n" + codepage::toUtf8(path_);
+}
 
 std::string programTitle(std::string_view argv0) {
     std::string_view name = paths::fileName(argv0);

@@ -16,9 +16,13 @@ std::string defaultLinkTemplateText() {
     return "<a href=\"\xA7\">\xA7</a>\r\n";
 }
 
-std::string defaultFooterText() { return "</body>\r\n</html>\r\n\r\n"; }
+std::string defaultFooterText() {
+    return "</body>\r\n</html>\r\n\r\n";
+}
 
-std::string defaultHomeUrl() { return "https://www.example.com/linkwerk/"; }
+std::string defaultHomeUrl() {
+    return "https://www.example.com/linkwerk/";
+}
 
 const std::vector<std::string>& defaultFilters() {
     static const std::vector<std::string> filters = {

@@ -25,7 +25,10 @@ struct Switches {
     bool nach = true;    // '$', CheckBoxnach
 };
 
-enum class Mode { OneFile, PerLink }; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
+enum class Mode {
+    OneFile,
+    PerLink
+}; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
 
 // The state shared by the commands. All strings are Windows-1252 bytes; paths use '/'.
 struct ProgramState {
