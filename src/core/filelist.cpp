@@ -100,9 +100,8 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
 
     const std::string folder =
         prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
-    const std::string dirFs =
-        codepage::toFileSystem(paths::withTrailingSlash(folder.empty() ? "." : folder));
-    DIR* dir = ::opendir(dirFs.c_str());
+    const auto dirFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
+    DIR* dir = dirFs ? ::opendir(dirFs->c_str()) : nullptr;
     if (!dir)
         return true; // a folder that cannot be searched yields nothing
 
@@ -118,7 +117,7 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
             (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
             continue;
         std::string name = codepage::fromFileSystem(e->d_name);
-        if (wildcardMatch(namePattern, name) && isListable(dirFs, e))
+        if (wildcardMatch(namePattern, name) && isListable(*dirFs, e))
             names.push_back(std::move(name));
     }
     ::closedir(dir);

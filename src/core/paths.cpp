@@ -33,15 +33,22 @@ std::string resolve(std::string_view base, std::string_view path) {
     return withTrailingSlash(base) + std::string(path);
 }
 
+std::optional<std::string> native(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return codepage::toFileSystem(path);
+}
+
 bool isDirectory(std::string_view path) {
     struct stat st {};
-    return !path.empty() && ::stat(codepage::toFileSystem(path).c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
+    const auto fs = native(path);
+    return fs && ::stat(fs->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(std::string_view path) {
     struct stat st {};
-    return !path.empty() && ::stat(codepage::toFileSystem(path).c_str(), &st) == 0;
+    const auto fs = native(path);
+    return fs && ::stat(fs->c_str(), &st) == 0;
 }
 
 std::string workingDirectory() {

@@ -1,6 +1,7 @@
 // Path helpers. Paths are program bytes with '/' as separator.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,12 @@ std::string withTrailingSlash(std::string_view folder);
 // A relative path taken against base (the program's current folder); an absolute one as it is.
 std::string resolve(std::string_view base, std::string_view path);
 
-// File-system queries on program paths (converted to UTF-8 at the crossing).
+// The file-system (UTF-8) form of a program path, or nothing when no file can have that
+// name: an empty path, or one holding a NUL byte, which the system would cut short there
+// and so reach a file the user never named.
+std::optional<std::string> native(std::string_view path);
+
+// File-system queries on program paths; false for a path no file can have.
 bool isDirectory(std::string_view path);
 bool exists(std::string_view path);
 

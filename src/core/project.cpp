@@ -1,6 +1,5 @@
 #include "project.h"
 
-#include "codepage.h"
 #include "ioerror.h"
 #include "paths.h"
 #include "templates.h"
@@ -23,9 +22,10 @@ std::string withoutTrailingSlash(std::string folder) {
 
 // 0 when the folder can be entered, else the errno of the attempt.
 int enterFolder(const std::string& folder) {
-    if (folder.find('\0') != std::string::npos)
-        return EINVAL; // no folder name holds a NUL byte
-    DIR* dir = ::opendir(codepage::toFileSystem(folder).c_str());
+    const auto fs = paths::native(folder);
+    if (!fs)
+        return EINVAL;
+    DIR* dir = ::opendir(fs->c_str());
     if (!dir)
         return errno;
     ::closedir(dir);

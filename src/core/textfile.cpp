@@ -1,6 +1,5 @@
 #include "textfile.h"
 
-#include "codepage.h"
 #include "ioerror.h"
 #include "paths.h"
 
@@ -10,7 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +18,21 @@ namespace {
 
 constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kFlushSize = 256 * 1024;
+
+// The file-system form of a resolved path. A path no file can have fails as the system
+// would report it: an empty one as not found, one holding a NUL byte as invalid.
+std::string nativeOrThrow(const std::string& full) {
+    auto fs = paths::native(full);
+    if (!fs)
+        throw IoError(full.empty() ? ENOENT : EINVAL, full);
+    return std::move(*fs);
+}
+
+// Ctrl-Z ends a file: nothing after it is ever read.
+void endAtCtrlZ(std::string& data) {
+    if (const auto z = data.find(kCtrlZ); z != std::string::npos)
+        data.resize(z);
+}
 
 // write() until done; returns 0 or the errno of the failure.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -43,12 +56,7 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir) {
     // "Datei nicht gefunden" or "Ungültiger Dateiname" depends on that folder, not on the
     // process's working directory.
     const std::string full = paths::resolve(currentDir, path);
-    const std::string fsPath = codepage::toFileSystem(full);
-    if (path.empty())
-        throw IoError(ENOENT, full);
-    // No file name holds a NUL byte; the name must not be cut short there.
-    if (full.find('\0') != std::string::npos)
-        throw IoError(EINVAL, full);
+    const std::string fsPath = nativeOrThrow(full);
     const int fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw IoError(errno, full);
@@ -71,20 +79,19 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir) {
     }
     if (::close(fd) != 0)
         throw IoError(errno, full);
-    // Ctrl-Z ends the file: nothing after it is ever read.
-    if (const auto z = data_.find(kCtrlZ); z != std::string::npos)
-        data_.resize(z);
+    endAtCtrlZ(data_);
 }
 
 LineReader LineReader::fromBytes(std::string bytes) {
     LineReader r;
     r.data_ = std::move(bytes);
-    if (const auto z = r.data_.find(kCtrlZ); z != std::string::npos)
-        r.data_.resize(z);
+    endAtCtrlZ(r.data_);
     return r;
 }
 
-bool LineReader::atEnd() const noexcept { return pos_ >= data_.size(); }
+bool LineReader::atEnd() const noexcept {
+    return pos_ >= data_.size();
+}
 
 std::string LineReader::readLine() {
     if (atEnd())
@@ -92,7 +99,8 @@ std::string LineReader::readLine() {
     const char* begin = data_.data() + pos_;
     const std::size_t left = data_.size() - pos_;
     const void* lf = std::memchr(begin, '\n', left);
-    const std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+    const std::size_t len =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
     pos_ += lf ? len + 1 : len;
     std::string line(begin, len);
     // A CR before the LF belongs to the line end; any other CR is dropped as well.
@@ -110,14 +118,7 @@ std::vector<std::string> readAllLines(std::string_view path, std::string_view cu
 }
 
 TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
-    : path_(paths::resolve(currentDir, path)) {
-    if (path.empty())
-        throw IoError(ENOENT, path_);
-    // No file name holds a NUL byte: writing to the name before it would replace a file
-    // the user never named.
-    if (path_.find('\0') != std::string::npos)
-        throw IoError(EINVAL, path_);
-    target_ = codepage::toFileSystem(path_);
+    : path_(paths::resolve(currentDir, path)), target_(nativeOrThrow(path_)) {
 
     struct stat st {};
     bool exists = ::lstat(target_.c_str(), &st) == 0;

@@ -57,9 +57,9 @@ public:
 private:
     void flush();
     void fail(int errorNumber);
-    std::string path_;       // taken against the current folder (for messages)
-    std::string target_;     // UTF-8 file-system path of the target
-    std::string temp_;       // UTF-8 path to remove unless committed; empty in place
+    std::string path_;        // taken against the current folder (for messages)
+    std::string target_;      // UTF-8 file-system path of the target
+    std::string temp_;        // UTF-8 path to remove unless committed; empty in place
     bool inPlaceNew_ = false; // temp_ is the new target itself, no rename needed
     int fd_ = -1;
     std::string buffer_;
