@@ -137,7 +137,7 @@ void TForm1::createMenuEntries() {
     QAction* separator = ui->Datei1->addSeparator();
     separator->setObjectName(QStringLiteral("N1"));
 
-    auto* info = new BannerAction(QPixmap(QStringLiteral(":/pictures/banner.png")),
+    auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
@@ -368,50 +368,37 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-    openTemplate(Editor::Header);
+    openTemplate(TemplateEditor::Header);
 }
 void TForm1::SpeedButton2Click() {
-    saveTemplate(Editor::Header, NameTitle);
+    saveTemplate(TemplateEditor::Header, NameTitle);
 }
 void TForm1::SpeedButton3Click() {
-    openTemplate(Editor::LinkTemplate);
+    openTemplate(TemplateEditor::LinkTemplate);
 }
 void TForm1::SpeedButton4Click() {
-    saveTemplate(Editor::LinkTemplate, TextFileTitle);
+    saveTemplate(TemplateEditor::LinkTemplate, TextFileTitle);
 }
 void TForm1::SpeedButton6Click() {
-    openTemplate(Editor::Footer);
+    openTemplate(TemplateEditor::Footer);
 }
 void TForm1::SpeedButton5Click() {
-    saveTemplate(Editor::Footer, TextFileTitle);
+    saveTemplate(TemplateEditor::Footer, TextFileTitle);
 }
 
-void TForm1::openTemplate(Editor which) {
+void TForm1::openTemplate(TemplateEditor which) {
     command([this, which] {
         readControls();
         const QString chosen =
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), TemplateFilter);
         if (chosen.isEmpty())
             return;
-        const std::string path = acceptChosen(chosen);
-        switch (which) {
-        case Editor::Header:
-            LoadHeader(ws_, path);
-            break;
-        case Editor::LinkTemplate:
-            LoadLinkTemplate(ws_, path);
-            break;
-        case Editor::Footer:
-            LoadFooter(ws_, path);
-            break;
-        }
-        // Only a file that could be read becomes the editor's file.
-        rememberedPath(which) = path;
+        linkwerk::openTemplate(ws_, which, acceptChosen(chosen));
         showEditors();
     });
 }
 
-void TForm1::saveTemplate(Editor which, const QString& title) {
+void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
     command([this, which, &title] {
         readControls();
         const QString chosen = dialogs_.getSaveFileName(this, title, pathToQt(ws_.currentDir),
@@ -421,8 +408,8 @@ void TForm1::saveTemplate(Editor which, const QString& title) {
         const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
         // Recorded before writing: a project saved next names this file even if the
         // write failed.
-        rememberedPath(which) = path;
-        writeTemplateFile(path, ws_.currentDir, editorText(which));
+        rememberedFileOf(ws_, which) = path;
+        writeTemplateFile(path, ws_.currentDir, editorTextOf(ws_, which));
     });
 }
 
@@ -513,8 +500,8 @@ void TForm1::readControls() {
 }
 
 void TForm1::showEditors() {
-    for (Editor which : {Editor::Header, Editor::LinkTemplate, Editor::Footer}) {
-        const QString text = editorToQt(editorText(which));
+    for (const TemplateEditor which : templateEditors) {
+        const QString text = editorToQt(editorTextOf(ws_, which));
         // Leave an unchanged editor alone, so its undo history and cursor survive.
         if (plainText(editor(which)) != text)
             editor(which)->setPlainText(text);
@@ -555,40 +542,16 @@ void TForm1::showProject() {
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
 }
 
-QPlainTextEdit* TForm1::editor(Editor which) const {
+QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
     switch (which) {
-    case Editor::Header:
+    case TemplateEditor::Header:
         return ui->Memo1;
-    case Editor::LinkTemplate:
+    case TemplateEditor::LinkTemplate:
         return ui->Memo3;
-    case Editor::Footer:
+    case TemplateEditor::Footer:
         return ui->Memo2;
     }
     return nullptr;
-}
-
-std::string& TForm1::editorText(Editor which) {
-    switch (which) {
-    case Editor::Header:
-        return ws_.header;
-    case Editor::LinkTemplate:
-        return ws_.linkTemplate;
-    case Editor::Footer:
-        break;
-    }
-    return ws_.footer;
-}
-
-std::string& TForm1::rememberedPath(Editor which) {
-    switch (which) {
-    case Editor::Header:
-        return ws_.state.HeaderFile;
-    case Editor::LinkTemplate:
-        return ws_.state.LinkFile;
-    case Editor::Footer:
-        break;
-    }
-    return ws_.state.FooterFile;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "state.h"
+#include "templates.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -74,8 +75,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Editor { Header, LinkTemplate, Footer };
-
     void createMenuEntries();
     void createStatusBar();
     void applyFonts();
@@ -89,8 +88,8 @@ private:
 
     void SaveProject();
     void LoadProject(const std::string& path);
-    void openTemplate(Editor editor);
-    void saveTemplate(Editor editor, const QString& title);
+    void openTemplate(TemplateEditor editor);
+    void saveTemplate(TemplateEditor editor, const QString& title);
     // A path confirmed in a file dialog as program path; its folder becomes the current one.
     std::string acceptChosen(const QString& chosen);
 
@@ -103,9 +102,7 @@ private:
     void showTreeFolder(const QString& folder);
     void treeCurrentChanged(const QModelIndex& current);
 
-    QPlainTextEdit* editor(Editor which) const;
-    std::string& editorText(Editor which);
-    std::string& rememberedPath(Editor which);
+    QPlainTextEdit* editor(TemplateEditor which) const;
 
     std::unique_ptr<Ui::TForm1> ui;
     Dialogs& dialogs_;

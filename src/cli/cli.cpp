@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace linkwerk::cli {
@@ -69,8 +70,8 @@ struct Options {
     bool help = false;
     bool version = false;
     // Raw argument bytes as the terminal gave them; unset means "not given".
-    std::optional<std::string> project, folder, filter, header, linkTemplate, footer, home,
-        output, off;
+    std::optional<std::string> project, folder, filter, header, linkTemplate, footer, home, output,
+        off;
     std::optional<Mode> mode;
 };
 
@@ -155,14 +156,23 @@ void switchOff(Switches& sw, std::string_view chars) {
         if (c == '\xC2' && i + 1 < chars.size() && chars[i + 1] == CurrentNameChar)
             c = chars[++i];
         switch (c) {
-        case PrevPageChar: sw.datVor = false; break;
-        case NextPageChar: sw.datNach = false; break;
-        case PrevNameChar: sw.vor = false; break;
-        case CurrentNameChar: sw.akt = false; break;
-        case NextNameChar: sw.nach = false; break;
+        case PrevPageChar:
+            sw.datVor = false;
+            break;
+        case NextPageChar:
+            sw.datNach = false;
+            break;
+        case PrevNameChar:
+            sw.vor = false;
+            break;
+        case CurrentNameChar:
+            sw.akt = false;
+            break;
+        case NextNameChar:
+            sw.nach = false;
+            break;
         default:
-            throw UsageError{"--off kennt nur die Platzhalter # | % § $, nicht " +
-                             quoted(chars)};
+            throw UsageError{"--off kennt nur die Platzhalter # | % § $, nicht " + quoted(chars)};
         }
     }
 }
@@ -197,21 +207,14 @@ int generate(const Options& o) {
         ws.filter = codepage::fromTerminal(*o.filter);
 
     // As the open commands do: fill the editor, then remember the path.
-    if (o.header) {
-        const std::string p = path(*o.header);
-        LoadHeader(ws, p);
-        ws.state.HeaderFile = p;
-    }
-    if (o.linkTemplate) {
-        const std::string p = path(*o.linkTemplate);
-        LoadLinkTemplate(ws, p);
-        ws.state.LinkFile = p;
-    }
-    if (o.footer) {
-        const std::string p = path(*o.footer);
-        LoadFooter(ws, p);
-        ws.state.FooterFile = p;
-    }
+    const std::pair<const std::optional<std::string>&, TemplateEditor> templates[] = {
+        {o.header, TemplateEditor::Header},
+        {o.linkTemplate, TemplateEditor::LinkTemplate},
+        {o.footer, TemplateEditor::Footer},
+    };
+    for (const auto& [file, which] : templates)
+        if (file)
+            openTemplate(ws, which, path(*file));
 
     if (o.home)
         ws.homeUrl = codepage::fromTerminal(*o.home);

@@ -80,20 +80,11 @@ void LoadProject(Workspace& ws, std::string_view path) {
     ws.state.OutputPath = std::move(output);
 
     // Lines 3 to 5: an empty line names no file, and that editor keeps its text.
-    struct TemplateLine {
-        std::string ProgramState::*remembered;
-        void (*load)(Workspace&, std::string_view);
-    };
-    static constexpr TemplateLine templateLines[] = {
-        {&ProgramState::HeaderFile, &LoadHeader},
-        {&ProgramState::LinkFile, &LoadLinkTemplate},
-        {&ProgramState::FooterFile, &LoadFooter},
-    };
-    for (const auto& t : templateLines) {
-        std::string& remembered = ws.state.*t.remembered;
+    for (const TemplateEditor which : templateEditors) {
+        std::string& remembered = rememberedFileOf(ws, which);
         remembered = in.readLine();
         if (!remembered.empty())
-            t.load(ws, remembered);
+            loadTemplate(ws, which, remembered);
     }
 
     ws.homeUrl = in.readLine();

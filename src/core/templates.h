@@ -17,8 +17,24 @@ std::string readTemplateFile(std::string_view path, std::string_view currentDir)
 void writeTemplateFile(std::string_view path, std::string_view currentDir,
                        std::string_view wholeText);
 
-// The loaders of the three editors, shared by the open commands, the project loader and
-// the command line. They fill the editor only; the caller records the path.
+// The three editors that have a template file of their own.
+enum class TemplateEditor { Header, LinkTemplate, Footer };
+inline constexpr TemplateEditor templateEditors[] = {
+    TemplateEditor::Header, TemplateEditor::LinkTemplate, TemplateEditor::Footer};
+
+// The editor's whole text, and the file remembered for it (HeaderFile, LinkFile, FooterFile).
+std::string& editorTextOf(Workspace& ws, TemplateEditor which);
+std::string& rememberedFileOf(Workspace& ws, TemplateEditor which);
+
+// Fills the editor from a template file and nothing else; the caller records the path.
+// Shared by the open commands, the project loader and the command line.
+void loadTemplate(Workspace& ws, TemplateEditor which, std::string_view path);
+
+// The open command: fills the editor, then remembers the file. A file that cannot be
+// read leaves the editor and the remembered file as they were.
+void openTemplate(Workspace& ws, TemplateEditor which, std::string_view path);
+
+// loadTemplate for each editor, under the names the program's design gives them.
 void LoadHeader(Workspace& ws, std::string_view path);
 void LoadLinkTemplate(Workspace& ws, std::string_view path);
 void LoadFooter(Workspace& ws, std::string_view path);
