@@ -2,9 +2,6 @@
 
 #include "Unit1.h"
 #include "dialogs.h"
-#include "helpwindow.h"
-
-#include "ioerror.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,12 +24,8 @@ int run(int argc, char** argv) {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);
 
-    FormOptions options;
-    options.errorCaption = QString::fromLocal8Bit(programTitle(argc > 0 ? argv[0] : "linkwerk"));
-    options.help = helpLocation();
-
     QtDialogs dialogs;
-    TForm1 Form1(dialogs, options);
+    TForm1 Form1(dialogs);
     Form1.show();
     return QApplication::exec();
 }
