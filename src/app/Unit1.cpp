@@ -26,6 +26,7 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <new>
 
 namespace linkwerk::app {
 
@@ -298,6 +299,8 @@ void TForm1::command(const std::function<void()>& body) {
         body();
     } catch (const IoError& error) {
         showError(QString::fromStdString(error.boxText()));
+    } catch (const std::bad_alloc&) {
+        showError(QString::fromStdString(outOfMemoryMessage() + "."));
     } catch (const std::exception& error) {
         showError(QString::fromLocal8Bit(error.what()));
     }
@@ -394,7 +397,8 @@ void TForm1::openTemplate(TemplateEditor which) {
         if (chosen.isEmpty())
             return;
         linkwerk::openTemplate(ws_, which, acceptChosen(chosen));
-        showEditors();
+        // Only this editor: the others keep their text as typed and their undo history.
+        showEditor(which);
     });
 }
 
@@ -500,12 +504,15 @@ void TForm1::readControls() {
 }
 
 void TForm1::showEditors() {
-    for (const TemplateEditor which : templateEditors) {
-        const QString text = editorToQt(editorTextOf(ws_, which));
-        // Leave an unchanged editor alone, so its undo history and cursor survive.
-        if (plainText(editor(which)) != text)
-            editor(which)->setPlainText(text);
-    }
+    for (const TemplateEditor which : templateEditors)
+        showEditor(which);
+}
+
+void TForm1::showEditor(TemplateEditor which) {
+    const QString text = editorToQt(editorTextOf(ws_, which));
+    // Leave an unchanged editor alone, so its undo history and cursor survive.
+    if (plainText(editor(which)) != text)
+        editor(which)->setPlainText(text);
 }
 
 void TForm1::showOutputPath() {

@@ -95,6 +95,7 @@ private:
 
     void readControls();
     void showEditors();
+    void showEditor(TemplateEditor which);
     void showOutputPath();
     void showFileList();
     void showStatusText(const QString& text);

@@ -11,10 +11,17 @@
 #include "project.h"
 #include "state.h"
 #include "templates.h"
+#include "textfile.h"
+
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,10 +184,48 @@ void switchOff(Switches& sw, std::string_view chars) {
     }
 }
 
+// Ctrl-C, SIGTERM and a closed terminal: the write under way drops its temporary file;
+// every file already there stays as it was.
+extern "C" void onStopSignal(int signo) {
+    removeTemporaryFileOnSignal();
+    const char* text = signo == SIGINT    ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+                       : signo == SIGTERM ? "linkwerk: Abgebrochen (Signal SIGTERM).\n"
+                                          : "linkwerk: Abgebrochen (Signal SIGHUP).\n";
+    (void)!::write(2, text, std::strlen(text));
+    ::_exit(128 + signo);
+}
+
+void handleSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stop.sa_mask, s);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &stop, nullptr);
+    // Status lines go to a stdout that may be closed (`| head -c0`): that must not stop
+    // the pages being written.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The shell's folder. One that was deleted is an error: nothing falls back to "/".
+std::string startFolder() {
+    if (const auto folder = paths::checkedWorkingDirectory())
+        return *folder;
+    const int e = errno;
+    const char* pwd = std::getenv("PWD");
+    const std::string shown = codepage::fromTerminal(pwd && *pwd ? pwd : ".");
+    if (e == ENOENT)
+        throw IoError(e, shown, "Der Arbeitsordner existiert nicht mehr");
+    throw IoError(e, shown);
+}
+
 int generate(const Options& o) {
+    handleSignals();
+    setReadableKinds(ReadableKinds::FilesAndPipes);
     // Paths on the command line are meant relative to the shell's folder, also after a
     // project has moved the program's current folder elsewhere.
-    const std::string start = paths::workingDirectory();
+    const std::string start = startFolder();
     const auto path = [&](const std::string& arg) {
         return paths::resolve(start, codepage::fromTerminal(arg));
     };
@@ -230,7 +275,10 @@ int generate(const Options& o) {
     if (o.off)
         switchOff(ws.switches, *o.off);
 
-    std::cout << codepage::toUtf8(ReadFileList(ws)) << '\n' << std::flush;
+    const FileListRead read = readFileListChecked(ws);
+    if (read.folderError != 0)
+        throw IoError(read.folderError, read.folder); // the old pages stay as they were
+    std::cout << codepage::toUtf8(read.status) << '\n' << std::flush;
 
     const GenerateResult result = Generate(ws);
     if (ws.mode == Mode::PerLink)
@@ -287,6 +335,10 @@ int run(int argc, char** argv) {
     } catch (const IoError& e) {
         std::cout << std::flush;
         std::cerr << "linkwerk: " << e.boxText() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cout << std::flush;
+        std::cerr << "linkwerk: " << outOfMemoryMessage() << ".\n";
         return 1;
     } catch (const std::exception& e) {
         std::cout << std::flush;

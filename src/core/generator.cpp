@@ -136,7 +136,9 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         }
         page += ws.footer;
         page += "\r\n";
-        TextWriter out(folder + list.pages[i]);
+        // Page names come from file names others may have chosen: a link planted at one
+        // is not followed out of the folder.
+        TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
         out.write(page);
         out.commit();
         ++result.written;
