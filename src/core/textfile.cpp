@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace linkwerk {
 
@@ -179,6 +180,16 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
     // An existing file keeps its permissions.
     if (exists)
         (void)::fchmod(fd_, st.st_mode & 07777);
+}
+
+TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)) {
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0)
+        fail(errno);
+}
+
+TextWriter TextWriter::toDescriptor(int fd, std::string name) {
+    return TextWriter(fd, std::move(name));
 }
 
 TextWriter::~TextWriter() {

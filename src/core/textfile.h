@@ -41,6 +41,9 @@ std::vector<std::string> readAllLines(std::string_view path, std::string_view cu
 class TextWriter {
 public:
     TextWriter(std::string_view path, std::string_view currentDir = {});
+    // A stream on a copy of an open descriptor (the standard output), written in place;
+    // `name` stands for the path in messages. The descriptor itself stays open.
+    static TextWriter toDescriptor(int fd, std::string name);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -55,6 +58,7 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    TextWriter(int fd, std::string name);
     void flush();
     void fail(int errorNumber);
     std::string path_;        // taken against the current folder (for messages)
