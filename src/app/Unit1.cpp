@@ -444,6 +444,16 @@ void TForm1::ProjektLaden1Click() {
     });
 }
 
+void TForm1::openProject(const QString& file) {
+    command([this, file] {
+        readControls();
+        // As if chosen in the open dialog, which gives the path in full.
+        const QString chosen = QFileInfo(file).absoluteFilePath();
+        LoadProject(acceptChosen(chosen));
+        setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
+    });
+}
+
 void TForm1::LoadProject(const std::string& path) {
     // What the project set before a failure stays set, and the window shows it.
     try {

@@ -97,11 +97,15 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress) {
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
+    TextWriter out(ws.state.OutputPath, ws.currentDir);
+    return GenerateOneFile(ws, out, progress);
+}
+
+GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
     const std::vector<std::string> lines = editorLines(ws.linkTemplate);
     const ListNames list(ws.files, false);
     const std::size_t n = ws.files.size();
 
-    TextWriter out(ws.state.OutputPath, ws.currentDir);
     out.writeLine(ws.header);
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace linkwerk {
@@ -399,6 +400,17 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
         fail(errno);
     if (st.st_nlink > 1 || !prepareReplacement(st))
         prepareInPlace();
+}
+
+TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)) {
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0)
+        fail(errno);
+    kind_ = Kind::Stream;
+}
+
+TextWriter TextWriter::toDescriptor(int fd, std::string name) {
+    return TextWriter(fd, std::move(name));
 }
 
 void TextWriter::openStream(int flags) {

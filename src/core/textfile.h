@@ -84,6 +84,9 @@ class TextWriter {
 public:
     TextWriter(std::string_view path, std::string_view currentDir = {},
                const WriteOptions& options = {});
+    // A stream on a copy of an open descriptor (the standard output), written in place;
+    // `name` stands for the path in messages. The descriptor itself stays open.
+    static TextWriter toDescriptor(int fd, std::string name);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -99,6 +102,7 @@ public:
 
 private:
     enum class Kind { NewFile, Replace, InPlace, Stream };
+    TextWriter(int fd, std::string name);
     void openStream(int flags);
     int openTemporary();
     bool prepareReplacement(const struct stat& old);

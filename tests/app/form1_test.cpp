@@ -191,6 +191,7 @@ private slots:
     void projectRoundTrip();
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
+    void projectFromCommandLine();
 
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
@@ -829,6 +830,45 @@ void Form1Test::projectRoundTrip() {
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));
+}
+
+void Form1Test::projectFromCommandLine() {
+    // A project with relative lines, named relative to the working directory as a shell
+    // passes it; the lines count from the project's folder, as after "Projekt Laden".
+    Window w;
+    QVERIFY(QDir(w.dir.path()).mkpath(QStringLiteral("site/musik")));
+    writeBytes(w.path(QStringLiteral("site/kopf.txt")), "KOPF\r\n");
+    writeBytes(w.path(QStringLiteral("site/link.txt")), "LINK\r\n");
+    writeBytes(w.path(QStringLiteral("site/ende.txt")), "ENDE\r\n");
+    writeBytes(
+        w.path(QStringLiteral("site/rel.PRJ")),
+        "musik\r\n../out.html\r\n../kopf.txt\r\n../link.txt\r\n../ende.txt\r\nHOME\r\n2\r\n");
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(w.dir.path());
+    w.form->openProject(QStringLiteral("site/rel.PRJ"));
+    QDir::setCurrent(working);
+
+    QVERIFY(w.dialogs.requests.isEmpty());
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.form->windowTitle(),
+             QStringLiteral("Linkwerk ") + w.path(QStringLiteral("site/rel.PRJ")));
+    const auto& got = w.ws();
+    QCOMPARE(got.treeFolder, linkwerk::app::pathFromQt(w.path(QStringLiteral("site/musik"))));
+    QCOMPARE(got.state.OutputPath, std::string("../out.html"));
+    QCOMPARE(got.header, std::string("KOPF\r\n"));
+    QCOMPARE(got.linkTemplate, std::string("LINK\r\n"));
+    QCOMPARE(got.footer, std::string("ENDE\r\n"));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("HOME"));
+    QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
+
+    // One that cannot be read: the error box, and the title stays.
+    Window other;
+    other.form->openProject(other.path(QStringLiteral("nix.PRJ")));
+    QCOMPARE(other.dialogs.boxes.size(), 1);
+    QCOMPARE(other.dialogs.boxes[0].kind, QStringLiteral("error"));
+    QVERIFY2(other.dialogs.boxes[0].text.startsWith(QStringLiteral("Datei nicht gefunden.")),
+             qPrintable(other.dialogs.boxes[0].text));
+    QCOMPARE(other.form->windowTitle(), QStringLiteral("Linkwerk"));
 }
 
 void Form1Test::projectCancelChangesNothing() {

@@ -16,11 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,8 +69,9 @@ std::string firstDifference(const std::string& actual, const std::string& expect
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
         ++at;
     const std::size_t from = at < 40 ? 0 : at - 40;
-    return "at byte " + std::to_string(at) + "\n  actual:   ..." + visible(actual.substr(from, 80)) +
-           "\n  expected: ..." + visible(expected.substr(from, 80));
+    return "at byte " + std::to_string(at) + "\n  actual:   ..." +
+           visible(actual.substr(from, 80)) + "\n  expected: ..." +
+           visible(expected.substr(from, 80));
 }
 
 // Every regular file below root with its bytes, keyed by relative path.
@@ -115,7 +118,10 @@ public:
                 writeBytes(e.path(), replaceAll(readBytes(e.path()), "@WORK@", workText()));
     }
 
-    Outcome run(const std::vector<std::string>& args) const {
+    // Environment changes for the run: a name with a value sets it, one without removes it.
+    using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    Outcome run(const std::vector<std::string>& args, const Env& env = {}) const {
         std::vector<std::string> argv{LINKWERK_BIN};
         for (const auto& a : args)
             argv.push_back(replaceAll(a, "@WORK@", workText()));
@@ -138,6 +144,12 @@ public:
             dup2(out, 1);
             dup2(err, 2);
             setenv("PWD", dir.c_str(), 1);
+            for (const auto& [name, value] : env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
             execv(cargv[0], cargv.data());
             _exit(127);
         }
@@ -158,47 +170,82 @@ private:
 // Successful runs against golden files.
 
 struct GoldenCase {
-    const char* name;   // also the folder below data/expect
-    const char* input;  // folder below data/in
+    const char* name;  // also the folder below data/expect, unless `expect` names one
+    const char* input; // folder below data/in
     std::vector<std::string> args;
     const char* stdoutText;
+    const char* expect = nullptr;
 };
 
 const std::string section = "\xA7";         // as the program holds it
 const std::string sectionUtf8 = "\xC2\xA7"; // as a UTF-8 terminal types it
 
 const GoldenCase goldenCases[] = {
-    {"example-perlink", "example",
+    {"example-perlink",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", "HOME"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"example-onefile", "example",
+    {"example-onefile",
+     "example",
      {"generate", "--template=link.txt", "--mode=one", "--output=links.html", "--home=HOME"},
      "3 Datei(en) gefunden!\n"},
     {"defaults", "pair", {"generate", "--output", "index.html"}, "2 Datei(en) gefunden!\n"},
-    {"off-utf8", "example",
+    {"off-utf8",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", "HOME", "--off",
       sectionUtf8 + "#"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"off-byte", "example",
+    {"off-byte",
+     "example",
      {"generate", "--template", "link.txt", "--output", "links.html", "--home", "HOME",
       "--off=" + section + "$"},
      "3 Datei(en) gefunden!\n"},
-    {"empty-home", "example",
+    {"empty-home",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", ""},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"project", "example", {"generate", "--project", "example.PRJ"},
+    {"project",
+     "example",
+     {"generate", "--project", "example.PRJ"},
      "2 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
-    {"project-overridden", "example",
-     {"generate", "--home", "HOME2", "--output", "all.html", "--project", "example.PRJ",
-      "--mode", "one"},
+    {"project-overridden",
+     "example",
+     {"generate", "--home", "HOME2", "--output", "all.html", "--project", "example.PRJ", "--mode",
+      "one"},
      "2 Datei(en) gefunden!\n"},
-    {"umlaut", "umlaut",
+    // Nothing but the pages with --quiet.
+    {"quiet",
+     "example",
+     {"generate", "-q", "--template", "link.txt", "--mode", "per-link", "--home", "HOME"},
+     "",
+     "example-perlink"},
+    {"quiet long",
+     "example",
+     {"generate", "--template=link.txt", "--output=links.html", "--home=HOME", "--quiet"},
+     "",
+     "example-onefile"},
+    // The project's relative lines count from its own folder (line 1 moving on to the
+    // source folder, as in the window), the options' from the shell's.
+    {"project-relative",
+     "relative",
+     {"generate", "--project", "site/rel.PRJ"},
+     "2 Datei(en) gefunden!\n"},
+    {"project-relative-output",
+     "relative",
+     {"generate", "--project", "site/rel.PRJ", "--output", "site/alle.html"},
+     "2 Datei(en) gefunden!\n"},
+    {"umlaut",
+     "umlaut",
      {"generate", "--folder", "lieder", "--filter", "*.mp3", "--mode", "per-link", "--output",
-      "lieder", "--template", "link.txt", "--home", "\xC3\x9C" "bersicht.html"},
+      "lieder", "--template", "link.txt", "--home",
+      "\xC3\x9C"
+      "bersicht.html"},
      "4 Datei(en) gefunden!\n4 Seite(n) geschrieben.\n"},
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
@@ -207,7 +254,7 @@ TEST_P(Golden, WritesExactlyTheExpectedFiles) {
     Scratch s;
     s.fill(c.input);
     Tree expected = snapshot(s.work());
-    for (auto& [path, bytes] : snapshot(dataDir / "expect" / c.name))
+    for (auto& [path, bytes] : snapshot(dataDir / "expect" / (c.expect ? c.expect : c.name)))
         expected[path] = bytes;
 
     const Outcome o = s.run(c.args);
@@ -251,30 +298,78 @@ struct FailureCase {
 
 const FailureCase failureCases[] = {
     // Wrong usage: nothing is read or written.
-    {"usage unknown option", {"generate", "--bogus"}, 2, "",
+    {"usage unknown option",
+     {"generate", "--bogus"},
+     2,
+     "",
      "linkwerk: unbekannte Option \"--bogus\"\nAufruf: linkwerk generate"},
-    {"usage missing value", {"generate", "--output"}, 2, "",
+    {"usage missing value",
+     {"generate", "--output"},
+     2,
+     "",
      "linkwerk: Option --output braucht einen Wert\n"},
-    {"usage bad mode", {"generate", "--mode", "both"}, 2, "",
+    {"usage bad mode",
+     {"generate", "--mode", "both"},
+     2,
+     "",
      "linkwerk: --mode erwartet \"one\" oder \"per-link\""},
-    {"usage bad off char", {"generate", "--output", "x.html", "--off", "#x"}, 2, "",
+    {"usage bad off char",
+     {"generate", "--output", "x.html", "--off", "#x"},
+     2,
+     "",
      "linkwerk: --off kennt nur"},
-    {"usage stray argument", {"generate", "a.mp3"}, 2, "",
+    {"usage stray argument",
+     {"generate", "a.mp3"},
+     2,
+     "",
      "linkwerk: unerwartetes Argument \"a.mp3\"\n"},
-    // The start state writes one file to the start folder itself: access denied.
-    {"io default output is the folder", {"generate"}, 1, "3 Datei(en) gefunden!\n",
-     "linkwerk: Dateizugriff verweigert.\n@WORK@\n"},
-    {"io missing template", {"generate", "--template", "nix.txt", "--output", "x.html"}, 1, "",
+    // One file needs an output file; the start state's target is its folder.
+    {"usage one file without output",
+     {"generate"},
+     2,
+     "",
+     "linkwerk: für eine Datei fehlt die Ausgabedatei: --output DATEI, oder --output - für "
+     "die Standardausgabe\nAufruf: linkwerk generate [OPTION]...\n"},
+    {"usage one file without output from project",
+     {"generate", "--project", "example.PRJ", "--mode", "one"},
+     2,
+     "",
+     "linkwerk: für eine Datei fehlt die Ausgabedatei: --output DATEI"},
+    {"usage stdout per link",
+     {"generate", "--mode", "per-link", "--output", "-"},
+     2,
+     "",
+     "linkwerk: --output - gibt es nur für eine Datei (--mode one)\n"},
+    {"usage switch with value",
+     {"generate", "--quiet=1", "--output", "x.html"},
+     2,
+     "",
+     "linkwerk: Option --quiet nimmt keinen Wert\n"},
+    {"io missing template",
+     {"generate", "--template", "nix.txt", "--output", "x.html"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix.txt\n"},
-    {"io missing project", {"generate", "--project", "nix.PRJ"}, 1, "",
+    {"io missing project",
+     {"generate", "--project", "nix.PRJ"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix.PRJ\n"},
-    {"io output folder missing", {"generate", "--output", "nix/x.html"}, 1,
-     "3 Datei(en) gefunden!\n", "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
-    {"io read folder missing", {"generate", "--folder", "nix", "--output", "x.html"}, 1, "",
+    {"io output folder missing",
+     {"generate", "--output", "nix/x.html"},
+     1,
+     "3 Datei(en) gefunden!\n",
+     "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
+    {"io read folder missing",
+     {"generate", "--folder", "nix", "--output", "x.html"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix\n"},
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Failure : public testing::TestWithParam<FailureCase> {};
 
@@ -317,5 +412,113 @@ TEST(CliInfo, VersionAndHelp) {
     }
     EXPECT_TRUE(snapshot(s.work()).empty());
 }
+
+// ---------------------------------------------------------------------------------------
+// The page on stdout: its bytes are exactly the file the same run writes with a name, the
+// status goes to stderr, and nothing is written to the folder.
+
+TEST(CliStdout, PageOnStdoutStatusOnStderr) {
+    const std::string page = readBytes(dataDir / "expect" / "example-onefile" / "links.html");
+    for (const bool quiet : {false, true}) {
+        Scratch s;
+        s.fill("example");
+        const Tree before = snapshot(s.work());
+        std::vector<std::string> args{"generate", "--template", "link.txt", "--home",
+                                      "HOME",     "--output",   "-"};
+        if (quiet)
+            args.push_back("-q");
+        const Outcome o = s.run(args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
+        EXPECT_EQ(o.err, quiet ? "" : "3 Datei(en) gefunden!\n");
+        EXPECT_TRUE(snapshot(s.work()) == before) << "the working folder changed";
+    }
+}
+
+TEST(CliStdout, WriteFailureIsReported) {
+    Scratch s;
+    s.fill("example");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The page to a full disk.
+        const int full = open("/dev/full", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || chdir(s.workText().c_str()) != 0)
+            _exit(126);
+        dup2(full, 1);
+        dup2(null, 2);
+        execl(LINKWERK_BIN, LINKWERK_BIN, "generate", "--output", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// What the first word decides: batch mode, a usage error, or the window.
+
+const Scratch::Env noDisplay{{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"QT_QPA_PLATFORM", std::nullopt}};
+
+TEST(CliWords, UnknownWordsAreUsageErrorsNeverTheWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* stderrStart;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "linkwerk: unbekannter Befehl \"frobnicate\"\n"},
+        {{"-V"}, "linkwerk: unbekannte Option \"-V\"\n"},
+        {{"--bogus", "x.PRJ"}, "linkwerk: unbekannte Option \"--bogus\"\n"},
+        {{"a.PRJ", "notes.txt"}, "linkwerk: unbekannter Befehl \"a.PRJ\"\n"},
+        {{"Generate"}, "linkwerk: unbekannter Befehl \"Generate\"\n"},
+    };
+    Scratch s;
+    s.fill("example");
+    for (const Case& c : cases) {
+        for (const Scratch::Env& env : {Scratch::Env{}, noDisplay}) {
+            const Outcome o = s.run(c.args, env);
+            EXPECT_EQ(o.exitCode, 2) << c.args[0];
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, std::string(c.stderrStart) + "Aufruf: linkwerk [DATEI.PRJ]\n"
+                                                          "        linkwerk generate [OPTION]...\n"
+                                                          "Mehr dazu: linkwerk --help\n");
+        }
+    }
+}
+
+TEST(CliWords, WindowWithoutDisplayEndsWithMessage) {
+    Scratch s;
+    s.fill("example");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"example.PRJ"}, {"nix.prj", "Example.Prj"}}) {
+        const Outcome o = s.run(args, noDisplay);
+#ifdef LINKWERK_WITH_WINDOW
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err.rfind("linkwerk: kein Bildschirm für das Fenster", 0), 0u) << o.err;
+#else
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_EQ(o.err.rfind("linkwerk: dieses Programm hat kein Fenster\n", 0), 0u) << o.err;
+#endif
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+#ifdef LINKWERK_WITH_WINDOW
+// A project file reaches the window program; a display it cannot use ends it with a
+// message and exit code 1 instead of an abort.
+TEST(CliWords, ProjectFileStartsTheWindowProgram) {
+    Scratch s;
+    s.fill("example");
+    const Outcome o = s.run({"example.PRJ"}, {{"DISPLAY", std::nullopt},
+                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                              {"QT_QPA_PLATFORM", "keine-solche-plattform"}});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("linkwerk: das Fenster lässt sich nicht öffnen\n"), std::string::npos)
+        << o.err;
+}
+#endif
 
 } // namespace
