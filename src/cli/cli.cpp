@@ -66,7 +66,8 @@ constexpr std::string_view helpText =
     "Platzhalter der Link-Vorlage: § Dateiname, % Vorgänger, $ Nachfolger,\n"
     "# Seite des Vorgängers, | Seite des Nachfolgers (# und | nur bei per-link).\n"
     "\n"
-    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff, 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff, 2 falscher Aufruf,\n"
+    "128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
 
 // A wrong command line: exit code 2 with a short German hint.
 struct UsageError {
