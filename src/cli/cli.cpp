@@ -61,7 +61,7 @@ constexpr std::string_view helpTail =
     "# Seite des Vorgängers, | Seite des Nachfolgers (# und | nur bei per-link).\n"
     "\n"
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
-    "Fenster, 2 falscher Aufruf.\n";
+    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
 
 std::string helpText() {
     std::string text(helpHead);

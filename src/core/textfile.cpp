@@ -435,14 +435,17 @@ int TextWriter::openTemporary() {
     for (;;) {
         name.resize(stem);
         name += std::to_string(counter++);
+        // Known to the signal handler before it exists: an interrupt right after the
+        // open still removes it.
+        registerTemporary(name);
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             break;
+        unregisterTemporary();
         if (errno != EEXIST)
             return errno;
     }
     temp_ = std::move(name);
-    registerTemporary(temp_);
     return 0;
 }
 

@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using linkwerk::app::Dialogs;
@@ -185,6 +187,7 @@ private slots:
     void templateRoundTrip_data();
     void templateRoundTrip();
     void templateOpenFailureKeepsEditor();
+    void templateOpenLeavesTheOtherEditorsAlone();
     void templateSaveFailureRecordsPath();
     void editorKeepsEveryByte();
 
@@ -746,6 +749,31 @@ void Form1Test::templateOpenFailureKeepsEditor() {
     QCOMPARE(w.dialogs.boxes[1].text.section(u'\n', 0, 0), QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(w.editor("Memo3"), QStringLiteral("gut\n"));
     QCOMPARE(w.ws().state.LinkFile, linkwerk::app::pathFromQt(w.path(QStringLiteral("gut.txt"))));
+}
+
+// Opening one template refreshes that editor only: what was typed in the others, and
+// their undo history, stay. A FIFO is refused at once instead of freezing the window.
+void Form1Test::templateOpenLeavesTheOtherEditorsAlone() {
+    Window w;
+    auto* header = w.get<QPlainTextEdit>("Memo1");
+    header->moveCursor(QTextCursor::End);
+    header->textCursor().insertText(QStringLiteral("<p>→ ✓</p>"));
+    const QString typed = w.editor("Memo1");
+    QVERIFY(header->document()->isUndoAvailable());
+
+    writeBytes(w.path(QStringLiteral("link.txt")), "<a>\xA7</a>\r\n");
+    w.answer({w.path(QStringLiteral("link.txt"))});
+    w.click("SpeedButton3");
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<a>§</a>\n"));
+    QCOMPARE(w.editor("Memo1"), typed);
+    QVERIFY(header->document()->isUndoAvailable());
+
+    QVERIFY(::mkfifo(QFile::encodeName(w.path(QStringLiteral("fifo.txt"))).constData(), 0600) == 0);
+    w.answer({w.path(QStringLiteral("fifo.txt"))});
+    w.click("SpeedButton6");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0),
+             QStringLiteral("Keine gewöhnliche Datei, nur solche können gelesen werden."));
 }
 
 void Form1Test::templateSaveFailureRecordsPath() {

@@ -9,18 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -121,7 +126,28 @@ public:
     // Environment changes for the run: a name with a value sets it, one without removes it.
     using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    Outcome run(const std::vector<std::string>& args, const Env& env = {}) const {
+    // How the program is started, beyond its arguments.
+    struct Start {
+        bool appendStdout = false; // stdout opened as `>>` opens it, not truncated
+        bool closedStdout = false; // stdout a pipe whose reader is gone
+        bool asNobody = false;     // the unprivileged user 65534
+        std::string folder;        // working folder, if not work()
+        bool deleteFolder = false; // the working folder is removed before the program starts
+        unsigned timeLimit = 120;  // seconds; the program is killed after that
+        Env env;                   // environment changes
+    };
+
+    Outcome run(const std::vector<std::string>& args) const { return run(args, Start{}); }
+    Outcome run(const std::vector<std::string>& args, const Env& env) const {
+        Start how;
+        how.env = env;
+        return run(args, how);
+    }
+    Outcome run(const std::vector<std::string>& args, const Start& how) const {
+        return finish(spawn(args, how));
+    }
+
+    pid_t spawn(const std::vector<std::string>& args, const Start& how) const {
         std::vector<std::string> argv{LINKWERK_BIN};
         for (const auto& a : args)
             argv.push_back(replaceAll(a, "@WORK@", workText()));
@@ -132,35 +158,56 @@ public:
 
         const std::string outPath = (root_ / "stdout").string();
         const std::string errPath = (root_ / "stderr").string();
-        const std::string dir = workText();
+        const std::string dir = how.folder.empty() ? workText() : how.folder;
         const pid_t pid = fork();
         if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = how.appendStdout
+                                ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666)
+                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int in = open("/dev/null", O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
+                _exit(126);
+            if (how.deleteFolder && rmdir(dir.c_str()) != 0)
                 _exit(126);
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (how.closedStdout) {
+                int fds[2];
+                if (pipe(fds) != 0)
+                    _exit(126);
+                close(fds[0]);
+                dup2(fds[1], 1);
+            }
+            if (how.asNobody &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(125);
             setenv("PWD", dir.c_str(), 1);
-            for (const auto& [name, value] : env) {
+            for (const auto& [name, value] : how.env) {
                 if (value)
                     setenv(name.c_str(), value->c_str(), 1);
                 else
                     unsetenv(name.c_str());
             }
+            alarm(how.timeLimit); // kept across exec: a program that hangs is ended
             execv(cargv[0], cargv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Outcome finish(pid_t pid) const {
         Outcome o;
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid)
             o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        o.out = replaceAll(readBytes(outPath), workText(), "@WORK@");
-        o.err = replaceAll(readBytes(errPath), workText(), "@WORK@");
+        o.out = replaceAll(readBytes(root_ / "stdout"), workText(), "@WORK@");
+        o.err = replaceAll(readBytes(root_ / "stderr"), workText(), "@WORK@");
         return o;
     }
+
+    fs::path root() const { return root_; }
 
 private:
     fs::path root_;
@@ -520,5 +567,139 @@ TEST(CliWords, ProjectFileStartsTheWindowProgram) {
         << o.err;
 }
 #endif
+// Streams, signals, and folders that are gone or closed.
+
+const std::vector<std::string> onePageArgs = {"generate", "--template", "link.txt", "--home",
+                                              "HOME",     "--mode",     "one"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".lwtmp-", 0) == 0)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(CliStreams, OutputToStdoutAppendedKeepsItsLinesAndAClosedStdoutStopsNothing) {
+    Scratch s;
+    s.fill("example");
+    const std::string page = readBytes(dataDir / "expect/example-onefile/links.html");
+
+    // `--output /dev/stdout >> log`: the page follows the status line, after the old lines.
+    writeBytes(s.root() / "stdout", "alte Zeile\n");
+    Scratch::Start append;
+    append.appendStdout = true;
+    const Outcome o = s.run(with(onePageArgs, {"--output", "/dev/stdout"}), append);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(o.out == "alte Zeile\n3 Datei(en) gefunden!\n" + page)
+        << firstDifference(o.out, "alte Zeile\n3 Datei(en) gefunden!\n" + page);
+
+    // `| head -c0`: the status line goes nowhere, the page is written all the same.
+    Scratch::Start closed;
+    closed.closedStdout = true;
+    const Outcome c = s.run(with(onePageArgs, {"--output", "links.html"}), closed);
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_TRUE(readBytes(s.work() / "links.html") == page);
+}
+
+TEST(CliStreams, DeletedWorkingFolderIsAnErrorNotTheRoot) {
+    Scratch s;
+    const fs::path gone = s.root() / "weg";
+    fs::create_directory(gone);
+    Scratch::Start how;
+    how.folder = gone.string();
+    how.deleteFolder = true;
+    const Outcome o = s.run({"generate", "--output", "index.html"}, how);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "linkwerk: Der Arbeitsordner existiert nicht mehr.\n" + gone.string() + "\n");
+    EXPECT_FALSE(fs::exists("/index.html"));
+}
+
+TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    Scratch s;
+    s.fill("example");
+    fs::permissions(s.root(), fs::perms(0755));
+    fs::permissions(s.work(), fs::perms(0777));
+    fs::create_directory(s.work() / "zu");
+    writeBytes(s.work() / "zu/a.mp3", "");
+    fs::permissions(s.work() / "zu", fs::perms(0700));
+    writeBytes(s.work() / "index.html", "alt\r\n");
+    ASSERT_EQ(chown((s.work() / "index.html").c_str(), 65534, 65534), 0);
+    Scratch::Start how;
+    how.asNobody = true;
+    const Outcome o = s.run({"generate", "--folder", "zu", "--output", "index.html"}, how);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/zu/\n");
+    EXPECT_EQ(readBytes(s.work() / "index.html"), "alt\r\n");
+}
+
+TEST(CliStreams, CtrlCDuringALargeNewOutputLeavesNoFileBehind) {
+    Scratch s;
+    fs::create_directory(s.work() / "viele");
+    for (int i = 0; i < 200; ++i)
+        writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
+    writeBytes(s.work() / "link.txt", std::string(1 << 20, 'x') + "\xA7\r\n"); // 1 MB a link
+    writeBytes(s.work() / "alt.html", "alt\r\n");
+
+    const pid_t pid = s.spawn(
+        {"generate", "--folder", "viele", "--template", "link.txt", "--output", "gross.html"},
+        Scratch::Start{});
+    // Caught in the middle: stopped as soon as its temporary file is there.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = !leftovers(s.work()).empty();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(seen) << "the output never showed up under a temporary name";
+    ASSERT_FALSE(fs::exists(s.work() / "gross.html")) << "the output was not large enough";
+    kill(pid, SIGINT);
+    kill(pid, SIGCONT);
+    const Outcome o = s.finish(pid);
+    EXPECT_EQ(o.exitCode, 130);
+    EXPECT_NE(o.err.find("Abgebrochen"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "gross.html"));
+    EXPECT_TRUE(leftovers(s.work()).empty());
+    EXPECT_EQ(readBytes(s.work() / "alt.html"), "alt\r\n");
+}
+
+TEST(CliStreams, TemplatesFromPipesAreReadAndDevicesRefused) {
+    Scratch s;
+    s.fill("example");
+    // A FIFO whose writer comes after the program started: read as `cat` would.
+    ASSERT_EQ(mkfifo((s.work() / "vorlage").c_str(), 0600), 0);
+    Scratch::Start limited;
+    limited.timeLimit = 30;
+    const pid_t pid =
+        s.spawn(with(onePageArgs, {"--template", "vorlage", "--output", "f.html"}), limited);
+    int fd = -1;
+    for (int i = 0; i < 30000 && fd < 0; ++i) {
+        fd = open((s.work() / "vorlage").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(fd, 0) << "the program never opened the FIFO";
+    ASSERT_EQ(write(fd, "<a>\xA7</a>\r\n", 10), 10);
+    close(fd);
+    const Outcome f = s.finish(pid);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_NE(readBytes(s.work() / "f.html").find("<a>a.mp3</a>\r\n"), std::string::npos);
+
+    const Outcome z =
+        s.run(with(onePageArgs, {"--template", "/dev/zero", "--output", "z.html"}), limited);
+    EXPECT_EQ(z.exitCode, 1);
+    EXPECT_EQ(z.err, "linkwerk: Keine gewöhnliche Datei und keine Pipe, nur solche können "
+                     "gelesen werden.\n/dev/zero\n");
+    EXPECT_FALSE(fs::exists(s.work() / "z.html"));
+}
 
 } // namespace
