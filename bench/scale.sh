@@ -93,12 +93,13 @@ mkdir "$tmp/leer"
 start_cmds=("/bin/true" "$linkwerk --version"
     "$linkwerk generate --folder $tmp/leer --output - --quiet")
 start_labels=("/bin/true" "linkwerk --version" "linkwerk generate (leerer Ordner)")
-declare -a start_ms
+declare -a start_ms start_cpu
 if command -v hyperfine >/dev/null; then
     hyperfine -N --warmup 20 --min-runs 300 --export-csv "$tmp/start.csv" \
         "${start_cmds[@]}" >/dev/null 2>&1
     # command,mean,stddev,median,user,system,min,max (seconds): the median counts.
     mapfile -t start_ms < <(tail -n +2 "$tmp/start.csv" | awk -F, '{ printf "%.3f\n", $4 * 1000 }')
+    mapfile -t start_cpu < <(tail -n +2 "$tmp/start.csv" | awk -F, '{ printf "%.3f\n", ($5 + $6) * 1000 }')
     how="hyperfine, Median"
 else
     for cmd in "${start_cmds[@]}"; do
@@ -111,12 +112,16 @@ else
     how="Schleife, Mittel"
 fi
 for i in 0 1 2; do
-    printf '  %-34s %7.2f ms (%s)\n' "${start_labels[$i]}" "${start_ms[$i]}" "$how"
+    printf '  %-34s %7.2f ms (%s)' "${start_labels[$i]}" "${start_ms[$i]}" "$how"
+    [[ -n ${start_cpu[$i]:-} ]] && printf ', CPU %.2f ms' "${start_cpu[$i]}"
+    echo
 done
 for i in 1 2; do
     r=$(ratio "${start_ms[$i]}" "${start_ms[0]}")
     v=$(verdict "$r" 3)
-    echo "  ${start_labels[$i]} / /bin/true = $r (Ziel <= 3: $v)"
+    cpu=
+    [[ -n ${start_cpu[$i]:-} ]] && cpu=", CPU-Zeit $(ratio "${start_cpu[$i]}" "${start_cpu[0]}")"
+    echo "  ${start_labels[$i]} / /bin/true = $r (Ziel <= 3: $v)$cpu"
     [[ $v == ok ]] || status=1
 done
 # Which libraries batch mode maps: none of Qt's.
