@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Linkwerk schreibt HTML-Seiten mit Links auf die Dateien eines Ordners, etwa auf\n\
 die Lieder eines Albums oder die Bilder einer Galerie: eine Seite mit allen\n\
 Links oder eine Seite pro Datei, verkettet mit ihren Nachbarn. Ein Fenster mit\n\
-deutscher Oberfläche und der Befehl \"linkwerk generate\" für Skripte.")
+deutscher Oberfläche und der Befehl „linkwerk generate“ für Skripte.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.example.com/linkwerk/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

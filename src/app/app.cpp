@@ -53,7 +53,10 @@ int run(int argc, char** argv) {
     // One window, or one per project file named on the command line, each opened as
     // "Projekt Laden" would.
     QtDialogs dialogs;
-    const QStringList projects = QApplication::arguments().mid(1);
+    QStringList projects;
+    for (const QString& word : QApplication::arguments().mid(1))
+        if (!word.startsWith(u'-'))
+            projects << word;
     std::vector<std::unique_ptr<TForm1>> windows;
     for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
         auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs));

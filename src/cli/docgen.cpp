@@ -18,7 +18,7 @@
 
 namespace {
 
-using linkwerk::cli::OptionSpec;
+using linkwerk::cli::Option;
 using linkwerk::cli::ValueKind;
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
@@ -110,7 +110,7 @@ std::string wrapRoff(std::string_view page) {
 
 std::string manOptions() {
     std::string out;
-    for (const OptionSpec& o : linkwerk::cli::generateOptions()) {
+    for (const Option& o : linkwerk::cli::generateOptions()) {
         out += ".TP\n";
         if (!o.shortName.empty())
             out += "\\fB" + roffText(o.shortName) + "\\fR, ";
@@ -135,7 +135,7 @@ std::string manOptions() {
 
 std::string bashCompletion() {
     std::string all, cases;
-    for (const OptionSpec& o : linkwerk::cli::generateOptions()) {
+    for (const Option& o : linkwerk::cli::generateOptions()) {
         if (!o.shortName.empty())
             all += std::string(all.empty() ? "" : " ") + std::string(o.shortName);
         all += std::string(all.empty() ? "" : " ") + std::string(o.name);
@@ -231,8 +231,8 @@ std::string zshDescription(std::string_view text) {
 }
 
 std::string zshCompletion() {
-    std::string specs;
-    for (const OptionSpec& o : linkwerk::cli::generateOptions()) {
+    std::string arguments;
+    for (const Option& o : linkwerk::cli::generateOptions()) {
         std::string action;
         switch (o.kind) {
         case ValueKind::None:
@@ -259,9 +259,9 @@ std::string zshCompletion() {
         const std::string takes = o.kind == ValueKind::None ? "" : "=";
         const std::string desc = "[" + zshDescription(o.help) + "]";
         if (o.shortName.empty())
-            specs += "    '" + std::string(o.name) + takes + desc + action + "' \\\n";
+            arguments += "    '" + std::string(o.name) + takes + desc + action + "' \\\n";
         else
-            specs += "    '(" + std::string(o.shortName) + " " + std::string(o.name) + ")'{" +
+            arguments += "    '(" + std::string(o.shortName) + " " + std::string(o.name) + ")'{" +
                      std::string(o.shortName) + "," + std::string(o.name) + "}'" + desc + action +
                      "' \\\n";
     }
@@ -281,13 +281,13 @@ _linkwerk() {
     shift words
     ((CURRENT--))
     _arguments -s \
-@SPECS@    && return 0
+@ARGUMENTS@    && return 0
     return 1
 }
 
 _linkwerk "$@"
 )sh";
-    return replaceAll(script, "@SPECS@", specs);
+    return replaceAll(script, "@ARGUMENTS@", arguments);
 }
 
 bool writeFile(const std::string& path, const std::string& text) {

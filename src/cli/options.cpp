@@ -8,31 +8,29 @@ namespace linkwerk::cli {
 namespace {
 
 constexpr std::array options{
-    OptionSpec{"--project", "", "DATEI", ValueKind::File, "prj",
-               "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
-               "dem Ordner der Projektdatei"},
-    OptionSpec{"--folder", "", "ORDNER", ValueKind::Folder, "",
-               "Ordner, der eingelesen wird (Standard: der aktuelle)"},
-    OptionSpec{"--filter", "", "MUSTER", ValueKind::Text, "",
-               "Dateimuster mit * und ? (Standard: *.mp3)"},
-    OptionSpec{"--header", "", "DATEI", ValueKind::File, "txt",
-               "HTML-Kopf aus einer Textdatei laden"},
-    OptionSpec{"--template", "", "DATEI", ValueKind::File, "txt",
-               "Link-Vorlage aus einer Textdatei laden"},
-    OptionSpec{"--footer", "", "DATEI", ValueKind::File, "txt",
-               "HTML-Ende aus einer Textdatei laden"},
-    OptionSpec{"--home", "", "TEXT", ValueKind::Text, "",
-               "Home URL für die Enden der Liste (darf leer sein)"},
-    OptionSpec{"--mode", "", "one|per-link", ValueKind::Choice, "",
-               "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
-    OptionSpec{"--output", "", "PFAD", ValueKind::File, "",
-               "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
-               "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
-    OptionSpec{"--off", "", "ZEICHEN", ValueKind::Text, "",
-               "diese Platzhalter ausschalten, aus # | % § $"},
-    OptionSpec{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
-    OptionSpec{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
-    OptionSpec{"--version", "", "", ValueKind::None, "", "Versionsnummer"},
+    Option{"--project", "", "DATEI", ValueKind::File, "prj",
+           "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
+           "dem Ordner der Projektdatei"},
+    Option{"--folder", "", "ORDNER", ValueKind::Folder, "",
+           "Ordner, der eingelesen wird (Standard: der aktuelle)"},
+    Option{"--filter", "", "MUSTER", ValueKind::Text, "",
+           "Dateimuster mit * und ? (Standard: *.mp3)"},
+    Option{"--header", "", "DATEI", ValueKind::File, "", "HTML-Kopf aus einer Textdatei laden"},
+    Option{"--template", "", "DATEI", ValueKind::File, "",
+           "Link-Vorlage aus einer Textdatei laden"},
+    Option{"--footer", "", "DATEI", ValueKind::File, "", "HTML-Ende aus einer Textdatei laden"},
+    Option{"--home", "", "TEXT", ValueKind::Text, "",
+           "Home URL für die Enden der Liste (darf leer sein)"},
+    Option{"--mode", "", "one|per-link", ValueKind::Choice, "",
+           "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
+    Option{"--output", "", "PFAD", ValueKind::File, "",
+           "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
+           "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
+    Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
+           "diese Platzhalter ausschalten, aus # | % § $"},
+    Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
+    Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
+    Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},
 };
 
 std::string quoted(std::string_view s) {
@@ -53,18 +51,18 @@ std::size_t columns(std::string_view utf8) {
 
 } // namespace
 
-std::span<const OptionSpec> generateOptions() {
+std::span<const Option> generateOptions() {
     return options;
 }
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& o : options)
+const Option* findOption(std::string_view name) {
+    for (const Option& o : options)
         if (o.name == name || (!o.shortName.empty() && o.shortName == name))
             return &o;
     return nullptr;
 }
 
-std::vector<std::string_view> choices(const OptionSpec& option) {
+std::vector<std::string_view> choices(const Option& option) {
     std::vector<std::string_view> words;
     std::string_view rest = option.valueName;
     for (;;) {
@@ -81,10 +79,10 @@ bool ParsedOptions::has(std::string_view name) const {
 }
 
 const std::string* ParsedOptions::value(std::string_view name) const {
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr || spec->name != name)
+    const Option* row = findOption(name);
+    if (row == nullptr || row->name != name)
         throw std::logic_error("no such option: " + std::string(name));
-    const auto it = values_.find(spec->name);
+    const auto it = values_.find(row->name);
     return it == values_.end() ? nullptr : &it->second;
 }
 
@@ -101,22 +99,22 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
 
         const std::size_t eq = arg.substr(0, 2) == "--" ? arg.find('=') : std::string_view::npos;
         const std::string_view name = arg.substr(0, eq);
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr)
+        const Option* row = findOption(name);
+        if (row == nullptr)
             throw UsageError{"unbekannte Option " + quoted(name)};
 
         std::string value;
-        if (spec->kind == ValueKind::None) {
+        if (row->kind == ValueKind::None) {
             if (eq != std::string_view::npos)
-                throw UsageError{"Option " + std::string(spec->name) + " nimmt keinen Wert"};
+                throw UsageError{"Option " + std::string(row->name) + " nimmt keinen Wert"};
         } else if (eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
         } else {
             if (i + 1 == args.size())
-                throw UsageError{"Option " + std::string(spec->name) + " braucht einen Wert"};
+                throw UsageError{"Option " + std::string(row->name) + " braucht einen Wert"};
             value = args[++i];
         }
-        parsed.set(spec->name, std::move(value));
+        parsed.set(row->name, std::move(value));
     }
     return parsed;
 }
@@ -125,7 +123,7 @@ std::string optionsHelp() {
     constexpr std::size_t indent = 24;
     constexpr std::size_t width = 79;
     std::string text;
-    for (const OptionSpec& o : options) {
+    for (const Option& o : options) {
         std::string head = "  ";
         if (!o.shortName.empty())
             head += std::string(o.shortName) + ", ";

@@ -20,7 +20,7 @@ enum class ValueKind {
     Choice, // one of the words of valueName, separated by '|'
 };
 
-struct OptionSpec {
+struct Option {
     std::string_view name;      // "--project"
     std::string_view shortName; // "-q", or empty
     std::string_view valueName; // "DATEI", "one|per-link"; empty for a switch
@@ -30,13 +30,13 @@ struct OptionSpec {
 };
 
 // Every option of `linkwerk generate`, in the order --help lists them.
-std::span<const OptionSpec> generateOptions();
+std::span<const Option> generateOptions();
 
 // The row of a long or short option name, or null.
-const OptionSpec* findOption(std::string_view name);
+const Option* findOption(std::string_view name);
 
 // The words of a Choice option.
-std::vector<std::string_view> choices(const OptionSpec& option);
+std::vector<std::string_view> choices(const Option& option);
 
 // A wrong command line: exit code 2 with a short German hint.
 struct UsageError {

@@ -8,6 +8,7 @@
 // actual stdout/stderr the working folder is replaced by "@WORK@" before comparing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -456,6 +457,15 @@ TEST(CliInfo, VersionAndHelp) {
         EXPECT_NE(o.out.find("Linkwerk 0.1.1.1"), std::string::npos) << o.out;
         EXPECT_NE(o.out.find("linkwerk generate [OPTION]"), std::string::npos);
         EXPECT_NE(o.out.find("öffnet das Fenster"), std::string::npos);
+        // Every line fits a terminal of 80 columns (UTF-8: one column per character).
+        std::size_t column = 0, widest = 0;
+        for (const char ch : o.out) {
+            if (ch == '\n')
+                column = 0;
+            else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                widest = std::max(widest, ++column);
+        }
+        EXPECT_LE(widest, 79u) << o.out;
     }
     EXPECT_TRUE(snapshot(s.work()).empty());
 }

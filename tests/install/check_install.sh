@@ -129,7 +129,7 @@ if [[ $with_window == 1 ]]; then
     xmllint --noout "$mime" || fail "xmllint $mime"
     mkdir -p "$tmp/mime/packages"
     cp "$mime" "$tmp/mime/packages/"
-    update-mime-database "$tmp/mime" || fail "update-mime-database"
+    update-mime-database "$tmp/mime" >"$tmp/mime.log" 2>&1 || fail "update-mime-database: $(cat "$tmp/mime.log")"
     for glob in '50:application/x-linkwerk-project:\*\.prj$' \
         '50:application/x-linkwerk-project:\*\.PRJ:cs$'; do
         grep -q "$glob" "$tmp/mime/globs2" || fail "MIME-Muster fehlt: $glob"
