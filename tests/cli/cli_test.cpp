@@ -136,7 +136,7 @@ public:
     }
 
     pid_t spawn(const std::vector<std::string>& args, const Start& how) const {
-        std::vector<std::string> argv{LINKWERK_BIN};
+        std::vector<std::string> argv{program_};
         for (const auto& a : args)
             argv.push_back(replaceAll(a, "@WORK@", workText()));
         std::vector<char*> cargv;
@@ -190,9 +190,17 @@ public:
     }
 
     fs::path root() const { return root_; }
+    // Runs a copy of the program in the scratch folder, which another user can reach
+    // wherever the build lies.
+    void useProgramCopy() {
+        fs::permissions(root_, fs::perms(0755));
+        fs::copy_file(LINKWERK_BIN, root_ / "linkwerk");
+        program_ = (root_ / "linkwerk").string();
+    }
 
 private:
     fs::path root_;
+    std::string program_ = LINKWERK_BIN;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -419,7 +427,7 @@ TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
         GTEST_SKIP() << "needs root to act as another user";
     Scratch s;
     s.fill("example");
-    fs::permissions(s.root(), fs::perms(0755));
+    s.useProgramCopy();
     fs::permissions(s.work(), fs::perms(0777));
     fs::create_directory(s.work() / "zu");
     writeBytes(s.work() / "zu/a.mp3", "");
