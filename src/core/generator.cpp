@@ -175,8 +175,15 @@ bool declaresCharset(std::string_view header) {
         const auto end = header.find('>', tag);
         const std::string_view text =
             header.substr(tag, end == std::string_view::npos ? std::string_view::npos : end - tag);
-        if (findNoCase(text, "charset") != std::string_view::npos)
-            return true;
+        for (auto at = findNoCase(text, "charset"); at != std::string_view::npos;
+             at = findNoCase(text, "charset", at + 1)) {
+            auto after = at + 7;
+            while (after < text.size() && (text[after] == ' ' || text[after] == '\t' ||
+                                           text[after] == '\r' || text[after] == '\n'))
+                ++after;
+            if (after < text.size() && text[after] == '=')
+                return true;
+        }
     }
     return false;
 }

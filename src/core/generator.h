@@ -27,8 +27,8 @@ struct LinkValues {
 // '#' and '|' are placeholders in per-link mode only.
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
 
-// Whether a header declares its page's charset itself: a <meta> tag naming a charset
-// (<meta charset=...> or http-equiv Content-Type with "charset="), in any case.
+// Whether a header declares its page's charset itself: a <meta> tag with "charset="
+// (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
 bool declaresCharset(std::string_view header);
 
 enum class GenerateOutcome {

@@ -487,3 +487,40 @@ TEST(OutputTarget, PagesGoIntoTheOutputFolderNotTheCurrentFolder) {
         EXPECT_TRUE(folderEntries(dir / "elsewhere").empty());
     }
 }
+
+TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
+    struct Case {
+        const char* header;
+        bool declares;
+    };
+    const Case cases[] = {
+        {"<html><head><title>x</title></head>", false},
+        {"<META CHARSET=\"utf-8\">", true},
+        {"<meta charset=utf-8>", true},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true},
+        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">", true},
+        {"<meta charset = \"utf-8\">", true},
+        {"<meta name=\"author\" content=\"charsetless\"><p>charset=x</p>", false},
+        {"<meta name=\"author\" content=\"x\"><p>charset=utf-8</p>", false},
+        {"<meta", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(linkwerk::declaresCharset(c.header), c.declares);
+        for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, {"日本.mp3"}, "\u00A7\r\n", mode);
+            ws.header = std::string(c.header) + "\r\n";
+            ws.settings.charset = linkwerk::Charset::Utf8;
+            Generate(ws);
+            const std::string out = readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
+            EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header + "\r\n日本.mp3\r\n<f>\r\n\r\n");
+            // Windows-1252 pages never get one.
+            ws.settings.charset = linkwerk::Charset::Windows1252;
+            Generate(ws);
+            EXPECT_EQ(readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html"),
+                      ws.header + "\r\n&#26085;&#26412;.mp3\r\n<f>\r\n\r\n");
+        }
+    }
+}
