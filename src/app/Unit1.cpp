@@ -15,12 +15,14 @@
 #include "project.h"
 #include "templates.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextDocument>
@@ -137,6 +139,27 @@ void TForm1::createMenuEntries() {
     // The separator closes the Datei menu; it has a name like every entry of the menu.
     QAction* separator = ui->Datei1->addSeparator();
     separator->setObjectName(QStringLiteral("N1"));
+
+    // "Optionen" between "Generieren" and "Hilfe": the charset of the pages and whether
+    // names are inserted in the form their place in the HTML needs.
+    auto* options = new QMenu(QStringLiteral("Optionen"), ui->MainMenu1);
+    options->setObjectName(QStringLiteral("Optionen1"));
+    ui->MainMenu1->insertMenu(ui->About1->menuAction(), options);
+    QMenu* charset = options->addMenu(QStringLiteral("Zeichensatz"));
+    charset->setObjectName(QStringLiteral("Zeichensatz1"));
+    auto* charsets = new QActionGroup(this);
+    charsets->setExclusive(true);
+    windows1252_ = charset->addAction(QStringLiteral("Windows-1252"));
+    windows1252_->setObjectName(QStringLiteral("Windows12521"));
+    utf8_ = charset->addAction(QStringLiteral("UTF-8"));
+    utf8_->setObjectName(QStringLiteral("UTF81"));
+    for (QAction* entry : {windows1252_, utf8_}) {
+        entry->setCheckable(true);
+        charsets->addAction(entry);
+    }
+    escapeNames_ = options->addAction(QStringLiteral("Namen kodieren"));
+    escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
+    escapeNames_->setCheckable(true);
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("Info"), this);
@@ -410,10 +433,7 @@ void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
         if (chosen.isEmpty())
             return;
         const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
-        // Recorded before writing: a project saved next names this file even if the
-        // write failed.
-        rememberedFileOf(ws_, which) = path;
-        writeTemplateFile(path, ws_.currentDir, editorTextOf(ws_, which));
+        linkwerk::saveTemplate(ws_, which, path);
     });
 }
 
@@ -511,6 +531,8 @@ void TForm1::readControls() {
     ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
     ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
     ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    ws_.settings.escapeNames = escapeNames_->isChecked();
 }
 
 void TForm1::showEditors() {
@@ -557,6 +579,8 @@ void TForm1::showProject() {
     showEditors();
     ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+    (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
+    escapeNames_->setChecked(ws_.settings.escapeNames);
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {

@@ -22,6 +22,7 @@
 namespace Ui {
 class TForm1;
 }
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 
@@ -118,6 +119,10 @@ private:
     QString treePath_;                   // the tree's folder as the file system names it
     QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
     bool syncingTree_ = false;
+
+    QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
+    QAction* utf8_ = nullptr;
+    QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
