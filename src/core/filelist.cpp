@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace linkwerk {
 
@@ -136,7 +137,7 @@ bool listOrderLess(std::string_view a, std::string_view b) {
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, RawNames* rawNamesOut) {
+                     const Progress& progress, paths::RawNames* rawNamesOut) {
     // The folder part already ends in '/'; a pattern without one lists relative names.
     const std::string prefix(paths::folderPartWithSlash(pattern));
     const std::string_view namePattern = paths::fileName(pattern);
