@@ -83,6 +83,13 @@ struct CompiledLine {
         tail = line.substr(from);
     }
 
+    // Whether the line's own text is ASCII.
+    bool ascii() const {
+        return codepage::isAscii(tail) &&
+               std::all_of(pieces.begin(), pieces.end(),
+                           [](const Piece& p) { return codepage::isAscii(p.text); });
+    }
+
     // Works out where each value lands, the scanner standing where the line starts.
     void findContexts(html::ContextScanner& scanner) {
         for (auto& piece : pieces) {
@@ -134,12 +141,15 @@ struct ListNames {
     std::vector<std::string_view> names;
     std::vector<std::string_view> raw; // bytes on disk where they differ; else empty
     std::vector<std::string> pages;
+    bool ascii = true; // every name (and so every page name) is ASCII
 
     ListNames(const Workspace& ws, bool withPages) {
         const auto& files = ws.files;
         names.reserve(files.size());
-        for (const auto& f : files)
+        for (const auto& f : files) {
             names.push_back(paths::fileName(f));
+            ascii = ascii && codepage::isAscii(names.back());
+        }
         if (!ws.rawNames.empty()) {
             raw.resize(files.size());
             for (std::size_t i = 0; i < files.size(); ++i)
@@ -178,8 +188,16 @@ struct ListNames {
 struct Frame {
     std::string head, foot;
     Charset charset;
+    // The filled lines need no encoding: UTF-8, or nothing in them but ASCII (the usual
+    // folder), which is the same in both charsets.
+    bool asIs;
 
-    explicit Frame(const Workspace& ws) : charset(ws.settings.charset) {
+    Frame(const Workspace& ws, const ListNames& list, const std::vector<CompiledLine>& lines)
+        : charset(ws.settings.charset),
+          asIs(charset == Charset::Utf8 ||
+               (list.ascii && codepage::isAscii(ws.homeUrl) &&
+                std::all_of(lines.begin(), lines.end(),
+                            [](const CompiledLine& l) { return l.ascii(); }))) {
         if (charset == Charset::Utf8 && !declaresCharset(ws.header))
             head = codepage::kBom;
         codepage::appendEncoded(head, ws.header, charset);
@@ -347,12 +365,23 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws, Mode::OneFile);
     const ListNames list(ws, false);
-    const Frame frame(ws);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
 
     TextWriter out(ws.state.OutputPath, ws.currentDir);
     out.write(frame.head);
     std::string text, encoded;
+    // The filled lines go out in chunks, encoded as a whole once filled.
+    const auto flush = [&] {
+        if (frame.asIs) {
+            out.write(text);
+        } else {
+            encoded.clear();
+            codepage::appendEncoded(encoded, text, frame.charset);
+            out.write(encoded);
+        }
+        text.clear();
+    };
     Value values[SlotCount];
     const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
@@ -363,14 +392,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
             line.fill(text, values, escape);
             text += "\r\n";
         }
-        if (text.size() >= kChunk) {
-            out.write(frame.charset == Charset::Utf8 ? text
-                                                     : codepage::encodePage(text, frame.charset));
-            text.clear();
-        }
+        if (text.size() >= kChunk)
+            flush();
     }
-    codepage::appendEncoded(encoded, text, frame.charset);
-    out.write(encoded);
+    flush();
     out.write(frame.foot);
     out.commit();
     return {GenerateOutcome::Done, 1};
@@ -379,7 +404,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws, Mode::PerLink);
     const ListNames list(ws, true);
-    const Frame frame(ws);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
     const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
 
@@ -405,7 +430,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         }
         TextWriter out(folder + list.pages[i]);
         out.write(frame.head);
-        if (frame.charset == Charset::Utf8) {
+        if (frame.asIs) {
             out.write(text);
         } else {
             encoded.clear();
