@@ -3,6 +3,7 @@
 #   one file:  N .mp3 files (default 100,000) against a find | sort | sed pipeline and
 #              bare_onefile; targets: within 1.5x of bare_onefile, peak memory < 64 MB
 #   per link:  NP .mp3 files (default 10,000) against bare_perlink; target: within 1.3x
+#   charsets:  both runs again with --charset utf-8; target: not slower than Windows-1252
 # Every output is checked byte for byte against linkwerk's. Each run is repeated (RUNS,
 # default 5) and the fastest one counts; CPU time (user + sys) is shown beside the wall
 # time, as it is the steadier figure on a busy machine.
@@ -186,6 +187,16 @@ echo "  Spitzenspeicher linkwerk = $mb MB (Ziel < 64 MB: $v2)"
 [[ $v1 == ok && $v2 == ok ]] || status=1
 fi
 
+# The same run writing UTF-8: the same bytes after the byte order mark (all names ASCII).
+prepare="rm -f '$tmp/lw8.html'"
+timed "linkwerk generate --charset utf-8" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --output "$tmp/lw8.html" --charset utf-8
+prepare=
+cmp <(tail -c +4 "$tmp/lw8.html") "$tmp/lw.html"
+r_u8=$(ratio "$best_s" "$lw_s")
+v4=$(verdict "$r_u8" 1.0)
+echo "  UTF-8 / Windows-1252 = $r_u8, CPU-Zeit $(ratio "$best_cpu" "$lw_cpu") (Ziel <= 1.0: $v4)"
+
 # --- per link -----------------------------------------------------------------------
 if ((np > 0)); then
 echo "Pro Link Eine Datei: $np Dateien"
@@ -209,6 +220,14 @@ v3=$(verdict "$r_per" 1.3)
 echo "  linkwerk / bare_perlink = $r_per (Ziel <= 1.3: $v3)"
 echo "  CPU-Zeit linkwerk / bare_perlink = $(ratio "$lwp_cpu" "$barep_cpu")"
 [[ $v3 == ok ]] || status=1
+
+prepare="rm -rf '$tmp/pages-u8' && mkdir '$tmp/pages-u8'"
+timed "linkwerk per-link --charset utf-8" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --mode per-link --output "$tmp/pages-u8" --charset utf-8
+prepare=
+r_u8p=$(ratio "$best_s" "$lwp_s")
+v5=$(verdict "$r_u8p" 1.0)
+echo "  UTF-8 / Windows-1252 = $r_u8p, CPU-Zeit $(ratio "$best_cpu" "$lwp_cpu") (Ziel <= 1.0: $v5)"
 
 # Generating again over the pages of the last run: linkwerk now replaces each page
 # atomically (temporary file and rename), the bare loop truncates it in place.

@@ -64,7 +64,9 @@ constexpr std::string_view helpTail =
     "gültiges UTF-8 sind, sonst als Windows-1252.\n"
     "\n"
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
-    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
+    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n"
+    "Im Modus per-link endet Linkwerk mit 1, ohne etwas zu schreiben, wenn Seiten\n"
+    "einander oder Dateien der Liste überschreiben würden (außer mit --force).\n";
 
 std::string helpText() {
     std::string text(helpHead);
@@ -268,7 +270,19 @@ int generate(const ParsedOptions& o) {
         GenerateOneFile(ws, page);
         return 0;
     }
-    const GenerateResult result = Generate(ws);
+    const bool force = o.has("--force");
+    std::string collisions;
+    const GenerateResult result = Generate(ws, {}, [&](const std::vector<PageCollision>& found) {
+        if (!force)
+            collisions = collisionLines(found);
+        return force;
+    });
+    if (result.outcome == GenerateOutcome::Declined) {
+        std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
+                     "überschreiben:\n"
+                  << collisions << "Nichts geschrieben; mit --force wird trotzdem generiert.\n";
+        return 1;
+    }
     if (ws.mode == Mode::PerLink && !quiet)
         status << result.written << " Seite(n) geschrieben.\n";
     status << std::flush;

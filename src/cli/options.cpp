@@ -34,6 +34,9 @@ constexpr std::array options{
            "Namen kodieren: Namen in Links als URL, sonst als HTML geschrieben"},
     Option{"--no-escape", "", "", ValueKind::None, "",
            "Namen nicht kodieren, sondern einsetzen, wie sie sind (Standard)"},
+    Option{"--force", "", "", ValueKind::None, "",
+           "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
+           "überschreiben würden"},
     Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
     Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
     Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},

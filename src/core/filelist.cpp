@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace linkwerk {
 
@@ -38,6 +39,25 @@ inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
         return 1;
     }
     return len;
+}
+
+// The name with every character case-folded, as UTF-8: comparing keys byte by byte
+// compares the folded code points.
+std::string foldedKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) {
+            key += static_cast<char>(asciiFold[b]);
+            ++i;
+            continue;
+        }
+        i += next(name, i, cp);
+        codepage::appendUtf8(key, codepage::foldCase(cp));
+    }
+    return key;
 }
 
 // Iterative matcher with one backtrack point: linear in practice, never exponential.
@@ -138,7 +158,7 @@ bool listOrderLess(std::string_view a, std::string_view b) {
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, RawNames* rawNamesOut, int* folderError) {
+                     const Progress& progress, paths::RawNames* rawNamesOut, int* folderError) {
     if (folderError)
         *folderError = 0;
     // The folder part already ends in '/'; a pattern without one lists relative names.
@@ -190,11 +210,18 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
     if (folderError && *folderError)
         return true; // a listing cut short is not shown
 
-    // Linux gives no order of its own; the list is sorted the way users read a folder.
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return listOrderLess(a, b); });
-    list.reserve(list.size() + names.size());
-    for (const auto& n : names) {
+    // Linux gives no order of its own; the list is sorted the way users read a folder
+    // (listOrderLess). Each name is folded once into a key whose bytes compare as its
+    // folded code points, so that the sort itself compares plain bytes.
+    std::vector<std::pair<std::string, std::string>> keyed; // folded key, name
+    keyed.reserve(names.size());
+    for (auto& n : names) {
+        std::string key = foldedKey(n);
+        keyed.emplace_back(std::move(key), std::move(n));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    list.reserve(list.size() + keyed.size());
+    for (const auto& [key, n] : keyed) {
         list.push_back(prefix + n);
         ++foundCount;
     }

@@ -1,8 +1,15 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "htmlcontext.h"
 #include "paths.h"
 #include "textfile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <vector>
 
@@ -20,12 +27,21 @@ bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
 // What a placeholder inserts, in the order of LinkValues.
 enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount };
 
+// A value as a placeholder inserts it: a name (with the bytes it has on disk, when those
+// are not its UTF-8), or the home address, which goes in as typed.
+struct Value {
+    std::string_view text;
+    std::string_view raw = {}; // empty: the name's bytes on disk are `text`
+    bool asTyped = false;
+};
+
 // A template line cut at its placeholders once, before the items are filled in: the text
 // before each placeholder, the placeholder, and the text after the last one.
 struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
+        html::Context context = html::Context::Text; // where the value lands
     };
     std::vector<Piece> pieces;
     std::string tail;
@@ -67,31 +83,79 @@ struct CompiledLine {
         tail = line.substr(from);
     }
 
-    void fill(std::string& out, const std::string_view (&values)[SlotCount]) const {
+    // Whether the line's own text is ASCII.
+    bool ascii() const {
+        return codepage::isAscii(tail) &&
+               std::all_of(pieces.begin(), pieces.end(),
+                           [](const Piece& p) { return codepage::isAscii(p.text); });
+    }
+
+    // Works out where each value lands, the scanner standing where the line starts.
+    void findContexts(html::ContextScanner& scanner) {
+        for (auto& piece : pieces) {
+            scanner.feed(piece.text);
+            piece.context = scanner.context();
+            // The value itself is not fed, but right after an '=' it starts an unquoted
+            // attribute value, which the next space ends: stand in for it.
+            scanner.feed("x");
+        }
+        scanner.feed(tail);
+        scanner.feed("\r\n");
+    }
+
+    // Names go in as they are, or (escape) in the form their place needs: percent-encoded
+    // from their bytes on disk in a URL, HTML-escaped elsewhere.
+    void fill(std::string& out, const Value (&values)[SlotCount], bool escape) const {
         for (const auto& piece : pieces) {
             out += piece.text;
-            out += values[piece.slot];
+            const Value& v = values[piece.slot];
+            if (!escape || v.asTyped)
+                out += v.text;
+            else if (piece.context == html::Context::Url)
+                out += html::percentEncode(v.raw.empty() ? v.text : v.raw);
+            else
+                out += html::escape(piece.context, v.text);
         }
         out += tail;
     }
 };
 
-std::vector<CompiledLine> compile(std::string_view linkTemplate, const Switches& sw, Mode mode) {
+// The template's lines, cut once. With escaping, the places of the values are found by
+// reading the header and the lines as the page will hold them.
+std::vector<CompiledLine> compile(const Workspace& ws, Mode mode) {
     std::vector<CompiledLine> lines;
-    for (const auto& line : editorLines(linkTemplate))
-        lines.emplace_back(line, sw, mode);
+    for (const auto& line : editorLines(ws.linkTemplate))
+        lines.emplace_back(line, ws.switches, mode);
+    if (ws.settings.escapeNames) {
+        html::ContextScanner scanner;
+        scanner.feed(ws.header);
+        scanner.feed("\r\n");
+        for (auto& line : lines)
+            line.findContexts(scanner);
+    }
     return lines;
 }
 
 // The names and page names of the whole list, worked out once.
 struct ListNames {
     std::vector<std::string_view> names;
+    std::vector<std::string_view> raw; // bytes on disk where they differ; else empty
     std::vector<std::string> pages;
+    bool ascii = true; // every name (and so every page name) is ASCII
 
-    ListNames(const std::vector<std::string>& files, bool withPages) {
+    ListNames(const Workspace& ws, bool withPages) {
+        const auto& files = ws.files;
         names.reserve(files.size());
-        for (const auto& f : files)
+        for (const auto& f : files) {
             names.push_back(paths::fileName(f));
+            ascii = ascii && codepage::isAscii(names.back());
+        }
+        if (!ws.rawNames.empty()) {
+            raw.resize(files.size());
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (const auto it = ws.rawNames.find(files[i]); it != ws.rawNames.end())
+                    raw[i] = paths::fileName(it->second);
+        }
         if (withPages) {
             pages.reserve(files.size());
             for (auto n : names)
@@ -99,15 +163,20 @@ struct ListNames {
         }
     }
 
-    void valuesFor(std::size_t i, std::string_view home, std::string_view (&v)[SlotCount]) const {
+    Value name(std::size_t i) const {
+        return {names[i], raw.empty() ? std::string_view() : raw[i]};
+    }
+
+    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
-        v[Name] = names[i];
-        v[PrevName] = first ? home : names[i - 1];
-        v[NextName] = last ? home : names[i + 1];
+        const Value homeValue{home, {}, true};
+        v[Name] = name(i);
+        v[PrevName] = first ? homeValue : name(i - 1);
+        v[NextName] = last ? homeValue : name(i + 1);
         if (!pages.empty()) {
-            v[PrevPage] = first ? home : std::string_view(pages[i - 1]);
-            v[NextPage] = last ? home : std::string_view(pages[i + 1]);
+            v[PrevPage] = first ? homeValue : Value{pages[i - 1]};
+            v[NextPage] = last ? homeValue : Value{pages[i + 1]};
         }
     }
 };
@@ -119,8 +188,16 @@ struct ListNames {
 struct Frame {
     std::string head, foot;
     Charset charset;
+    // The filled lines need no encoding: UTF-8, or nothing in them but ASCII (the usual
+    // folder), which is the same in both charsets.
+    bool asIs;
 
-    explicit Frame(const Workspace& ws) : charset(ws.settings.charset) {
+    Frame(const Workspace& ws, const ListNames& list, const std::vector<CompiledLine>& lines)
+        : charset(ws.settings.charset),
+          asIs(charset == Charset::Utf8 ||
+               (list.ascii && codepage::isAscii(ws.homeUrl) &&
+                std::all_of(lines.begin(), lines.end(),
+                            [](const CompiledLine& l) { return l.ascii(); }))) {
         if (charset == Charset::Utf8 && !declaresCharset(ws.header))
             head = codepage::kBom;
         codepage::appendEncoded(head, ws.header, charset);
@@ -129,6 +206,16 @@ struct Frame {
         foot += "\r\n";
     }
 };
+
+// The items' indices ordered by page name, items with the same page in list order.
+std::vector<std::size_t> pageOrder(const std::vector<std::string>& pages) {
+    std::vector<std::size_t> order(pages.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
+    return order;
+}
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {
     if (at + lower.size() > s.size())
@@ -162,10 +249,10 @@ std::string pageName(std::string_view name) {
 }
 
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode) {
-    const std::string_view values[SlotCount] = {v.prevPage, v.nextPage, v.prevName, v.name,
-                                                v.nextName};
+    const Value values[SlotCount] = {
+        {v.prevPage}, {v.nextPage}, {v.prevName}, {v.name}, {v.nextName}};
     std::string out;
-    CompiledLine(line, sw, mode).fill(out, values);
+    CompiledLine(line, sw, mode).fill(out, values, false);
     return out;
 }
 
@@ -188,11 +275,90 @@ bool declaresCharset(std::string_view header) {
     return false;
 }
 
-GenerateResult Generate(const Workspace& ws, const Progress& progress) {
+std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
+    const ListNames list(ws, true);
+    std::vector<PageCollision> found;
+    const std::vector<std::size_t> order = pageOrder(list.pages);
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k + 1;
+        while (end < order.size() && list.pages[order[end]] == list.pages[order[k]])
+            ++end;
+        if (end - k > 1) {
+            PageCollision c{list.pages[order[k]], {}, false};
+            for (std::size_t j = k; j < end; ++j)
+                c.names.emplace_back(list.names[order[j]]);
+            found.push_back(std::move(c));
+        }
+        k = end;
+    }
+
+    // Pages that are listed files: only where a listed folder is the output folder.
+    const std::string output = paths::withTrailingSlash(perLinkFolder(ws));
+    struct stat outSt {};
+    const auto outFs = paths::native(output);
+    if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
+        return found;                                      // the run fails on the folder anyway
+    std::unordered_map<std::string_view, bool> sameFolder; // listed folder -> is output
+    std::unordered_set<std::string> listedHere;            // names on disk there
+    for (const auto& item : ws.files) {
+        const std::string_view folder = paths::folderPartWithSlash(item);
+        auto [it, fresh] = sameFolder.try_emplace(folder, false);
+        if (fresh) {
+            struct stat st {};
+            const auto fs =
+                paths::native(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
+            it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
+                         st.st_ino == outSt.st_ino;
+        }
+        if (it->second)
+            if (const auto fs = paths::native(item, ws.rawNames))
+                listedHere.insert(std::string(paths::fileName(*fs)));
+    }
+    if (listedHere.empty())
+        return found;
+    std::vector<PageCollision> replacing;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::string& page = list.pages[order[k]];
+        if ((k == 0 || page != list.pages[order[k - 1]]) && listedHere.count(page))
+            replacing.push_back({page, {}, true});
+    }
+    found.insert(found.end(), replacing.begin(), replacing.end());
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
+    return found;
+}
+
+std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
+    std::string text;
+    for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
+        const PageCollision& c = collisions[i];
+        text += c.page;
+        if (c.replacesListedFile) {
+            text += " ersetzt die Datei " + c.page + " der Liste";
+        } else {
+            text += " für ";
+            for (std::size_t j = 0; j < c.names.size(); ++j)
+                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") + c.names[j];
+        }
+        text += '\n';
+    }
+    if (collisions.size() > limit)
+        text += "… und " + std::to_string(collisions.size() - limit) + " weitere\n";
+    return text;
+}
+
+GenerateResult Generate(const Workspace& ws, const Progress& progress,
+                        const ConfirmCollisions& confirm) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
     if (ws.mode == Mode::OneFile)
         return GenerateOneFile(ws, progress);
+    if (confirm) {
+        const std::vector<PageCollision> collisions = findPageCollisions(ws);
+        if (!collisions.empty() && !confirm(collisions))
+            return {GenerateOutcome::Declined, 0};
+    }
     return GeneratePerLink(ws, progress);
 }
 
@@ -202,59 +368,75 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::OneFile);
-    const ListNames list(ws.files, false);
-    const Frame frame(ws);
+    const std::vector<CompiledLine> lines = compile(ws, Mode::OneFile);
+    const ListNames list(ws, false);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
 
     out.write(frame.head);
     std::string text, encoded;
-    std::string_view values[SlotCount];
+    // The filled lines go out in chunks, encoded as a whole once filled.
+    const auto flush = [&] {
+        if (frame.asIs) {
+            out.write(text);
+        } else {
+            encoded.clear();
+            codepage::appendEncoded(encoded, text, frame.charset);
+            out.write(encoded);
+        }
+        text.clear();
+    };
+    Value values[SlotCount];
+    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
         list.valuesFor(i, ws.homeUrl, values);
         for (const auto& line : lines) {
-            line.fill(text, values);
+            line.fill(text, values, escape);
             text += "\r\n";
         }
-        if (text.size() >= kChunk) {
-            out.write(frame.charset == Charset::Utf8 ? text
-                                                     : codepage::encodePage(text, frame.charset));
-            text.clear();
-        }
+        if (text.size() >= kChunk)
+            flush();
     }
-    codepage::appendEncoded(encoded, text, frame.charset);
-    out.write(encoded);
+    flush();
     out.write(frame.foot);
     out.commit();
     return {GenerateOutcome::Done, 1};
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::PerLink);
-    const ListNames list(ws.files, true);
-    const Frame frame(ws);
+    const std::vector<CompiledLine> lines = compile(ws, Mode::PerLink);
+    const ListNames list(ws, true);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
     const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
 
+    // An item whose page an earlier item already wrote adds no page file to the count.
+    std::vector<bool> repeated(n, false);
+    const std::vector<std::size_t> order = pageOrder(list.pages);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (list.pages[order[k]] == list.pages[order[k - 1]])
+            repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
+
     GenerateResult result;
     std::string text, encoded;
-    std::string_view values[SlotCount];
+    Value values[SlotCount];
+    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
         list.valuesFor(i, ws.homeUrl, values);
         text.clear();
         for (const auto& line : lines) {
-            line.fill(text, values);
+            line.fill(text, values, escape);
             text += "\r\n";
         }
         // Page names come from file names others may have chosen: a link planted at one
         // is not followed out of the folder.
         TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
         out.write(frame.head);
-        if (frame.charset == Charset::Utf8) {
+        if (frame.asIs) {
             out.write(text);
         } else {
             encoded.clear();
@@ -263,7 +445,8 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         }
         out.write(frame.foot);
         out.commit();
-        ++result.written;
+        if (!repeated[i])
+            ++result.written;
     }
     return result;
 }

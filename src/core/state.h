@@ -5,12 +5,12 @@
 #pragma once
 
 #include "codepage.h"
+#include "paths.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -84,7 +84,7 @@ struct Workspace {
     std::vector<std::string> files; // ListBox1: full paths, in reading order
     // List items whose name on disk is not valid UTF-8 (shown with each byte read as a
     // Windows-1252 character): item -> the name's bytes on disk. Usually empty.
-    std::unordered_map<std::string, std::string> rawNames;
+    paths::RawNames rawNames;
     std::string filter;       // ComboBox1
     std::string header;       // Memo1, whole text
     std::string linkTemplate; // Memo3, whole text
