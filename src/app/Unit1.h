@@ -22,7 +22,10 @@
 namespace Ui {
 class TForm1;
 }
+class QAction;
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 
 namespace linkwerk::app {
@@ -97,6 +100,7 @@ private:
     void showEditors();
     void showOutputPath();
     void showFileList();
+    void showListing();
     void showStatusText(const QString& text);
     void showProject();
     void showTreeFolder(const QString& folder);
@@ -115,6 +119,12 @@ private:
     QString treePath_;                   // the tree's folder as the file system names it
     QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
     bool syncingTree_ = false;
+
+    // "Optionen": how "Einlesen" lists.
+    QMenu* optionsMenu_ = nullptr;
+    QAction* subfolders_ = nullptr;
+    QActionGroup* sortOrders_ = nullptr;
+    QAction* descending_ = nullptr;
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;

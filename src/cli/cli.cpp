@@ -44,7 +44,13 @@ constexpr std::string_view helpText =
     "Optionen (als \"--option WERT\" oder \"--option=WERT\"):\n"
     "  --project DATEI       Projektdatei laden, wie \"Projekt Laden\"\n"
     "  --folder ORDNER       Ordner, der eingelesen wird (Standard: der aktuelle)\n"
-    "  --filter MUSTER       Dateimuster mit * und ? (Standard: *.mp3)\n"
+    "  --filter MUSTER       Dateimuster mit * und ? (Standard: *.mp3); mehrere durch ;\n"
+    "                        getrennt, ein Muster mit ! vorn schließt aus: \"*.mp3;!*live*\"\n"
+    "  --recursive           Unterordner einbeziehen (versteckte Ordner und Links auf\n"
+    "                        Ordner nicht)\n"
+    "  --sort name|natural|date|size\n"
+    "                        Sortierung: Name, Natürlich, Datum oder Größe\n"
+    "  --reverse             absteigend sortieren\n"
     "  --header DATEI        HTML-Kopf aus einer Textdatei laden\n"
     "  --template DATEI      Link-Vorlage aus einer Textdatei laden\n"
     "  --footer DATEI        HTML-Ende aus einer Textdatei laden\n"
@@ -73,6 +79,8 @@ struct Options {
     std::optional<std::string> project, folder, filter, header, linkTemplate, footer, home, output,
         off;
     std::optional<Mode> mode;
+    std::optional<SortOrder> sort;
+    bool recursive = false, reverse = false;
 };
 
 std::string quoted(std::string_view s) {
@@ -112,6 +120,19 @@ Mode parseMode(std::string_view value) {
     throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
 }
 
+SortOrder parseSort(std::string_view value) {
+    constexpr std::pair<std::string_view, SortOrder> orders[] = {
+        {"name", SortOrder::Name},
+        {"natural", SortOrder::Natural},
+        {"date", SortOrder::Date},
+        {"size", SortOrder::Size},
+    };
+    for (const auto& [word, order] : orders)
+        if (value == word)
+            return order;
+    throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
+}
+
 Options parseGenerate(const std::vector<std::string_view>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -120,8 +141,10 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
             o.help = true;
             continue;
         }
-        if (arg == "--version") {
-            o.version = true;
+        if (arg == "--version" || arg == "--recursive" || arg == "--reverse") {
+            (arg == "--version"     ? o.version
+             : arg == "--recursive" ? o.recursive
+                                    : o.reverse) = true;
             continue;
         }
         if (arg.size() < 3 || arg.substr(0, 2) != "--")
@@ -132,7 +155,7 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
         std::string_view value;
         if (eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
-        } else if (name == "--mode" || valueSlot(o, name)) {
+        } else if (name == "--mode" || name == "--sort" || valueSlot(o, name)) {
             if (i + 1 == args.size())
                 throw UsageError{"Option " + std::string(name) + " braucht einen Wert"};
             value = args[++i];
@@ -140,6 +163,8 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
 
         if (name == "--mode")
             o.mode = parseMode(value);
+        else if (name == "--sort")
+            o.sort = parseSort(value);
         else if (auto* slot = valueSlot(o, name))
             *slot = std::string(value);
         else
@@ -205,6 +230,12 @@ int generate(const Options& o) {
     }
     if (o.filter)
         ws.filter = codepage::fromTerminal(*o.filter);
+    if (o.recursive)
+        ws.listing.subfolders = true;
+    if (o.sort)
+        ws.listing.sort = *o.sort;
+    if (o.reverse)
+        ws.listing.descending = true;
 
     // As the open commands do: fill the editor, then remember the path.
     const std::pair<const std::optional<std::string>&, TemplateEditor> templates[] = {

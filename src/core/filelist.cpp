@@ -1,13 +1,17 @@
 #include "filelist.h"
 
 #include "codepage.h"
+#include "collation.h"
 #include "paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+
+#include <limits>
 
 namespace linkwerk {
 
@@ -52,16 +56,217 @@ bool matchPlain(std::string_view p, std::string_view s) {
     return pi == p.size();
 }
 
-// Regular files and links to regular files count; folders, FIFOs, sockets and devices
-// are this platform's system entries.
-bool isListable(const std::string& dirFs, const dirent* e) {
-    if (e->d_type == DT_REG)
+// listOrderLess's weights: the folded byte, with '/' below everything else.
+const std::array<unsigned char, 256> orderTable = [] {
+    std::array<unsigned char, 256> t = foldTable;
+    t[static_cast<unsigned char>('/')] = 0;
+    return t;
+}();
+
+bool isDotOrDotDot(const char* n) {
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
+                std::string_view name) {
+    for (const auto& p : patterns)
+        if (wildcardMatch(p, p.find('/') == std::string::npos ? name : path))
+            return true;
+    return false;
+}
+
+// One search: the folders below `root` (if wanted), the matching files appended to the
+// list as paths relative to root, and for the orders "Datum" and "Größe" one key per file.
+class Search {
+public:
+    Search(const PatternList& patterns, const ListOptions& options, FileList& list,
+           std::vector<std::int64_t>& keys, const Progress& progress)
+        : patterns_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
+          wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
+          wantsPath_(patterns.wantsPath() || options.subfolders) {}
+
+    // Returns false if the progress callback stopped the search.
+    bool run(const std::string& rootFs) {
+        // (file-system path, program path), both relative to root and ending in '/'
+        std::vector<std::pair<std::string, std::string>> pending{{{}, {}}};
+        while (!pending.empty()) {
+            auto [fsRel, rel] = std::move(pending.back());
+            pending.pop_back();
+            if (!folder(rootFs + fsRel, fsRel, rel, pending))
+                return false;
+        }
         return true;
-    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+    }
+
+private:
+    bool folder(const std::string& fs, const std::string& fsRel, const std::string& rel,
+                std::vector<std::pair<std::string, std::string>>& pending) {
+        DIR* dir = ::opendir(fs.c_str());
+        if (!dir)
+            return true; // a folder that cannot be searched yields nothing
+        const int fd = ::dirfd(dir);
+        while (const dirent* e = ::readdir(dir)) {
+            if ((++seen_ & 1023) == 0 && progress_ && !progress_(list_.size(), 0)) {
+                ::closedir(dir);
+                return false;
+            }
+            if (isDotOrDotDot(e->d_name))
+                continue;
+            unsigned char type = e->d_type;
+            struct stat st {};
+            if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
+            if (type == DT_DIR) {
+                // Hidden folders are skipped; links to folders never get here, so a
+                // loop of links cannot make the search endless.
+                if (options_.subfolders && e->d_name[0] != '.') {
+                    const std::string name(programName(e->d_name));
+                    pending.emplace_back(fsRel + e->d_name + '/', rel + name + '/');
+                }
+                continue;
+            }
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+                continue;
+
+            const std::string_view name = programName(e->d_name);
+            std::string_view path = name;
+            if (wantsPath_) {
+                path_.assign(rel);
+                path_.append(name);
+                path = path_;
+            }
+            if (!patterns_.matches(path, name))
+                continue;
+            // Regular files and links to them count; FIFOs, sockets and devices are
+            // this platform's system entries.
+            const bool needStat = type != DT_REG || wantsKey_;
+            if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+                continue;
+            list_.add(path);
+            if (wantsKey_)
+                keys_.push_back(options_.sort == SortOrder::Size
+                                    ? static_cast<std::int64_t>(st.st_size)
+                                    : static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                          st.st_mtim.tv_nsec);
+        }
+        ::closedir(dir);
+        return true;
+    }
+
+    // A name as the program holds it. Plain ASCII names are taken as they are, without
+    // building a string for each.
+    std::string_view programName(const char* fsName) {
+        const char* p = fsName;
+        while (*p && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        if (*p == '\0')
+            return {fsName, static_cast<std::size_t>(p - fsName)};
+        name_ = codepage::fromFileSystem(fsName);
+        return name_;
+    }
+
+    const PatternList& patterns_;
+    const ListOptions& options_;
+    FileList& list_;
+    std::vector<std::int64_t>& keys_;
+    const Progress& progress_;
+    const bool wantsKey_;
+    const bool wantsPath_;
+    std::size_t seen_ = 0;
+    std::string name_, path_;
+};
+
+// The list in the chosen order. keys: one per entry for "Datum" and "Größe".
+bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
+              const Progress& progress) {
+    const std::size_t n = list.size();
+    const auto byName = [&list](std::size_t a, std::size_t b) {
+        return listOrderLess(list.name(a), list.name(b));
+    };
+    switch (options.sort) {
+    case SortOrder::Name:
+        list.sortByName(listOrderLess);
+        break;
+    case SortOrder::Date:
+    case SortOrder::Size: {
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
+        });
+        list.reorder(order);
+        break;
+    }
+    case SortOrder::Natural: {
+        // One key per entry, made once: comparing keys is a plain memcmp. A path gets
+        // one key per folder, so that it sorts folder by folder.
+        NaturalCollator collator;
+        std::string chars;
+        std::vector<std::size_t> start(n + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((i & 4095) == 4095 && progress && !progress(i, n))
+                return false;
+            start[i] = chars.size();
+            std::string_view rest = list.name(i);
+            for (;;) {
+                const std::size_t slash = rest.find('/');
+                collator.appendKey(codepage::toUtf8(rest.substr(0, slash)), chars);
+                if (slash == std::string_view::npos)
+                    break;
+                rest.remove_prefix(slash + 1);
+            }
+        }
+        start[n] = chars.size();
+        const auto key = [&](std::size_t i) {
+            return std::string_view(chars).substr(start[i], start[i + 1] - start[i]);
+        };
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : byName(a, b);
+        });
+        list.reorder(order);
+        break;
+    }
+    }
+    if (options.descending)
+        list.reverse();
+    return true;
+}
+
+// Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
+// relative to it, in the chosen order. False if the progress callback stopped it.
+bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
+               std::string_view currentDir, FileList& list, const Progress& progress) {
+    list.reset(prefix, options.subfolders);
+    if (!patterns.any())
+        return true; // the pattern names the folder itself: no file matches
+    const std::string folder =
+        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
+    const auto rootFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
+    if (!rootFs)
+        return true;
+    std::vector<std::int64_t> keys;
+    Search search(patterns, options, list, keys, progress);
+    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
+        list.reset(prefix, options.subfolders);
         return false;
-    struct stat st {};
-    const std::string full = dirFs + e->d_name;
-    return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    return true;
 }
 
 } // namespace
@@ -79,8 +284,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 bool listOrderLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto fa = foldCase(static_cast<unsigned char>(a[i]));
-        const auto fb = foldCase(static_cast<unsigned char>(b[i]));
+        const auto fa = orderTable[static_cast<unsigned char>(a[i])];
+        const auto fb = orderTable[static_cast<unsigned char>(b[i])];
         if (fa != fb)
             return fa < fb;
     }
@@ -89,47 +294,63 @@ bool listOrderLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+bool PatternList::wantsPath() const {
+    const auto hasSlash = [](const std::string& p) { return p.find('/') != std::string::npos; };
+    return std::any_of(include.begin(), include.end(), hasSlash) ||
+           std::any_of(exclude.begin(), exclude.end(), hasSlash);
+}
+
+bool PatternList::matches(std::string_view path, std::string_view name) const {
+    return matchesAny(include, path, name) && !matchesAny(exclude, path, name);
+}
+
+PatternList parsePatterns(std::string_view filter) {
+    PatternList out;
+    const bool several = filter.find(';') != std::string_view::npos;
+    bool first = true;
+    while (true) {
+        const std::size_t semicolon = filter.find(';');
+        std::string_view piece = filter.substr(0, semicolon);
+        if (several)
+            piece = trimmed(piece);
+        const bool excluding = !piece.empty() && piece.front() == '!';
+        if (excluding)
+            piece.remove_prefix(1);
+        if (first) {
+            // As a single pattern always did: its folder part is the folder searched, and
+            // a pattern naming only a folder matches nothing.
+            out.folder = paths::folderPartWithSlash(piece);
+            piece = paths::fileName(piece);
+            if (!piece.empty() || !several)
+                (excluding ? out.exclude : out.include).emplace_back(piece);
+            first = false;
+        } else if (!piece.empty()) {
+            if (!out.folder.empty() && piece.substr(0, out.folder.size()) == out.folder)
+                piece.remove_prefix(out.folder.size());
+            (excluding ? out.exclude : out.include).emplace_back(piece);
+        }
+        if (semicolon == std::string_view::npos)
+            break;
+        filter.remove_prefix(semicolon + 1);
+    }
+    if (out.include.empty() && !out.exclude.empty())
+        out.include.emplace_back("*");
+    // An empty pattern matches no name.
+    std::erase_if(out.include, [](const std::string& p) { return p.empty(); });
+    return out;
+}
+
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
                      const Progress& progress) {
     // The folder part already ends in '/'; a pattern without one lists relative names.
-    const std::string prefix(paths::folderPartWithSlash(pattern));
-    const std::string_view namePattern = paths::fileName(pattern);
-    if (namePattern.empty())
-        return true; // the pattern names the folder itself: no file matches
-
-    const std::string folder =
-        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
-    const auto dirFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
-    DIR* dir = dirFs ? ::opendir(dirFs->c_str()) : nullptr;
-    if (!dir)
-        return true; // a folder that cannot be searched yields nothing
-
-    std::vector<std::string> names;
-    std::size_t seen = 0;
-    bool stopped = false;
-    while (const dirent* e = ::readdir(dir)) {
-        if ((++seen & 1023) == 0 && progress && !progress(names.size(), 0)) {
-            stopped = true;
-            break;
-        }
-        if (e->d_name[0] == '.' &&
-            (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
-            continue;
-        std::string name = codepage::fromFileSystem(e->d_name);
-        if (wildcardMatch(namePattern, name) && isListable(*dirFs, e))
-            names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    if (stopped)
+    FileList found;
+    const PatternList patterns = parsePatterns(pattern);
+    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, progress))
         return false;
-
-    // Linux gives no order of its own; the list is sorted the way users read a folder.
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return listOrderLess(a, b); });
-    list.reserve(list.size() + names.size());
-    for (const auto& n : names) {
-        list.push_back(prefix + n);
+    list.reserve(list.size() + found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        list.push_back(found.path(i));
         ++foundCount;
     }
     return true;
@@ -139,11 +360,17 @@ std::string foundText(std::int32_t count) {
     return std::to_string(count) + " Datei(en) gefunden!";
 }
 
+std::string listCountText(std::size_t count) {
+    return std::to_string(count) + " Datei(en) in der Liste";
+}
+
 std::string ReadFileList(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
-    ws.files.clear();
-    const std::string pattern = paths::withTrailingSlash(ws.treeFolder) + ws.filter;
-    FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress);
+    const PatternList patterns = parsePatterns(ws.filter);
+    const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
+    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress))
+        ws.state.FoundCount = static_cast<std::int32_t>(
+            std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
     ws.state.FilesRead = true;
     return foundText(ws.state.FoundCount);
 }

@@ -20,10 +20,13 @@ struct ListNames {
     std::vector<std::string_view> names;
     std::vector<std::string> pages;
 
-    ListNames(const std::vector<std::string>& files, bool withPages) {
+    ListNames(const FileList& files, bool withPages) {
+        // A name is the file's path below the folder read; without subfolders that is
+        // its bare name.
         names.reserve(files.size());
-        for (const auto& f : files)
-            names.push_back(paths::fileName(f));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            names.push_back(files.withSubfolders() ? files.name(i)
+                                                   : paths::fileName(files.name(i)));
         if (withPages) {
             pages.reserve(files.size());
             for (auto n : names)

@@ -4,6 +4,8 @@
 // afterwards; the command line builds one from its options.
 #pragma once
 
+#include "namestore.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +31,21 @@ enum class Mode {
     OneFile,
     PerLink
 }; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
+
+// Order of the list after reading ("Optionen > Sortierung").
+enum class SortOrder {
+    Name,    // case-insensitive, ties by the bytes: the order of the start state
+    Natural, // "Natürlich": numbers by value, German letters
+    Date,    // modification time, ties by name
+    Size,    // ties by name
+};
+
+// How "Einlesen" lists ("Optionen"): the start state lists one folder by name.
+struct ListOptions {
+    bool subfolders = false; // "Unterordner einbeziehen"
+    SortOrder sort = SortOrder::Name;
+    bool descending = false; // "Absteigend"
+};
 
 // The state shared by the commands. All strings are Windows-1252 bytes; paths use '/'.
 struct ProgramState {
@@ -60,11 +77,12 @@ struct Workspace {
     std::string treeFolder;
 
     // Controls.
-    std::vector<std::string> files; // ListBox1: full paths, in reading order
-    std::string filter;             // ComboBox1
-    std::string header;             // Memo1, whole text
-    std::string linkTemplate;       // Memo3, whole text
-    std::string footer;             // Memo2, whole text
+    FileList files;     // ListBox1: in reading order, then as the user arranged it
+    std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
+    ListOptions listing;
+    std::string header;       // Memo1, whole text
+    std::string linkTemplate; // Memo3, whole text
+    std::string footer;       // Memo2, whole text
     Switches switches;
     std::string homeUrl; // EditHomeUrl
     Mode mode = Mode::OneFile;

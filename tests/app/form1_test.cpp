@@ -18,7 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -124,9 +124,9 @@ struct Window {
     }
     QStringList listItems() const {
         QStringList items;
-        auto* list = get<QListWidget>("ListBox1");
-        for (int row = 0; row < list->count(); ++row)
-            items << list->item(row)->text();
+        const QAbstractItemModel* list = get<QListView>("ListBox1")->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            items << list->index(row, 0).data().toString();
         return items;
     }
     QString editor(const char* name) const { return get<QPlainTextEdit>(name)->toPlainText(); }
@@ -255,7 +255,7 @@ void Form1Test::layoutNames() {
     const std::pair<const char*, const char*> controls[] = {
         {"Form1", "linkwerk::app::TForm1"},
         {"Button1", "QPushButton"},
-        {"ListBox1", "QListWidget"},
+        {"ListBox1", "QListView"},
         {"Memo1", "QPlainTextEdit"},
         {"Memo2", "QPlainTextEdit"},
         {"Memo3", "QPlainTextEdit"},
@@ -335,9 +335,16 @@ void Form1Test::menuOrder() {
     };
     auto* datei = w.get<QMenu>("Datei1");
     auto* about = w.get<QMenu>("About1");
+    auto* options = w.get<QMenu>("Optionen1");
     QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
              QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"),
-                              about->menuAction(), w.get<QAction>("Ende2")}));
+                              options->menuAction(), about->menuAction(), w.get<QAction>("Ende2")}));
+    QCOMPARE(options->title(), QStringLiteral("Optionen"));
+    QCOMPARE(texts(options->actions()),
+             QStringList({"Unterordner1=Unterordner einbeziehen", "=Sortierung"}));
+    QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
+             QStringList({"SortName1=Name", "SortNatuerlich1=Natürlich", "SortDatum1=Datum",
+                          "SortGroesse1=Größe", "-", "Absteigend1=Absteigend"}));
     QCOMPARE(datei->title(), QStringLiteral("Datei"));
     QCOMPARE(about->title(), QStringLiteral("Hilfe"));
     QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt Laden",
