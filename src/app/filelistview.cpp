@@ -99,7 +99,9 @@ FileListView::FileListView(QWidget* parent) : QListView(parent), model_(new File
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::InternalMove);
+    // Not InternalMove: the drop below moves the rows itself, and a drag from another
+    // program is turned away by its contents.
+    setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
 }
 

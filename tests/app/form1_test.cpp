@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -173,6 +175,8 @@ private slots:
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
+    void listArrangedByHand();
+    void optionsDecideHowTheListIsRead();
 
     void treeAndDriveSetSourceDir();
 
@@ -496,6 +500,86 @@ void Form1Test::generateReminderBeforeReading() {
     QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
     QCOMPARE(w.dialogs.boxes[0].text, QStringLiteral("Bitte erst Dateien Einlesen!"));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("out.html"))));
+}
+
+void Form1Test::listArrangedByHand() {
+    Window w;
+    w.readFolder();
+    auto* view = w.get<QListView>("ListBox1");
+    const auto select = [&](int row) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+    };
+    const QString a = w.path("a.mp3"), b = w.path("b.mp3"), c = w.path("c.MP3");
+
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("2 Datei(en) in der Liste"));
+    // The entry after the removed one is selected: it moves next.
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({c, a}));
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier); // at the top already
+    QTest::keyClick(view, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+
+    // Einlesen reads afresh.
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({a, b, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+
+    // Dragging the first entry onto the lower half of the last puts it after that.
+    view->doItemsLayout();
+    const QModelIndex first = view->model()->index(0, 0), last = view->model()->index(2, 0);
+    std::unique_ptr<QMimeData> dragged(view->model()->mimeData({first}));
+    const QRect target = view->visualRect(last);
+    const QPointF at(target.center().x(), target.bottom() - 1);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) in der Liste"));
+    // A drop of something else changes nothing.
+    QMimeData text;
+    text.setText(QStringLiteral("0"));
+    QDragEnterEvent enterOther(target.center(), Qt::MoveAction, &text, Qt::LeftButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enterOther);
+    QVERIFY(!enterOther.isAccepted());
+    QDropEvent other(QPointF(target.center()), Qt::MoveAction, &text, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &other);
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+
+    // Generieren takes the list as it stands.
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("§\n"));
+    w.chooseOutput(QStringLiteral("out.html"));
+    w.click("BitBtn1");
+    QVERIFY2(readBytes(w.path("out.html")).contains("<body>\r\n\r\nb.mp3\r\na.mp3\r\n</body>"),
+             readBytes(w.path("out.html")).constData());
+}
+
+void Form1Test::optionsDecideHowTheListIsRead() {
+    Window w;
+    w.makeMusic();
+    QDir(w.dir.path()).mkpath(QStringLiteral("sub/.versteckt"));
+    writeBytes(w.path("sub/d.mp3"), "dddd");
+    writeBytes(w.path("sub/.versteckt/e.mp3"), "e");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!b*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortGroesse1");
+    w.trigger("Absteigend1");
+    w.click("Button1");
+    // Largest first; equal sizes by name, the whole order reversed.
+    QCOMPARE(w.listItems(),
+             QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
+    QCOMPARE(w.ws().listing.sort, linkwerk::SortOrder::Size);
+    QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
 }
 
 void Form1Test::buttonAndMenuGenerateAlike_data() {
