@@ -32,3 +32,12 @@ bool exists(std::string_view path);
 std::string workingDirectory();
 
 } // namespace linkwerk::paths
+
+namespace linkwerk::paths {
+
+// The path that leads from the folder `from` to `to`, both absolute or both relative to
+// the same folder; "." and ".." parts and repeated '/' are taken as written, without
+// looking at the file system: from "/a/b/" to "/a/c/d.mp3" gives "../c/d.mp3".
+std::string relativePath(std::string_view from, std::string_view to);
+
+} // namespace linkwerk::paths
