@@ -141,15 +141,35 @@ void TForm1::createMenuEntries() {
     QAction* separator = ui->Datei1->addSeparator();
     separator->setObjectName(QStringLiteral("N1"));
 
+    // "Optionen" between "Generieren" and "Hilfe": the charset of the pages and whether
+    // names are inserted in the form their place in the HTML needs.
+    auto* options = new QMenu(QStringLiteral("Optionen"), ui->MainMenu1);
+    options->setObjectName(QStringLiteral("Optionen1"));
+    ui->MainMenu1->insertMenu(ui->About1->menuAction(), options);
+    QMenu* charset = options->addMenu(QStringLiteral("Zeichensatz"));
+    charset->setObjectName(QStringLiteral("Zeichensatz1"));
+    auto* charsets = new QActionGroup(this);
+    charsets->setExclusive(true);
+    windows1252_ = charset->addAction(QStringLiteral("Windows-1252"));
+    windows1252_->setObjectName(QStringLiteral("Windows12521"));
+    utf8_ = charset->addAction(QStringLiteral("UTF-8"));
+    utf8_->setObjectName(QStringLiteral("UTF81"));
+    for (QAction* entry : {windows1252_, utf8_}) {
+        entry->setCheckable(true);
+        charsets->addAction(entry);
+    }
+    escapeNames_ = options->addAction(QStringLiteral("Namen kodieren"));
+    escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
+    escapeNames_->setCheckable(true);
+
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
 
-    // "Optionen", between "Generieren" and "Hilfe": how "Einlesen" lists.
-    optionsMenu_ = new QMenu(QStringLiteral("Optionen"), ui->MainMenu1);
-    optionsMenu_->setObjectName(QStringLiteral("Optionen1"));
-    ui->MainMenu1->insertMenu(ui->About1->menuAction(), optionsMenu_);
+    // Then how "Einlesen" lists.
+    optionsMenu_ = options;
+    optionsMenu_->addSeparator();
     subfolders_ = optionsMenu_->addAction(QStringLiteral("Unterordner einbeziehen"));
     subfolders_->setObjectName(QStringLiteral("Unterordner1"));
     subfolders_->setCheckable(true);
@@ -449,10 +469,7 @@ void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
         if (chosen.isEmpty())
             return;
         const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
-        // Recorded before writing: a project saved next names this file even if the
-        // write failed.
-        rememberedFileOf(ws_, which) = path;
-        writeTemplateFile(path, ws_.currentDir, editorTextOf(ws_, which));
+        linkwerk::saveTemplate(ws_, which, path);
     });
 }
 
@@ -542,6 +559,8 @@ void TForm1::readControls() {
     ws_.listing.sort =
         static_cast<SortOrder>(sortOrders_->actions().indexOf(sortOrders_->checkedAction()));
     ws_.listing.descending = descending_->isChecked();
+    ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    ws_.settings.escapeNames = escapeNames_->isChecked();
 }
 
 void TForm1::showEditors() {
@@ -577,7 +596,7 @@ void TForm1::showStatusText(const QString& text) {
 }
 
 // Shows what a project sets (and the start state): tree, output target, editors, home
-// address and mode.
+// address, mode, the options and the pattern.
 void TForm1::showProject() {
     const QString folder = pathToQt(ws_.treeFolder);
     if (folder != treePath_ && !folder.isEmpty())
@@ -586,6 +605,10 @@ void TForm1::showProject() {
     showEditors();
     ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+    (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
+    escapeNames_->setChecked(ws_.settings.escapeNames);
+    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
+    showListing();
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {

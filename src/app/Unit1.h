@@ -125,6 +125,9 @@ private:
     QAction* subfolders_ = nullptr;
     QActionGroup* sortOrders_ = nullptr;
     QAction* descending_ = nullptr;
+    QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
+    QAction* utf8_ = nullptr;
+    QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;

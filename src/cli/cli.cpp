@@ -59,11 +59,16 @@ constexpr std::string_view helpText =
     "  --output PFAD         Ausgabedatei (one) oder Ausgabeordner (per-link); ohne\n"
     "                        --output ist es der aktuelle Ordner, für one also angeben\n"
     "  --off ZEICHEN         diese Platzhalter ausschalten, aus # | % § $\n"
+    "  --charset windows-1252|utf-8\n"
+    "                        Zeichensatz der erzeugten Seiten (Standard: windows-1252)\n"
+    "  --escape, --no-escape Namen kodieren an oder aus (Standard: aus)\n"
     "  -h, --help            diese Hilfe\n"
     "  --version             Versionsnummer\n"
     "\n"
     "Platzhalter der Link-Vorlage: § Dateiname, % Vorgänger, $ Nachfolger,\n"
     "# Seite des Vorgängers, | Seite des Nachfolgers (# und | nur bei per-link).\n"
+    "Argumente werden als UTF-8 gelesen; Vorlagen und Projekte als UTF-8, wenn sie\n"
+    "gültiges UTF-8 sind, sonst als Windows-1252.\n"
     "\n"
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff, 2 falscher Aufruf.\n";
 
@@ -75,12 +80,14 @@ struct UsageError {
 struct Options {
     bool help = false;
     bool version = false;
-    // Raw argument bytes as the terminal gave them; unset means "not given".
+    // Arguments as the terminal gave them (UTF-8); unset means "not given".
     std::optional<std::string> project, folder, filter, header, linkTemplate, footer, home, output,
         off;
     std::optional<Mode> mode;
     std::optional<SortOrder> sort;
     bool recursive = false, reverse = false;
+    std::optional<Charset> charset;
+    std::optional<bool> escape;
 };
 
 std::string quoted(std::string_view s) {
@@ -133,12 +140,24 @@ SortOrder parseSort(std::string_view value) {
     throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
 }
 
+Charset parseCharset(std::string_view value) {
+    if (value == "windows-1252")
+        return Charset::Windows1252;
+    if (value == "utf-8")
+        return Charset::Utf8;
+    throw UsageError{"--charset erwartet \"windows-1252\" oder \"utf-8\", nicht " + quoted(value)};
+}
+
 Options parseGenerate(const std::vector<std::string_view>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "-h" || arg == "--help") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--escape" || arg == "--no-escape") {
+            o.escape = arg == "--escape";
             continue;
         }
         if (arg == "--version" || arg == "--recursive" || arg == "--reverse") {
@@ -155,7 +174,8 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
         std::string_view value;
         if (eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
-        } else if (name == "--mode" || name == "--sort" || valueSlot(o, name)) {
+        } else if (name == "--mode" || name == "--sort" || name == "--charset" ||
+                   valueSlot(o, name)) {
             if (i + 1 == args.size())
                 throw UsageError{"Option " + std::string(name) + " braucht einen Wert"};
             value = args[++i];
@@ -165,6 +185,8 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
             o.mode = parseMode(value);
         else if (name == "--sort")
             o.sort = parseSort(value);
+        else if (name == "--charset")
+            o.charset = parseCharset(value);
         else if (auto* slot = valueSlot(o, name))
             *slot = std::string(value);
         else
@@ -173,14 +195,15 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
     return o;
 }
 
-// The switches named by --off. The section sign comes as UTF-8 (C2 A7) from a UTF-8
-// terminal, or as the single Windows-1252 byte A7.
+// The switches named by --off (UTF-8).
 void switchOff(Switches& sw, std::string_view chars) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        char c = chars[i];
-        if (c == '\xC2' && i + 1 < chars.size() && chars[i + 1] == CurrentNameChar)
-            c = chars[++i];
-        switch (c) {
+        if (chars.substr(i).starts_with(CurrentNameChar)) {
+            sw.akt = false;
+            i += CurrentNameChar.size() - 1;
+            continue;
+        }
+        switch (chars[i]) {
         case PrevPageChar:
             sw.datVor = false;
             break;
@@ -189,9 +212,6 @@ void switchOff(Switches& sw, std::string_view chars) {
             break;
         case PrevNameChar:
             sw.vor = false;
-            break;
-        case CurrentNameChar:
-            sw.akt = false;
             break;
         case NextNameChar:
             sw.nach = false;
@@ -207,12 +227,13 @@ int generate(const Options& o) {
     // project has moved the program's current folder elsewhere.
     const std::string start = paths::workingDirectory();
     const auto path = [&](const std::string& arg) {
-        return paths::resolve(start, codepage::fromTerminal(arg));
+        return paths::resolve(start, codepage::fromFileSystem(arg));
     };
+    const std::string off = o.off ? codepage::fromFileSystem(*o.off) : std::string();
 
     if (o.off) {
         Switches probe; // reject a bad --off before anything is read
-        switchOff(probe, *o.off);
+        switchOff(probe, off);
     }
 
     Workspace ws = Workspace::startState(start);
@@ -229,7 +250,7 @@ int generate(const Options& o) {
         ws.state.SourceDir = folder;
     }
     if (o.filter)
-        ws.filter = codepage::fromTerminal(*o.filter);
+        ws.filter = codepage::fromFileSystem(*o.filter);
     if (o.recursive)
         ws.listing.subfolders = true;
     if (o.sort)
@@ -248,7 +269,7 @@ int generate(const Options& o) {
             openTemplate(ws, which, path(*file));
 
     if (o.home)
-        ws.homeUrl = codepage::fromTerminal(*o.home);
+        ws.homeUrl = codepage::fromFileSystem(*o.home);
     if (o.mode)
         ws.mode = *o.mode;
     if (o.output) {
@@ -259,9 +280,13 @@ int generate(const Options& o) {
         ws.state.OutputPath = ws.mode == Mode::PerLink ? paths::withTrailingSlash(p) : p;
     }
     if (o.off)
-        switchOff(ws.switches, *o.off);
+        switchOff(ws.switches, off);
+    if (o.charset)
+        ws.settings.charset = *o.charset;
+    if (o.escape)
+        ws.settings.escapeNames = *o.escape;
 
-    std::cout << codepage::toUtf8(ReadFileList(ws)) << '\n' << std::flush;
+    std::cout << ReadFileList(ws) << '\n' << std::flush;
 
     const GenerateResult result = Generate(ws);
     if (ws.mode == Mode::PerLink)

@@ -10,41 +10,51 @@
 
 #include <algorithm>
 #include <array>
-
+#include <cstring>
 #include <limits>
 
 namespace linkwerk {
 
 namespace {
 
-// foldCase once per byte value: the sort of a large folder compares names millions of
-// times, and a call per character dominated reading 100,000 names.
-const std::array<unsigned char, 256> foldTable = [] {
-    std::array<unsigned char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b)
-        t[b] = codepage::foldCase(static_cast<unsigned char>(b));
+// Case folding of ASCII once per byte value: the sort of a large folder compares names
+// millions of times, and most names are ASCII.
+const std::array<unsigned char, 128> asciiFold = [] {
+    std::array<unsigned char, 128> t{};
+    for (unsigned b = 0; b < 128; ++b)
+        t[b] = static_cast<unsigned char>(codepage::foldCase(b));
     return t;
 }();
 
-inline unsigned char foldCase(unsigned char b) {
-    return foldTable[b];
-}
-
-bool sameLetter(char a, char b) {
-    return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
+// The code point at s[i] and its length; a byte that starts no valid sequence stands for
+// itself (names are UTF-8, patterns typed by the user may not be).
+inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    const std::size_t len = codepage::decodeUtf8(s, i, cp);
+    if (len == 0) {
+        cp = b;
+        return 1;
+    }
+    return len;
 }
 
 // Iterative matcher with one backtrack point: linear in practice, never exponential.
-bool matchPlain(std::string_view p, std::string_view s) {
+// Works on any sequence of characters: bytes for ASCII, code points otherwise, so that
+// '?' is one character.
+template <typename Seq, typename Same> bool matchPlain(const Seq& p, const Seq& s, Same same) {
     std::size_t pi = 0, si = 0;
-    std::size_t star = std::string_view::npos, mark = 0;
+    std::size_t star = static_cast<std::size_t>(-1), mark = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && sameLetter(p[pi], s[si])))) {
+        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && same(p[pi], s[si])))) {
             ++pi, ++si;
         } else if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             mark = si;
-        } else if (star != std::string_view::npos) {
+        } else if (star != static_cast<std::size_t>(-1)) {
             pi = star + 1;
             si = ++mark;
         } else {
@@ -56,9 +66,31 @@ bool matchPlain(std::string_view p, std::string_view s) {
     return pi == p.size();
 }
 
-// listOrderLess's weights: the folded byte, with '/' below everything else.
-const std::array<unsigned char, 256> orderTable = [] {
-    std::array<unsigned char, 256> t = foldTable;
+std::u32string codePoints(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        i += next(s, i, cp);
+        out += cp;
+    }
+    return out;
+}
+
+bool matchText(std::string_view p, std::string_view s) {
+    if (codepage::isAscii(p) && codepage::isAscii(s))
+        return matchPlain(p, s, [](char a, char b) {
+            return asciiFold[static_cast<unsigned char>(a)] ==
+                   asciiFold[static_cast<unsigned char>(b)];
+        });
+    return matchPlain(codePoints(p), codePoints(s), [](char32_t a, char32_t b) {
+        return codepage::foldCase(a) == codepage::foldCase(b);
+    });
+}
+
+// listOrderLess's weights of ASCII: the folded byte, with '/' below everything else.
+const std::array<unsigned char, 128> asciiOrder = [] {
+    std::array<unsigned char, 128> t = asciiFold;
     t[static_cast<unsigned char>('/')] = 0;
     return t;
 }();
@@ -88,8 +120,9 @@ bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
 class Search {
 public:
     Search(const PatternList& patterns, const ListOptions& options, FileList& list,
-           std::vector<std::int64_t>& keys, const Progress& progress)
-        : patterns_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
+           std::vector<std::int64_t>& keys, RawNames* raw, const Progress& progress)
+        : patterns_(patterns), options_(options), list_(list), keys_(keys), raw_(raw),
+          progress_(progress),
           wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
           wantsPath_(patterns.wantsPath() || options.subfolders) {}
 
@@ -154,6 +187,9 @@ private:
             if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
                 continue;
             list_.add(path);
+            // A name that is not UTF-8 is shown otherwise than the disk spells it.
+            if (raw_ && (fsRel != rel || name != std::string_view(e->d_name)))
+                raw_->insert_or_assign(list_.path(list_.size() - 1), fsRel + e->d_name);
             if (wantsKey_)
                 keys_.push_back(options_.sort == SortOrder::Size
                                     ? static_cast<std::int64_t>(st.st_size)
@@ -180,6 +216,7 @@ private:
     const ListOptions& options_;
     FileList& list_;
     std::vector<std::int64_t>& keys_;
+    RawNames* raw_;
     const Progress& progress_;
     const bool wantsKey_;
     const bool wantsPath_;
@@ -222,7 +259,7 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
             std::string_view rest = list.name(i);
             for (;;) {
                 const std::size_t slash = rest.find('/');
-                collator.appendKey(codepage::toUtf8(rest.substr(0, slash)), chars);
+                collator.appendKey(rest.substr(0, slash), chars);
                 if (slash == std::string_view::npos)
                     break;
                 rest.remove_prefix(slash + 1);
@@ -251,7 +288,8 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
 // Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
 // relative to it, in the chosen order. False if the progress callback stopped it.
 bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
-               std::string_view currentDir, FileList& list, const Progress& progress) {
+               std::string_view currentDir, FileList& list, RawNames* raw,
+               const Progress& progress) {
     list.reset(prefix, options.subfolders);
     if (!patterns.any())
         return true; // the pattern names the folder itself: no file matches
@@ -261,9 +299,11 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
     if (!rootFs)
         return true;
     std::vector<std::int64_t> keys;
-    Search search(patterns, options, list, keys, progress);
+    Search search(patterns, options, list, keys, raw, progress);
     if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
         list.reset(prefix, options.subfolders);
+        if (raw)
+            raw->clear();
         return false;
     }
     return true;
@@ -272,25 +312,38 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
 } // namespace
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (matchPlain(pattern, name))
+    if (matchText(pattern, name))
         return true;
     // "x.*" also takes names without any extension, as the original platform's search did.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos)
-        return matchPlain(pattern.substr(0, pattern.size() - 2), name);
+        return matchText(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }
 
 bool listOrderLess(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto fa = orderTable[static_cast<unsigned char>(a[i])];
-        const auto fb = orderTable[static_cast<unsigned char>(b[i])];
-        if (fa != fb)
-            return fa < fb;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ba = static_cast<unsigned char>(a[i]);
+        const auto bb = static_cast<unsigned char>(b[j]);
+        if ((ba | bb) < 0x80) {
+            const auto fa = asciiOrder[ba], fb = asciiOrder[bb];
+            if (fa != fb)
+                return fa < fb;
+            ++i, ++j;
+            continue;
+        }
+        char32_t ca, cb;
+        i += next(a, i, ca);
+        j += next(b, j, cb);
+        ca = codepage::foldCase(ca);
+        cb = codepage::foldCase(cb);
+        if (ca != cb)
+            return ca < cb;
     }
-    if (a.size() != b.size())
-        return a.size() < b.size();
+    if (i < a.size() || j < b.size())
+        return i == a.size();
+    // Equal but for case: the code points decide, which for UTF-8 is the order of bytes.
     return a < b;
 }
 
@@ -342,17 +395,21 @@ PatternList parsePatterns(std::string_view filter) {
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress) {
+                     const Progress& progress, RawNames* rawNamesOut) {
     // The folder part already ends in '/'; a pattern without one lists relative names.
     FileList found;
     const PatternList patterns = parsePatterns(pattern);
-    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, progress))
+    RawNames raw;
+    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, &raw, progress))
         return false;
     list.reserve(list.size() + found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         list.push_back(found.path(i));
         ++foundCount;
     }
+    if (rawNamesOut)
+        for (auto& [shown, bytes] : raw)
+            rawNamesOut->insert_or_assign(shown, std::move(bytes));
     return true;
 }
 
@@ -366,9 +423,10 @@ std::string listCountText(std::size_t count) {
 
 std::string ReadFileList(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
+    ws.rawNames.clear();
     const PatternList patterns = parsePatterns(ws.filter);
     const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
-    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress))
+    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, &ws.rawNames, progress))
         ws.state.FoundCount = static_cast<std::int32_t>(
             std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
     ws.state.FilesRead = true;

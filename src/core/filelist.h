@@ -8,17 +8,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
 
-// '*' matches any run of characters, '?' any one character; letters match without
-// regard to case (ASCII and the letters of Windows-1252). A pattern ending in ".*" also
+// '*' matches any run of characters, '?' any one character (not one byte); letters match
+// without regard to case (codepage::foldCase). A pattern ending in ".*" also
 // matches names without a dot, so "*.*" matches every name, as on the original platform.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
-// Order of the list ("Name"): case-insensitive, ties broken by the bytes. A '/' comes
-// before every other character, so that paths into subfolders sort folder by folder.
+// Order of the list ("Name"): case-insensitive, ties broken by the code points. A '/'
+// comes before every other character, so that paths into subfolders sort folder by folder.
 bool listOrderLess(std::string_view a, std::string_view b);
 
 // The filter text as patterns. Several patterns are separated by ';' (spaces around each
@@ -43,10 +44,13 @@ PatternList parsePatterns(std::string_view filter);
 // skipped, hidden files are listed. The prefix is the folder part of the pattern with one
 // trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
 // nothing. Returns false if the progress callback stopped the search (nothing is
-// appended then).
+// appended then). Names are UTF-8; a name on disk that is not valid UTF-8 is listed with
+// each byte read as a Windows-1252 character, and recorded in rawNamesOut (if given)
+// with its bytes on disk.
+using RawNames = std::unordered_map<std::string, std::string>;
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {});
+                     const Progress& progress = {}, RawNames* rawNamesOut = nullptr);
 
 // The status text after reading: "3 Datei(en) gefunden!".
 std::string foundText(std::int32_t count);

@@ -1,6 +1,5 @@
 #include "ioerror.h"
 
-#include "codepage.h"
 #include "paths.h"
 
 #include <cctype>
@@ -44,7 +43,7 @@ IoError::IoError(int errorNumber, std::string path)
       path_(std::move(path)), message_(what()) {}
 
 std::string IoError::boxText() const {
-    return message_ + ".\n" + codepage::toUtf8(path_);
+    return message_ + ".\n" + path_;
 }
 
 std::string programTitle(std::string_view argv0) {

@@ -4,19 +4,23 @@
 // afterwards; the command line builds one from its options.
 #pragma once
 
+#include "codepage.h"
 #include "namestore.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
 
-// The five placeholder characters.
+// The five placeholder characters. The section sign is U+00A7, two bytes in UTF-8.
 inline constexpr char PrevPageChar = '#';
 inline constexpr char NextPageChar = '|';
 inline constexpr char PrevNameChar = '%';
-inline constexpr char CurrentNameChar = '\xA7'; // the section sign in Windows-1252
+inline constexpr std::string_view CurrentNameChar = "\u00A7";
 inline constexpr char NextNameChar = '$';
 
 struct Switches {
@@ -47,7 +51,7 @@ struct ListOptions {
     bool descending = false; // "Absteigend"
 };
 
-// The state shared by the commands. All strings are Windows-1252 bytes; paths use '/'.
+// The state shared by the commands. All strings are UTF-8; paths use '/'.
 struct ProgramState {
     std::string SourceDir;
     std::string OutputPath;
@@ -67,8 +71,24 @@ std::string defaultHomeUrl();
 // Patterns offered by the filter box, the first one being its start text.
 const std::vector<std::string>& defaultFilters();
 
+// Settings beyond the controls of the layout (menu "Optionen"). Their start values are
+// those of a fresh program; a project stores the ones that differ.
+struct Settings {
+    Charset charset = Charset::Windows1252; // "Zeichensatz"
+    bool escapeNames = false;               // "Namen kodieren"
+};
+
+// How a text file was read, to write the same text back the same way: a file read and
+// saved again unchanged keeps its bytes, whatever the charset setting says.
+struct TextOrigin {
+    bool known = false;
+    std::string text; // the whole text as read (UTF-8)
+    FileEncoding encoding = FileEncoding::Windows1252;
+};
+
 struct Workspace {
     ProgramState state;
+    Settings settings;
 
     // The program's current folder: where relative paths are taken from. The folder
     // tree, a change of drive, every confirmed file dialog and an opened project set it.
@@ -77,7 +97,11 @@ struct Workspace {
     std::string treeFolder;
 
     // Controls.
-    FileList files;     // ListBox1: in reading order, then as the user arranged it
+    FileList files; // ListBox1: in reading order, then as the user arranged it
+    // List items whose path on disk is not valid UTF-8 (shown with each byte read as a
+    // Windows-1252 character): item -> its path's bytes on disk below the folder read.
+    // Usually empty.
+    std::unordered_map<std::string, std::string> rawNames;
     std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
     ListOptions listing;
     std::string header;       // Memo1, whole text
@@ -86,6 +110,10 @@ struct Workspace {
     Switches switches;
     std::string homeUrl; // EditHomeUrl
     Mode mode = Mode::OneFile;
+
+    // How the files last read into the three editors and the last project were encoded.
+    std::array<TextOrigin, 3> editorOrigins; // header, link template, footer
+    TextOrigin projectOrigin;
 
     // The start state with `folder` as start folder (FormCreate): source folder, output
     // target, tree and current folder all equal it; default texts and switches.

@@ -170,6 +170,7 @@ private slots:
 
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
+    void typedCharacterOutsideWindows1252PerLink();
     void generateReminderBeforeReading_data();
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
@@ -340,15 +341,34 @@ void Form1Test::menuOrder() {
     auto* datei = w.get<QMenu>("Datei1");
     auto* about = w.get<QMenu>("About1");
     auto* options = w.get<QMenu>("Optionen1");
-    QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
-             QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"),
-                              options->menuAction(), about->menuAction(), w.get<QAction>("Ende2")}));
+    QCOMPARE(
+        w.get<QMenuBar>("MainMenu1")->actions(),
+        QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"), options->menuAction(),
+                         about->menuAction(), w.get<QAction>("Ende2")}));
     QCOMPARE(options->title(), QStringLiteral("Optionen"));
+    auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"Unterordner1=Unterordner einbeziehen", "=Sortierung"}));
+             QStringList({"=Zeichensatz", "NamenKodieren1=Namen kodieren", "-",
+                          "Unterordner1=Unterordner einbeziehen", "=Sortierung"}));
     QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
              QStringList({"SortName1=Name", "SortNatuerlich1=Natürlich", "SortDatum1=Datum",
                           "SortGroesse1=Größe", "-", "Absteigend1=Absteigend"}));
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    QVERIFY(!w.get<QAction>("Unterordner1")->isChecked() &&
+            !w.get<QAction>("Absteigend1")->isChecked());
+    QCOMPARE(options->actions().first(), charset->menuAction());
+    QCOMPARE(texts(charset->actions()), QStringList({"Windows12521=Windows-1252", "UTF81=UTF-8"}));
+    // Start state: Windows-1252, names inserted as they are.
+    QVERIFY(w.get<QAction>("Windows12521")->isChecked());
+    QVERIFY(!w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(w.get<QAction>("NamenKodieren1")->isCheckable());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+    // The two charsets exclude each other.
+    w.trigger("UTF81");
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(!w.get<QAction>("Windows12521")->isChecked());
+    w.trigger("Windows12521");
+    QVERIFY(!w.get<QAction>("UTF81")->isChecked());
     QCOMPARE(datei->title(), QStringLiteral("Datei"));
     QCOMPARE(about->title(), QStringLiteral("Hilfe"));
     QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt Laden",
@@ -481,6 +501,34 @@ void Form1Test::namesCrossIntoProgramBytes() {
     w.chooseOutput(QStringLiteral("seiten.html"));
     w.click("BitBtn1");
     QVERIFY(QFile::exists(w.path(QStringLiteral("Grüße.html"))));
+
+    // In UTF-8 the page holds the name as it is, after a byte order mark.
+    w.click("RadioButton1");
+    w.trigger("UTF81");
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
+    QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).contains("\"Grüße.mp3\">Grüße.mp3<"));
+    QCOMPARE(w.ws().settings.charset, linkwerk::Charset::Utf8);
+    w.trigger("NamenKodieren1");
+    w.click("BitBtn1");
+    QVERIFY(w.ws().settings.escapeNames);
+}
+
+void Form1Test::typedCharacterOutsideWindows1252PerLink() {
+    // A character Windows-1252 cannot hold becomes a reference only when the page is
+    // written, so the '#' of "&#8594;" never meets the placeholder.
+    Window w;
+    w.readFolder();
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html"));
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">→ §</a>\n"));
+    w.click("BitBtn1");
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    const QByteArray page = readBytes(w.path(QStringLiteral("b.html")));
+    QVERIFY2(page.contains("\r\n<a href=\"a.html\">&#8594; b.mp3</a>\r\n"), page.constData());
+    // The editor keeps the arrow itself.
+    QCOMPARE(w.ws().linkTemplate, "<a href=\"#\">→ §</a>\r\n");
 }
 
 void Form1Test::generateReminderBeforeReading_data() {
@@ -884,6 +932,8 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("KOPF\n"));
     w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">§</a>\n"));
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
+    w.trigger("UTF81");
+    w.trigger("NamenKodieren1");
     w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
     w.click("SpeedButton2");
     w.click("SpeedButton4");
@@ -910,6 +960,9 @@ void Form1Test::projectRoundTrip() {
     QCOMPARE(other.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("https://grüße.example/"));
     QVERIFY(other.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(other.get<QAction>("UTF81")->isChecked());
+    QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"));
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");

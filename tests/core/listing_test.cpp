@@ -131,21 +131,7 @@ TEST(SortOrders, NaturalOrderReadsLikeAGermanReader) {
         writeFile(dir / n, "");
     linkwerk::ListOptions options;
     options.sort = SortOrder::Natural;
-    // Names hold the program's Windows-1252 bytes.
-    const auto program = [](const std::string& utf8) {
-        std::string out;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            if (c == 0xC3)
-                out += static_cast<char>(static_cast<unsigned char>(utf8[++i]) + 0x40);
-            else
-                out += utf8[i];
-        }
-        return out;
-    };
-    Names expected;
-    for (const auto& n : natural)
-        expected.push_back(program(n));
+    const Names& expected = natural;
     EXPECT_EQ(readNames(dir.path(), "*.txt", options), expected);
 
     options.descending = true;
@@ -155,7 +141,7 @@ TEST(SortOrders, NaturalOrderReadsLikeAGermanReader) {
     // "Name" stays the order of bytes folded to lower case.
     const Names byName = readNames(dir.path(), "*.txt");
     EXPECT_EQ(byName.front(), "10 b.txt");
-    EXPECT_EQ(byName.back(), program("Über.txt"));
+    EXPECT_EQ(byName.back(), "Über.txt");
 }
 
 TEST(SortOrders, DateAndSizeTiesByName) {
