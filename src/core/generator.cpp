@@ -1,9 +1,13 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "ioerror.h"
 #include "paths.h"
 #include "textfile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace linkwerk {
@@ -83,26 +87,43 @@ std::vector<CompiledLine> compile(std::string_view linkTemplate, const Switches&
     return lines;
 }
 
-// The names and page names of the whole list, worked out once.
+// The names and page names of the whole list, worked out once. Without subfolders a
+// name is the file's bare name and a page its bare page name, as they always were. With
+// subfolders every name and page is written relative to the folder of the file or page
+// that holds it, so that each link reaches its file wherever the output lies.
 struct ListNames {
-    std::vector<std::string_view> names;
-    std::vector<std::string> pages;
+    std::vector<std::string_view> names; // below the folder read
+    std::vector<std::string> pages;      // below the output folder
+    bool relative = false;
+    std::string up; // from the output folder to the folder read, "" or ending in '/'
+    std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
-    ListNames(const FileList& files, bool withPages) {
-        // A name is the file's path below the folder read; without subfolders that is
-        // its bare name.
+    ListNames(const FileList& files, bool withPages, const Workspace& ws,
+              std::string_view outFolder)
+        : relative(files.withSubfolders()) {
         names.reserve(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
-            names.push_back(files.withSubfolders() ? files.name(i)
-                                                   : paths::fileName(files.name(i)));
+            names.push_back(relative ? files.name(i) : paths::fileName(files.name(i)));
         if (withPages) {
             pages.reserve(files.size());
             for (auto n : names)
                 pages.push_back(pageName(n));
         }
+        if (!relative)
+            return;
+        const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
+        up = paths::relativePath(outFolder, read);
+        up.pop_back(); // the "x" stood for the name
+        if (!withPages && !up.empty()) {
+            owned.reserve(names.size());
+            for (auto& n : names)
+                n = owned.emplace_back(up + std::string(n));
+        }
     }
 
-    void valuesFor(std::size_t i, std::string_view home, std::string_view (&v)[SlotCount]) const {
+    // scratch holds the texts made for item i; the values point into it or into the list.
+    void valuesFor(std::size_t i, std::string_view home, std::string_view (&v)[SlotCount],
+                   std::string (&scratch)[SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
         v[Name] = names[i];
@@ -112,8 +133,43 @@ struct ListNames {
             v[PrevPage] = first ? home : std::string_view(pages[i - 1]);
             v[NextPage] = last ? home : std::string_view(pages[i + 1]);
         }
+        if (!relative || pages.empty())
+            return;
+        // Per link with subfolders: from the folder of page i.
+        const std::string_view here = paths::folderPartWithSlash(pages[i]);
+        const auto fromHere = [&](Slot slot, std::string_view target) {
+            scratch[slot] = paths::relativePath(here, target);
+            v[slot] = scratch[slot];
+        };
+        const auto file = [&](std::size_t j) { return up + std::string(names[j]); };
+        fromHere(Name, file(i));
+        if (!first) {
+            fromHere(PrevName, file(i - 1));
+            fromHere(PrevPage, pages[i - 1]);
+        }
+        if (!last) {
+            fromHere(NextName, file(i + 1));
+            fromHere(NextPage, pages[i + 1]);
+        }
     }
 };
+
+// Makes the folders of a page below the output folder that do not exist yet.
+void makeFolders(const std::string& outFolder, std::string_view pagePath, std::string& made) {
+    const std::string_view folder = paths::folderPartWithSlash(pagePath);
+    if (folder.empty() || folder == made)
+        return;
+    for (std::size_t slash = folder.find('/'); slash != std::string_view::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string path = outFolder + std::string(folder.substr(0, slash));
+        const auto fs = paths::native(path);
+        if (!fs)
+            throw IoError(EINVAL, path);
+        if (::mkdir(fs->c_str(), 0777) != 0 && errno != EEXIST)
+            throw IoError(errno, path);
+    }
+    made = folder;
+}
 
 // What every page or file starts and ends with, in its charset: the header as held and
 // CR LF, the footer as held and CR LF. A UTF-8 page whose header names no charset of its
@@ -194,7 +250,9 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::OneFile);
-    const ListNames list(ws.files, false);
+    const std::string outFolder(
+        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
+    const ListNames list(ws.files, false, ws, outFolder);
     const Frame frame(ws);
     const std::size_t n = ws.files.size();
 
@@ -202,10 +260,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
     out.write(frame.head);
     std::string text, encoded;
     std::string_view values[SlotCount];
+    std::string scratch[SlotCount];
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
         for (const auto& line : lines) {
             line.fill(text, values);
             text += "\r\n";
@@ -225,18 +284,20 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::PerLink);
-    const ListNames list(ws.files, true);
+    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
+    const ListNames list(ws.files, true, ws, folder);
     const Frame frame(ws);
     const std::size_t n = ws.files.size();
-    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
 
     GenerateResult result;
-    std::string text, encoded;
+    std::string text, encoded, made;
     std::string_view values[SlotCount];
+    std::string scratch[SlotCount];
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
+        makeFolders(folder, list.pages[i], made);
         text.clear();
         for (const auto& line : lines) {
             line.fill(text, values);
