@@ -934,6 +934,9 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
     w.trigger("UTF81");
     w.trigger("NamenKodieren1");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!*live*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortNatuerlich1");
     w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
     w.click("SpeedButton2");
     w.click("SpeedButton4");
@@ -962,7 +965,13 @@ void Form1Test::projectRoundTrip() {
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
     QVERIFY(other.get<QAction>("UTF81")->isChecked());
     QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
-    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"));
+    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"
+                                        "Muster=*.mp3;!*live*\r\nUnterordner=1\r\n"
+                                        "Sortierung=Natuerlich\r\n"));
+    QCOMPARE(other.get<QComboBox>("ComboBox1")->currentText(), QStringLiteral("*.mp3;!*live*"));
+    QVERIFY(other.get<QAction>("Unterordner1")->isChecked());
+    QVERIFY(other.get<QAction>("SortNatuerlich1")->isChecked());
+    QVERIFY(!other.get<QAction>("Absteigend1")->isChecked());
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");
