@@ -267,6 +267,8 @@ const FailureCase failureCases[] = {
      "linkwerk: Option --output braucht einen Wert\n"},
     {"usage bad mode", {"generate", "--mode", "both"}, 2, "",
      "linkwerk: --mode erwartet \"one\" oder \"per-link\""},
+    {"usage bad sort", {"generate", "--sort", "zufall"}, 2, "",
+     "linkwerk: --sort erwartet name, natural, date oder size, nicht \"zufall\"\n"},
     {"usage bad off char", {"generate", "--output", "x.html", "--off", "#x"}, 2, "",
      "linkwerk: --off kennt nur"},
     {"usage bad charset", {"generate", "--charset", "latin1"}, 2, "",
