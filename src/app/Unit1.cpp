@@ -398,7 +398,14 @@ void TForm1::Generate() {
     command([this] {
         readControls();
         ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
-        const GenerateResult result = linkwerk::Generate(ws_, progress.callback());
+        const auto confirm = [this](const std::vector<PageCollision>& collisions) {
+            return dialogs_.question(
+                this, InformationCaption,
+                QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                               "überschreiben:\n\n%1\nTrotzdem generieren?")
+                    .arg(statusFromCore(collisionLines(collisions))));
+        };
+        const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
             dialogs_.information(this, InformationCaption,
@@ -410,6 +417,7 @@ void TForm1::Generate() {
                     .arg(result.written));
             break;
         case GenerateOutcome::Done:
+        case GenerateOutcome::Declined:
             break;
         }
     });

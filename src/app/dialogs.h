@@ -25,6 +25,8 @@ public:
     virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Question icon, buttons "Ja" and "Nein" ("Nein" the default); true for "Ja".
+    virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 // QFileDialog and QMessageBox.
@@ -36,6 +38,7 @@ public:
                             const QString& filter, const QString& defaultSuffix) override;
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
+    bool question(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 } // namespace linkwerk::app

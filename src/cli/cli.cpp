@@ -62,6 +62,8 @@ constexpr std::string_view helpText =
     "  --charset windows-1252|utf-8\n"
     "                        Zeichensatz der erzeugten Seiten (Standard: windows-1252)\n"
     "  --escape, --no-escape Namen kodieren an oder aus (Standard: aus)\n"
+    "  --force               per-link auch dann generieren, wenn Seiten einander oder\n"
+    "                        Dateien der Liste überschreiben würden\n"
     "  -h, --help            diese Hilfe\n"
     "  --version             Versionsnummer\n"
     "\n"
@@ -70,7 +72,8 @@ constexpr std::string_view helpText =
     "Argumente werden als UTF-8 gelesen; Vorlagen und Projekte als UTF-8, wenn sie\n"
     "gültiges UTF-8 sind, sonst als Windows-1252.\n"
     "\n"
-    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff, 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder Seiten, die einander\n"
+    "überschreiben würden, 2 falscher Aufruf.\n";
 
 // A wrong command line: exit code 2 with a short German hint.
 struct UsageError {
@@ -88,6 +91,7 @@ struct Options {
     bool recursive = false, reverse = false;
     std::optional<Charset> charset;
     std::optional<bool> escape;
+    bool force = false;
 };
 
 std::string quoted(std::string_view s) {
@@ -158,6 +162,10 @@ Options parseGenerate(const std::vector<std::string_view>& args) {
         }
         if (arg == "--escape" || arg == "--no-escape") {
             o.escape = arg == "--escape";
+            continue;
+        }
+        if (arg == "--force") {
+            o.force = true;
             continue;
         }
         if (arg == "--version" || arg == "--recursive" || arg == "--reverse") {
@@ -288,7 +296,18 @@ int generate(const Options& o) {
 
     std::cout << ReadFileList(ws) << '\n' << std::flush;
 
-    const GenerateResult result = Generate(ws);
+    std::string collisions;
+    const GenerateResult result = Generate(ws, {}, [&](const std::vector<PageCollision>& found) {
+        if (!o.force)
+            collisions = collisionLines(found);
+        return o.force;
+    });
+    if (result.outcome == GenerateOutcome::Declined) {
+        std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
+                     "überschreiben:\n"
+                  << collisions << "Nichts geschrieben; mit --force wird trotzdem generiert.\n";
+        return 1;
+    }
     if (ws.mode == Mode::PerLink)
         std::cout << result.written << " Seite(n) geschrieben.\n";
     std::cout << std::flush;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace linkwerk {
 
@@ -120,7 +121,7 @@ bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
 class Search {
 public:
     Search(const PatternList& patterns, const ListOptions& options, FileList& list,
-           std::vector<std::int64_t>& keys, RawNames* raw, const Progress& progress)
+           std::vector<std::int64_t>& keys, paths::RawNames* raw, const Progress& progress)
         : patterns_(patterns), options_(options), list_(list), keys_(keys), raw_(raw),
           progress_(progress),
           wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
@@ -188,8 +189,8 @@ private:
                 continue;
             list_.add(path);
             // A name that is not UTF-8 is shown otherwise than the disk spells it.
-            if (raw_ && (fsRel != rel || name != std::string_view(e->d_name)))
-                raw_->insert_or_assign(list_.path(list_.size() - 1), fsRel + e->d_name);
+            if (raw_ && name != std::string_view(e->d_name))
+                raw_->insert_or_assign(list_.path(list_.size() - 1), e->d_name);
             if (wantsKey_)
                 keys_.push_back(options_.sort == SortOrder::Size
                                     ? static_cast<std::int64_t>(st.st_size)
@@ -216,7 +217,7 @@ private:
     const ListOptions& options_;
     FileList& list_;
     std::vector<std::int64_t>& keys_;
-    RawNames* raw_;
+    paths::RawNames* raw_;
     const Progress& progress_;
     const bool wantsKey_;
     const bool wantsPath_;
@@ -288,7 +289,7 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
 // Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
 // relative to it, in the chosen order. False if the progress callback stopped it.
 bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
-               std::string_view currentDir, FileList& list, RawNames* raw,
+               std::string_view currentDir, FileList& list, paths::RawNames* raw,
                const Progress& progress) {
     list.reset(prefix, options.subfolders);
     if (!patterns.any())
@@ -395,11 +396,11 @@ PatternList parsePatterns(std::string_view filter) {
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, RawNames* rawNamesOut) {
+                     const Progress& progress, paths::RawNames* rawNamesOut) {
     // The folder part already ends in '/'; a pattern without one lists relative names.
     FileList found;
     const PatternList patterns = parsePatterns(pattern);
-    RawNames raw;
+    paths::RawNames raw;
     if (!listFiles(patterns.folder, patterns, {}, currentDir, found, &raw, progress))
         return false;
     list.reserve(list.size() + found.size());

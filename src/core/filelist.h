@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -47,10 +46,9 @@ PatternList parsePatterns(std::string_view filter);
 // appended then). Names are UTF-8; a name on disk that is not valid UTF-8 is listed with
 // each byte read as a Windows-1252 character, and recorded in rawNamesOut (if given)
 // with its bytes on disk.
-using RawNames = std::unordered_map<std::string, std::string>;
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {}, RawNames* rawNamesOut = nullptr);
+                     const Progress& progress = {}, paths::RawNames* rawNamesOut = nullptr);
 
 // The status text after reading: "3 Datei(en) gefunden!".
 std::string foundText(std::int32_t count);

@@ -39,6 +39,13 @@ std::optional<std::string> native(std::string_view path) {
     return std::string(path);
 }
 
+std::optional<std::string> native(std::string_view path, const RawNames& rawNames) {
+    if (!rawNames.empty())
+        if (const auto it = rawNames.find(std::string(path)); it != rawNames.end())
+            return std::string(folderPartWithSlash(path)) + it->second;
+    return native(path);
+}
+
 bool isDirectory(std::string_view path) {
     struct stat st {};
     const auto fs = native(path);

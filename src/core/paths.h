@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace linkwerk::paths {
 
@@ -23,6 +24,14 @@ std::string resolve(std::string_view base, std::string_view path);
 // name: an empty path, or one holding a NUL byte, which the system would cut short there
 // and so reach a file the user never named.
 std::optional<std::string> native(std::string_view path);
+
+// Listed files whose name on disk is not valid UTF-8 and so differs from the name the
+// program shows: list item -> the name's bytes on disk.
+using RawNames = std::unordered_map<std::string, std::string>;
+
+// native() for a path that may be a list item: an item of rawNames reaches its file
+// under the bytes its name has on disk.
+std::optional<std::string> native(std::string_view path, const RawNames& rawNames);
 
 // File-system queries on program paths; false for a path no file can have.
 bool isDirectory(std::string_view path);

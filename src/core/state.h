@@ -6,12 +6,12 @@
 
 #include "codepage.h"
 #include "namestore.h"
+#include "paths.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -98,10 +98,9 @@ struct Workspace {
 
     // Controls.
     FileList files; // ListBox1: in reading order, then as the user arranged it
-    // List items whose path on disk is not valid UTF-8 (shown with each byte read as a
-    // Windows-1252 character): item -> its path's bytes on disk below the folder read.
-    // Usually empty.
-    std::unordered_map<std::string, std::string> rawNames;
+    // List items whose name on disk is not valid UTF-8 (shown with each byte read as a
+    // Windows-1252 character): item -> the name's bytes on disk. Usually empty.
+    paths::RawNames rawNames;
     std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
     ListOptions listing;
     std::string header;       // Memo1, whole text

@@ -75,6 +75,12 @@ public:
     void error(QWidget*, const QString& caption, const QString& text) override {
         boxes.append({QStringLiteral("error"), caption, text});
     }
+    // Questions answer from their own queue; none left is "Nein".
+    bool question(QWidget*, const QString& caption, const QString& text) override {
+        boxes.append({QStringLiteral("question"), caption, text});
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+    }
+    QList<bool> questionAnswers;
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -171,6 +177,7 @@ private slots:
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
     void typedCharacterOutsideWindows1252PerLink();
+    void pageCollisionsAsk();
     void generateReminderBeforeReading_data();
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
@@ -513,6 +520,36 @@ void Form1Test::namesCrossIntoProgramBytes() {
     w.trigger("NamenKodieren1");
     w.click("BitBtn1");
     QVERIFY(w.ws().settings.escapeNames);
+}
+
+void Form1Test::pageCollisionsAsk() {
+    Window w;
+    w.makeMusic();
+    writeBytes(w.path(QStringLiteral("a.html")), "alt");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.*"));
+    w.click("Button1");
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html")); // the listed folder itself
+
+    // "Nein" (the default): nothing is written.
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    const auto box = w.dialogs.boxes.takeFirst();
+    QCOMPARE(box.kind, QStringLiteral("question"));
+    QCOMPARE(box.text, QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                                      "überschreiben:\n\n"
+                                      "a.html für a.html und a.mp3\n"
+                                      "a.html ersetzt die Datei a.html der Liste\n"
+                                      "\nTrotzdem generieren?"));
+    QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))), QByteArray("alt"));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("b.html"))));
+
+    // "Ja": generated anyway.
+    w.dialogs.questionAnswers = {true};
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY(readBytes(w.path(QStringLiteral("a.html"))).contains("\"a.mp3\">a.mp3<"));
+    QVERIFY(QFile::exists(w.path(QStringLiteral("notes.html"))));
 }
 
 void Form1Test::typedCharacterOutsideWindows1252PerLink() {

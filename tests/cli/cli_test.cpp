@@ -206,6 +206,9 @@ const GoldenCase goldenCases[] = {
     {"template-utf8", "example",
      {"generate", "--template", "link-utf8.txt", "--mode", "per-link", "--home", "HOME"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
+    // Colliding pages written anyway: the later item's page stays, each page file counts once.
+    {"clash-force", "clash", {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
+     "4 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -257,6 +260,7 @@ struct FailureCase {
     int exitCode;
     const char* stdoutText;
     const char* stderrStart; // stderr must begin with this
+    const char* input = "example";
 };
 
 const FailureCase failureCases[] = {
@@ -286,6 +290,15 @@ const FailureCase failureCases[] = {
      "3 Datei(en) gefunden!\n", "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
     {"io read folder missing", {"generate", "--folder", "nix", "--output", "x.html"}, 1, "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix\n"},
+    // Pages that would overwrite each other or a listed file: nothing is written.
+    {"collisions without force", {"generate", "--filter", "*.*", "--mode", "per-link"}, 1,
+     "4 Datei(en) gefunden!\n",
+     "linkwerk: Diese Seiten würden einander oder Dateien der Liste überschreiben:\n"
+     "a.html für a.html und a.mp3\n"
+     "a.html ersetzt die Datei a.html der Liste\n"
+     "lied.html für lied.mp3 und lied.wav\n"
+     "Nichts geschrieben; mit --force wird trotzdem generiert.\n",
+     "clash"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -295,7 +308,7 @@ class Failure : public testing::TestWithParam<FailureCase> {};
 TEST_P(Failure, ExitsWithMessageAndWritesNothing) {
     const FailureCase& c = GetParam();
     Scratch s;
-    s.fill("example");
+    s.fill(c.input);
     const Tree before = snapshot(s.work());
 
     const Outcome o = s.run(c.args);

@@ -4,7 +4,7 @@
     album_tree.py LINKWERK
 
 The tree is generated with and without "--recursive", in both modes, with the output
-beside the music and elsewhere. Every link of every page, first and last included, must
+beside the music and elsewhere, with names inserted as they are and escaped. Every link of every page, first and last included, must
 reach the file or page it stands for: names and pages are written relative to the page
 that holds them.
 """
@@ -50,7 +50,7 @@ def target(path, page_folder):
     return urllib.parse.quote(os.path.relpath(path, page_folder))
 
 
-def run(binary, work, recursive, mode, elsewhere):
+def run(binary, work, recursive, mode, elsewhere, escape):
     music = os.path.join(work, "music")
     for f in FILES:
         os.makedirs(os.path.dirname(os.path.join(music, f)), exist_ok=True)
@@ -65,6 +65,8 @@ def run(binary, work, recursive, mode, elsewhere):
             out_folder + "/" if mode == "per-link" else os.path.join(out_folder, "index.html")]
     if recursive:
         args.append("--recursive")
+    if escape:
+        args.append("--escape")
     done = subprocess.run(args, capture_output=True)
     if done.returncode != 0:
         return ["exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
@@ -117,14 +119,15 @@ def main(argv):
     failed = runs = 0
     for recursive in (True, False):
         for mode in ("per-link", "one"):
-            for elsewhere in (False, True):
+            for elsewhere, escape in ((False, False), (True, False), (True, True)):
                 if elsewhere and not recursive:
                     continue  # bare names reach files beside the pages only
-                label = "%s %s %s" % ("--recursive" if recursive else "flat", mode,
-                                      "output elsewhere" if elsewhere else "output beside")
+                label = "%s %s %s%s" % ("--recursive" if recursive else "flat", mode,
+                                        "output elsewhere" if elsewhere else "output beside",
+                                        " --escape" if escape else "")
                 work = tempfile.mkdtemp(prefix="linkwerk-albums-")
                 try:
-                    faults = run(argv[1], work, recursive, mode, elsewhere)
+                    faults = run(argv[1], work, recursive, mode, elsewhere, escape)
                 finally:
                     shutil.rmtree(work)
                 print("%s %s" % ("FAIL" if faults else "ok  ", label))
