@@ -38,6 +38,10 @@ public:
     }
     void information(QWidget*, const QString&, const QString& text) override { fail(text); }
     void error(QWidget*, const QString&, const QString& text) override { fail(text); }
+    bool question(QWidget*, const QString&, const QString& text) override {
+        fail(text);
+        return false;
+    }
 
 private:
     static void fail(const QString& text) {
