@@ -4,6 +4,7 @@
 #include "banneraction.h"
 #include "crossing.h"
 #include "dialogs.h"
+#include "filelistview.h"
 #include "foldertree.h"
 #include "helpwindow.h"
 #include "progressrun.h"
@@ -23,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextDocument>
@@ -165,6 +167,32 @@ void TForm1::createMenuEntries() {
                                   QStringLiteral("Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
+
+    // Then how "Einlesen" lists.
+    optionsMenu_ = options;
+    optionsMenu_->addSeparator();
+    subfolders_ = optionsMenu_->addAction(QStringLiteral("Unterordner einbeziehen"));
+    subfolders_->setObjectName(QStringLiteral("Unterordner1"));
+    subfolders_->setCheckable(true);
+    QMenu* sorting = optionsMenu_->addMenu(QStringLiteral("Sortierung"));
+    sorting->setObjectName(QStringLiteral("Sortierung1"));
+    sortOrders_ = new QActionGroup(this);
+    const std::pair<const char*, QString> orders[] = {
+        {"SortName1", QStringLiteral("Name")},
+        {"SortNatuerlich1", QStringLiteral("Natürlich")},
+        {"SortDatum1", QStringLiteral("Datum")},
+        {"SortGroesse1", QStringLiteral("Größe")},
+    };
+    for (const auto& [name, text] : orders) {
+        QAction* order = sorting->addAction(text);
+        order->setObjectName(QLatin1String(name));
+        order->setCheckable(true);
+        sortOrders_->addAction(order);
+    }
+    sorting->addSeparator();
+    descending_ = sorting->addAction(QStringLiteral("Absteigend"));
+    descending_->setObjectName(QStringLiteral("Absteigend1"));
+    descending_->setCheckable(true);
 }
 
 void TForm1::createStatusBar() {
@@ -221,6 +249,8 @@ void TForm1::connectHandlers() {
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm1::treeCurrentChanged);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->ListBox1, &FileListView::listChanged, this,
+            [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
@@ -254,6 +284,7 @@ void TForm1::FormCreate() {
     ui->CheckBoxnach->setChecked(ws_.switches.nach);
     ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
     ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
+    showListing();
 
     volumes_ = options_.volumes.isEmpty() ? realVolumes() : options_.volumes;
     {
@@ -263,7 +294,7 @@ void TForm1::FormCreate() {
                                         root);
     }
     showProject();
-    ui->ListBox1->clear();
+    ui->ListBox1->fileModel()->setList(&ws_.files);
 }
 
 void TForm1::DriveComboBox1Change() {
@@ -341,9 +372,18 @@ void TForm1::showError(const QString& text) {
 void TForm1::Button1Click() {
     command([this] {
         readControls();
+        // The window goes on painting while the list is read: it shows no list until the
+        // new one is complete.
+        ui->ListBox1->fileModel()->setList(nullptr);
         ProgressRun progress(this, QStringLiteral("Dateien werden eingelesen …"));
-        const std::string status = ReadFileList(ws_, progress.callback());
-        showFileList();
+        std::string status;
+        try {
+            status = ReadFileList(ws_, progress.callback());
+        } catch (...) {
+            ui->ListBox1->fileModel()->setList(&ws_.files);
+            throw;
+        }
+        ui->ListBox1->fileModel()->setList(&ws_.files);
         showStatusText(progress.cancelled() ? QStringLiteral("Einlesen abgebrochen.")
                                             : statusFromCore(status));
     });
@@ -523,11 +563,9 @@ std::string TForm1::acceptChosen(const QString& chosen) {
 // ---------------------------------------------------------------------------------------
 // Controls <-> workspace
 
+// The file list needs no reading: ListBox1 shows the workspace's list itself, and the
+// user's changes to it are made there.
 void TForm1::readControls() {
-    ws_.files.clear();
-    ws_.files.reserve(static_cast<std::size_t>(ui->ListBox1->count()));
-    for (int row = 0; row < ui->ListBox1->count(); ++row)
-        ws_.files.push_back(fromQt(ui->ListBox1->item(row)->text()));
     ws_.filter = fromQt(ui->ComboBox1->currentText());
     ws_.header = editorFromQt(plainText(ui->Memo1));
     ws_.linkTemplate = editorFromQt(plainText(ui->Memo3));
@@ -539,6 +577,10 @@ void TForm1::readControls() {
     ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
     ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
     ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    ws_.listing.subfolders = subfolders_->isChecked();
+    ws_.listing.sort =
+        static_cast<SortOrder>(sortOrders_->actions().indexOf(sortOrders_->checkedAction()));
+    ws_.listing.descending = descending_->isChecked();
     ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
     ws_.settings.escapeNames = escapeNames_->isChecked();
 }
@@ -563,12 +605,13 @@ void TForm1::showOutputPath() {
 }
 
 void TForm1::showFileList() {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(ws_.files.size()));
-    for (const std::string& file : ws_.files)
-        items.append(toQt(file));
-    ui->ListBox1->clear();
-    ui->ListBox1->addItems(items);
+    ui->ListBox1->fileModel()->reload();
+}
+
+void TForm1::showListing() {
+    subfolders_->setChecked(ws_.listing.subfolders);
+    sortOrders_->actions().at(static_cast<int>(ws_.listing.sort))->setChecked(true);
+    descending_->setChecked(ws_.listing.descending);
 }
 
 void TForm1::showStatusText(const QString& text) {
@@ -578,7 +621,7 @@ void TForm1::showStatusText(const QString& text) {
 }
 
 // Shows what a project sets (and the start state): tree, output target, editors, home
-// address and mode.
+// address, mode, the options and the pattern.
 void TForm1::showProject() {
     const QString folder = pathToQt(ws_.treeFolder);
     if (folder != treePath_ && !folder.isEmpty())
@@ -589,6 +632,8 @@ void TForm1::showProject() {
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
     (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
     escapeNames_->setChecked(ws_.settings.escapeNames);
+    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
+    showListing();
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {

@@ -23,7 +23,9 @@ namespace Ui {
 class TForm1;
 }
 class QAction;
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 
 namespace linkwerk::app {
@@ -101,6 +103,7 @@ private:
     void showEditor(TemplateEditor which);
     void showOutputPath();
     void showFileList();
+    void showListing();
     void showStatusText(const QString& text);
     void showProject();
     void showTreeFolder(const QString& folder);
@@ -120,6 +123,11 @@ private:
     QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
     bool syncingTree_ = false;
 
+    // "Optionen": how "Einlesen" lists.
+    QMenu* optionsMenu_ = nullptr;
+    QAction* subfolders_ = nullptr;
+    QActionGroup* sortOrders_ = nullptr;
+    QAction* descending_ = nullptr;
     QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
     QAction* utf8_ = nullptr;
     QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren

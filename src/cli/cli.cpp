@@ -95,6 +95,19 @@ Mode parseMode(std::string_view value) {
     throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
 }
 
+SortOrder parseSort(std::string_view value) {
+    constexpr std::pair<std::string_view, SortOrder> orders[] = {
+        {"name", SortOrder::Name},
+        {"natural", SortOrder::Natural},
+        {"date", SortOrder::Date},
+        {"size", SortOrder::Size},
+    };
+    for (const auto& [word, order] : orders)
+        if (value == word)
+            return order;
+    throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
+}
+
 Charset parseCharset(std::string_view value) {
     if (value == "windows-1252")
         return Charset::Windows1252;
@@ -189,6 +202,9 @@ int generate(const ParsedOptions& o) {
     std::optional<Charset> charset;
     if (const std::string* value = o.value("--charset"))
         charset = parseCharset(*value);
+    std::optional<SortOrder> sort;
+    if (const std::string* value = o.value("--sort"))
+        sort = parseSort(*value);
     if (o.has("--escape") && o.has("--no-escape"))
         throw UsageError{"--escape und --no-escape schließen einander aus"};
 
@@ -212,6 +228,12 @@ int generate(const ParsedOptions& o) {
     }
     if (const std::string* filter = o.value("--filter"))
         ws.filter = codepage::fromFileSystem(*filter);
+    if (o.has("--recursive"))
+        ws.listing.subfolders = true;
+    if (sort)
+        ws.listing.sort = *sort;
+    if (o.has("--reverse"))
+        ws.listing.descending = true;
 
     // As the open commands do: fill the editor, then remember the path.
     const std::pair<std::string_view, TemplateEditor> templates[] = {

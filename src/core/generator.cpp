@@ -2,12 +2,14 @@
 
 #include "codepage.h"
 #include "htmlcontext.h"
+#include "ioerror.h"
 #include "paths.h"
 #include "textfile.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -136,38 +138,63 @@ std::vector<CompiledLine> compile(const Workspace& ws, Mode mode) {
     return lines;
 }
 
-// The names and page names of the whole list, worked out once.
+// The names and page names of the whole list, worked out once. Without subfolders a
+// name is the file's bare name and a page its bare page name, as they always were. With
+// subfolders every name and page is written relative to the folder of the file or page
+// that holds it, so that each link reaches its file wherever the output lies.
 struct ListNames {
-    std::vector<std::string_view> names;
-    std::vector<std::string_view> raw; // bytes on disk where they differ; else empty
-    std::vector<std::string> pages;
+    std::vector<std::string_view> names; // below the folder read
+    std::vector<std::string> raw;        // names with their last part's bytes on disk where those
+                                         // differ; else empty
+    std::vector<std::string> pages;      // below the output folder
+    bool relative = false;
     bool ascii = true; // every name (and so every page name) is ASCII
+    std::string up;    // from the output folder to the folder read, "" or ending in '/'
+    std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
-    ListNames(const Workspace& ws, bool withPages) {
-        const auto& files = ws.files;
+    ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
+        : relative(ws.files.withSubfolders()) {
+        const FileList& files = ws.files;
         names.reserve(files.size());
-        for (const auto& f : files) {
-            names.push_back(paths::fileName(f));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            names.push_back(relative ? files.name(i) : paths::fileName(files.name(i)));
             ascii = ascii && codepage::isAscii(names.back());
         }
         if (!ws.rawNames.empty()) {
             raw.resize(files.size());
             for (std::size_t i = 0; i < files.size(); ++i)
-                if (const auto it = ws.rawNames.find(files[i]); it != ws.rawNames.end())
-                    raw[i] = paths::fileName(it->second);
+                if (const auto it = ws.rawNames.find(files.path(i)); it != ws.rawNames.end())
+                    raw[i] = std::string(paths::folderPartWithSlash(names[i])) +
+                             std::string(paths::fileName(it->second));
         }
         if (withPages) {
             pages.reserve(files.size());
             for (auto n : names)
                 pages.push_back(pageName(n));
         }
+        if (!relative)
+            return;
+        const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
+        up = paths::relativePath(outFolder, read);
+        up.pop_back(); // the "x" stood for the name
+        ascii = ascii && codepage::isAscii(up);
+        if (!withPages && !up.empty()) {
+            owned.reserve(names.size());
+            for (auto& n : names)
+                n = owned.emplace_back(up + std::string(n));
+            for (auto& r : raw)
+                if (!r.empty())
+                    r.insert(0, up);
+        }
     }
 
     Value name(std::size_t i) const {
-        return {names[i], raw.empty() ? std::string_view() : raw[i]};
+        return {names[i], raw.empty() ? std::string_view() : std::string_view(raw[i])};
     }
 
-    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount]) const {
+    // scratch holds the texts made for item i; the values point into it or into the list.
+    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount],
+                   std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
         const Value homeValue{home, {}, true};
@@ -178,8 +205,50 @@ struct ListNames {
             v[PrevPage] = first ? homeValue : Value{pages[i - 1]};
             v[NextPage] = last ? homeValue : Value{pages[i + 1]};
         }
+        if (!relative || pages.empty())
+            return;
+        // Per link with subfolders: from the folder of page i.
+        const std::string_view here = paths::folderPartWithSlash(pages[i]);
+        const auto fromHere = [&](Slot slot, std::string_view target, std::string_view rawTarget) {
+            scratch[slot] = paths::relativePath(here, target);
+            v[slot] = {scratch[slot]};
+            if (!rawTarget.empty()) {
+                scratch[SlotCount + slot] = paths::relativePath(here, rawTarget);
+                v[slot].raw = scratch[SlotCount + slot];
+            }
+        };
+        const auto file = [&](std::size_t j, Slot slot) {
+            std::string rawPath = raw.empty() || raw[j].empty() ? std::string() : up + raw[j];
+            fromHere(slot, up + std::string(names[j]), rawPath);
+        };
+        file(i, Name);
+        if (!first) {
+            file(i - 1, PrevName);
+            fromHere(PrevPage, pages[i - 1], {});
+        }
+        if (!last) {
+            file(i + 1, NextName);
+            fromHere(NextPage, pages[i + 1], {});
+        }
     }
 };
+
+// Makes the folders of a page below the output folder that do not exist yet.
+void makeFolders(const std::string& outFolder, std::string_view pagePath, std::string& made) {
+    const std::string_view folder = paths::folderPartWithSlash(pagePath);
+    if (folder.empty() || folder == made)
+        return;
+    for (std::size_t slash = folder.find('/'); slash != std::string_view::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string path = outFolder + std::string(folder.substr(0, slash));
+        const auto fs = paths::native(path);
+        if (!fs)
+            throw IoError(EINVAL, path);
+        if (::mkdir(fs->c_str(), 0777) != 0 && errno != EEXIST)
+            throw IoError(errno, path);
+    }
+    made = folder;
+}
 
 // What every page or file starts and ends with, in its charset: the header as held and
 // CR LF, the footer as held and CR LF. A UTF-8 page whose header names no charset of its
@@ -276,7 +345,7 @@ bool declaresCharset(std::string_view header) {
 }
 
 std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
-    const ListNames list(ws, true);
+    const ListNames list(ws, true, paths::withTrailingSlash(perLinkFolder(ws)));
     std::vector<PageCollision> found;
     const std::vector<std::size_t> order = pageOrder(list.pages);
     for (std::size_t k = 0; k < order.size();) {
@@ -297,11 +366,10 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
     struct stat outSt {};
     const auto outFs = paths::native(output);
     if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
-        return found;                                      // the run fails on the folder anyway
-    std::unordered_map<std::string_view, bool> sameFolder; // listed folder -> is output
-    std::unordered_set<std::string> listedHere;            // names on disk there
-    for (const auto& item : ws.files) {
-        const std::string_view folder = paths::folderPartWithSlash(item);
+        return found;                                 // the run fails on the folder anyway
+    std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
+    std::unordered_set<std::string> listedHere;       // names on disk there
+    const auto isOutput = [&](const std::string& folder) {
         auto [it, fresh] = sameFolder.try_emplace(folder, false);
         if (fresh) {
             struct stat st {};
@@ -310,9 +378,20 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
             it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
                          st.st_ino == outSt.st_ino;
         }
-        if (it->second)
+        return it->second;
+    };
+    for (std::size_t i = 0; i < ws.files.size(); ++i) {
+        const std::string item = ws.files.path(i);
+        // With subfolders the pages mirror the folders read: a page replaces a listed file
+        // when the folder read is the output folder and the paths below it agree.
+        const std::string folder(list.relative ? ws.files.folder()
+                                               : paths::folderPartWithSlash(item));
+        if (isOutput(folder))
             if (const auto fs = paths::native(item, ws.rawNames))
-                listedHere.insert(std::string(paths::fileName(*fs)));
+                listedHere.insert((list.relative
+                                       ? std::string(paths::folderPartWithSlash(list.names[i]))
+                                       : std::string()) +
+                                  std::string(paths::fileName(*fs)));
     }
     if (listedHere.empty())
         return found;
@@ -369,7 +448,9 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws, Mode::OneFile);
-    const ListNames list(ws, false);
+    const std::string outFolder(
+        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
+    const ListNames list(ws, false, outFolder);
     const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
 
@@ -387,11 +468,12 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
         text.clear();
     };
     Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
     const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
         for (const auto& line : lines) {
             line.fill(text, values, escape);
             text += "\r\n";
@@ -407,10 +489,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
     const std::vector<CompiledLine> lines = compile(ws, Mode::PerLink);
-    const ListNames list(ws, true);
+    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
+    const ListNames list(ws, true, folder);
     const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
-    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
 
     // An item whose page an earlier item already wrote adds no page file to the count.
     std::vector<bool> repeated(n, false);
@@ -420,13 +502,15 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
             repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
 
     GenerateResult result;
-    std::string text, encoded;
+    std::string text, encoded, made;
     Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
     const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
+        makeFolders(folder, list.pages[i], made);
         text.clear();
         for (const auto& line : lines) {
             line.fill(text, values, escape);

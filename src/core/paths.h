@@ -43,3 +43,12 @@ std::string workingDirectory();
 std::optional<std::string> checkedWorkingDirectory();
 
 } // namespace linkwerk::paths
+
+namespace linkwerk::paths {
+
+// The path that leads from the folder `from` to `to`, both absolute or both relative to
+// the same folder; "." and ".." parts and repeated '/' are taken as written, without
+// looking at the file system: from "/a/b/" to "/a/c/d.mp3" gives "../c/d.mp3".
+std::string relativePath(std::string_view from, std::string_view to);
+
+} // namespace linkwerk::paths

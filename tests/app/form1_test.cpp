@@ -18,7 +18,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -132,9 +134,9 @@ struct Window {
     }
     QStringList listItems() const {
         QStringList items;
-        auto* list = get<QListWidget>("ListBox1");
-        for (int row = 0; row < list->count(); ++row)
-            items << list->item(row)->text();
+        const QAbstractItemModel* list = get<QListView>("ListBox1")->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            items << list->index(row, 0).data().toString();
         return items;
     }
     QString editor(const char* name) const { return get<QPlainTextEdit>(name)->toPlainText(); }
@@ -183,6 +185,8 @@ private slots:
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
+    void listArrangedByHand();
+    void optionsDecideHowTheListIsRead();
 
     void treeAndDriveSetSourceDir();
 
@@ -267,7 +271,7 @@ void Form1Test::layoutNames() {
     const std::pair<const char*, const char*> controls[] = {
         {"Form1", "linkwerk::app::TForm1"},
         {"Button1", "QPushButton"},
-        {"ListBox1", "QListWidget"},
+        {"ListBox1", "QListView"},
         {"Memo1", "QPlainTextEdit"},
         {"Memo2", "QPlainTextEdit"},
         {"Memo3", "QPlainTextEdit"},
@@ -355,7 +359,14 @@ void Form1Test::menuOrder() {
     QCOMPARE(options->title(), QStringLiteral("Optionen"));
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"=Zeichensatz", "NamenKodieren1=Namen kodieren"}));
+             QStringList({"=Zeichensatz", "NamenKodieren1=Namen kodieren", "-",
+                          "Unterordner1=Unterordner einbeziehen", "=Sortierung"}));
+    QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
+             QStringList({"SortName1=Name", "SortNatuerlich1=Natürlich", "SortDatum1=Datum",
+                          "SortGroesse1=Größe", "-", "Absteigend1=Absteigend"}));
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    QVERIFY(!w.get<QAction>("Unterordner1")->isChecked() &&
+            !w.get<QAction>("Absteigend1")->isChecked());
     QCOMPARE(options->actions().first(), charset->menuAction());
     QCOMPARE(texts(charset->actions()), QStringList({"Windows12521=Windows-1252", "UTF81=UTF-8"}));
     // Start state: Windows-1252, names inserted as they are.
@@ -578,6 +589,86 @@ void Form1Test::generateReminderBeforeReading() {
     QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
     QCOMPARE(w.dialogs.boxes[0].text, QStringLiteral("Bitte erst Dateien Einlesen!"));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("out.html"))));
+}
+
+void Form1Test::listArrangedByHand() {
+    Window w;
+    w.readFolder();
+    auto* view = w.get<QListView>("ListBox1");
+    const auto select = [&](int row) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+    };
+    const QString a = w.path("a.mp3"), b = w.path("b.mp3"), c = w.path("c.MP3");
+
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("2 Datei(en) in der Liste"));
+    // The entry after the removed one is selected: it moves next.
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({c, a}));
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier); // at the top already
+    QTest::keyClick(view, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+
+    // Einlesen reads afresh.
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({a, b, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+
+    // Dragging the first entry onto the lower half of the last puts it after that.
+    view->doItemsLayout();
+    const QModelIndex first = view->model()->index(0, 0), last = view->model()->index(2, 0);
+    std::unique_ptr<QMimeData> dragged(view->model()->mimeData({first}));
+    const QRect target = view->visualRect(last);
+    const QPointF at(target.center().x(), target.bottom() - 1);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) in der Liste"));
+    // A drop of something else changes nothing.
+    QMimeData text;
+    text.setText(QStringLiteral("0"));
+    QDragEnterEvent enterOther(target.center(), Qt::MoveAction, &text, Qt::LeftButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enterOther);
+    QVERIFY(!enterOther.isAccepted());
+    QDropEvent other(QPointF(target.center()), Qt::MoveAction, &text, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &other);
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+
+    // Generieren takes the list as it stands.
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("§\n"));
+    w.chooseOutput(QStringLiteral("out.html"));
+    w.click("BitBtn1");
+    QVERIFY2(readBytes(w.path("out.html")).contains("<body>\r\n\r\nb.mp3\r\na.mp3\r\n</body>"),
+             readBytes(w.path("out.html")).constData());
+}
+
+void Form1Test::optionsDecideHowTheListIsRead() {
+    Window w;
+    w.makeMusic();
+    QDir(w.dir.path()).mkpath(QStringLiteral("sub/.versteckt"));
+    writeBytes(w.path("sub/d.mp3"), "dddd");
+    writeBytes(w.path("sub/.versteckt/e.mp3"), "e");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!b*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortGroesse1");
+    w.trigger("Absteigend1");
+    w.click("Button1");
+    // Largest first; equal sizes by name, the whole order reversed.
+    QCOMPARE(w.listItems(),
+             QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
+    QCOMPARE(w.ws().listing.sort, linkwerk::SortOrder::Size);
+    QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
 }
 
 void Form1Test::buttonAndMenuGenerateAlike_data() {
@@ -909,6 +1000,9 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
     w.trigger("UTF81");
     w.trigger("NamenKodieren1");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!*live*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortNatuerlich1");
     w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
     w.click("SpeedButton2");
     w.click("SpeedButton4");
@@ -937,7 +1031,13 @@ void Form1Test::projectRoundTrip() {
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
     QVERIFY(other.get<QAction>("UTF81")->isChecked());
     QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
-    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"));
+    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"
+                                        "Muster=*.mp3;!*live*\r\nUnterordner=1\r\n"
+                                        "Sortierung=Natuerlich\r\n"));
+    QCOMPARE(other.get<QComboBox>("ComboBox1")->currentText(), QStringLiteral("*.mp3;!*live*"));
+    QVERIFY(other.get<QAction>("Unterordner1")->isChecked());
+    QVERIFY(other.get<QAction>("SortNatuerlich1")->isChecked());
+    QVERIFY(!other.get<QAction>("Absteigend1")->isChecked());
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");

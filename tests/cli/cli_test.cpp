@@ -312,7 +312,9 @@ const GoldenCase goldenCases[] = {
      {"generate", "--template", "link-utf8.txt", "--mode", "per-link", "--home", "HOME"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
     // Colliding pages written anyway: the later item's page stays, each page file counts once.
-    {"clash-force", "clash", {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
+    {"clash-force",
+     "clash",
+     {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
      "4 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
 };
 
@@ -387,6 +389,11 @@ const FailureCase failureCases[] = {
      2,
      "",
      "linkwerk: --mode erwartet \"one\" oder \"per-link\""},
+    {"usage bad sort",
+     {"generate", "--sort", "zufall"},
+     2,
+     "",
+     "linkwerk: --sort erwartet name, natural, date oder size, nicht \"zufall\"\n"},
     {"usage bad off char",
      {"generate", "--output", "x.html", "--off", "#x"},
      2,
@@ -445,7 +452,9 @@ const FailureCase failureCases[] = {
      "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix\n"},
     // Pages that would overwrite each other or a listed file: nothing is written.
-    {"collisions without force", {"generate", "--filter", "*.*", "--mode", "per-link"}, 1,
+    {"collisions without force",
+     {"generate", "--filter", "*.*", "--mode", "per-link"},
+     1,
      "4 Datei(en) gefunden!\n",
      "linkwerk: Diese Seiten würden einander oder Dateien der Liste überschreiben:\n"
      "a.html für a.html und a.mp3\n"

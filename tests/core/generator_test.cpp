@@ -33,7 +33,7 @@ namespace {
 Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string linkTemplate, Mode mode) {
     Workspace ws = Workspace::startState(dir.path());
     for (const auto& n : names)
-        ws.files.push_back(dir / ("src/" + n));
+        ws.files.add(dir / ("src/" + n));
     ws.state.FilesRead = true;
     ws.state.FoundCount = static_cast<std::int32_t>(names.size());
     ws.header = "<h>\r\n";
