@@ -978,6 +978,22 @@ void Form1Test::editorKeepsEveryByte() {
     w.click("SpeedButton2");
     QVERIFY(w.dialogs.boxes.isEmpty());
     QCOMPARE(readBytes(w.path(QStringLiteral("zurueck.txt"))), bytes);
+
+    // A UTF-8 template opened and saved unchanged stays UTF-8 under the Windows-1252
+    // setting; once changed, it is written in Windows-1252, which holds its text.
+    const QByteArray utf8 = "\xEF\xBB\xBF<p>\xC2\xA7 Gr\xC3\xBC\xC3\x9F" "e</p>\r\n";
+    writeBytes(w.path(QStringLiteral("utf8.txt")), utf8);
+    w.answer({w.path(QStringLiteral("utf8.txt")), w.path(QStringLiteral("gleich.txt")),
+              w.path(QStringLiteral("anders.txt"))});
+    w.click("SpeedButton3");
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<p>§ Grüße</p>\n"));
+    w.click("SpeedButton4");
+    QCOMPARE(readBytes(w.path(QStringLiteral("gleich.txt"))), utf8);
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<p>§ Grüße!</p>\n"));
+    w.click("SpeedButton4");
+    QCOMPARE(readBytes(w.path(QStringLiteral("anders.txt"))),
+             QByteArray("<p>\xA7 Gr\xFC\xDF" "e!</p>\r\n"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
