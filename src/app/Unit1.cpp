@@ -20,7 +20,9 @@
 #include <QFileSystemModel>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextDocument>
@@ -43,6 +45,8 @@ const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
 const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+// The program's own address, named in the Info box.
+const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
 
 // Fonts of the layout, in pixels; a control without an entry takes its parent's font.
 struct FontNote {
@@ -100,6 +104,8 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     createMenuEntries();
     createStatusBar();
     applyFonts();
+    fitCaptions();
+    setTabOrder();
 
     for (auto* speedButton : {ui->SpeedButton1, ui->SpeedButton3, ui->SpeedButton6})
         speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
@@ -115,15 +121,21 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     connect(folderModel_->folders(), &QFileSystemModel::directoryLoaded, this,
             [this](const QString& loaded) {
                 if (treePath_.startsWith(loaded))
-                    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+                    scrollTreeToFolder();
             });
-    // Tabs of the templates as wide as eight spaces, as in a plain text editor.
-    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
+    // Tabs of the templates as wide as eight spaces, as in a plain text editor. Tab moves
+    // on to the next control as everywhere else; Ctrl+Tab types a tab (eventFilter).
+    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2}) {
         memo->setTabStopDistance(8 * memo->fontMetrics().horizontalAdvance(u' '));
+        memo->installEventFilter(this);
+    }
 
     for (QWidget* w : ui->Form1Client->findChildren<QWidget*>())
         baseGeometry_.insert(w, w->geometry());
     ui->Form1Client->installEventFilter(this);
+    // Below this size controls would be cut off: the layout only ever grows.
+    ui->Form1Client->setMinimumSize(
+        ui->Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight)).size());
 
     connectHandlers();
     FormCreate();
@@ -136,9 +148,11 @@ void TForm1::createMenuEntries() {
     // The separator closes the Datei menu; it has a name like every entry of the menu.
     QAction* separator = ui->Datei1->addSeparator();
     separator->setObjectName(QStringLiteral("N1"));
+    // Qt hides a separator at the end of a menu unless told not to.
+    ui->Datei1->setSeparatorsCollapsible(false);
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
-                                  QStringLiteral("Info"), this);
+                                  QStringLiteral("&Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
 }
@@ -181,6 +195,82 @@ void TForm1::applyFonts() {
     }
 }
 
+// Captions the layout made for a narrower font (MS Sans Serif) may not fit with the fonts
+// at hand: a control whose caption would be cut takes the free room to its right, and
+// where there is none its font gets smaller until the caption fits.
+void TForm1::fitCaptions() {
+    const QList<QWidget*> captioned = {
+        ui->Label1,       ui->Button1,        ui->CheckBoxvor,     ui->CheckBoxakt,
+        ui->CheckBoxnach, ui->CheckBoxDatvor, ui->CheckBoxDatnach, ui->Label2,
+        ui->Button3,      ui->BitBtn1,        ui->RadioButton1,    ui->RadioButton2,
+    };
+    for (QWidget* w : captioned) {
+        QWidget* parent = w->parentWidget();
+        const QRect box = w->geometry();
+        // The free room: up to the next control on the same rows, or the end of the group
+        // the control lies in (its parent's, or the group it is placed over).
+        int limit = parent->contentsRect().right() - 3;
+        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == w || other->isWindow())
+                continue;
+            if (o.contains(box))
+                limit = std::min(limit, o.right() - 4);
+            else if (o.left() > box.left() && o.top() <= box.bottom() && o.bottom() >= box.top())
+                limit = std::min(limit, o.left() - 2);
+        }
+        const auto wanted = [w] {
+            // QLabel reports its whole text, buttons their text plus frame or indicator.
+            return w->sizeHint();
+        };
+        if (wanted().width() > box.width())
+            w->resize(std::clamp(wanted().width(), box.width(), limit - box.left() + 1),
+                      box.height());
+        QFont f = w->font();
+        while ((wanted().width() > w->width() || wanted().height() > w->height() + 4) &&
+               f.pixelSize() > 8) {
+            f.setPixelSize(f.pixelSize() - 1);
+            w->setFont(f);
+        }
+        if (w->width() > box.width())
+            w->resize(std::max(box.width(), wanted().width()), box.height());
+    }
+}
+
+void TForm1::setTabOrder() {
+    // The layout's reading order: the explorer column top to bottom, then each editor
+    // after its two buttons, the switches after the header, the output commands last.
+    const QList<QWidget*> order = {
+        ui->DriveComboBox1,  ui->DirectoryListBox1, ui->ComboBox1,    ui->Button1,
+        ui->ListBox1,        ui->SpeedButton1,      ui->SpeedButton2, ui->Memo1,
+        ui->CheckBoxvor,     ui->CheckBoxakt,       ui->CheckBoxnach, ui->CheckBoxDatvor,
+        ui->CheckBoxDatnach, ui->EditHomeUrl,       ui->SpeedButton3, ui->SpeedButton4,
+        ui->Memo3,           ui->SpeedButton6,      ui->SpeedButton5, ui->Memo2,
+        ui->Button3,         ui->BitBtn1,           ui->RadioButton1, ui->RadioButton2,
+    };
+    for (QWidget* w : order)
+        if (w->focusPolicy() == Qt::NoFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Qt lets Tab reach only the checked button of an exclusive group; here Tab visits
+    // both modes like every other control, so the two exclude each other by hand: checking
+    // one unchecks the other, and a click never leaves neither checked.
+    const std::pair<QRadioButton*, QRadioButton*> modes[] = {{ui->RadioButton1, ui->RadioButton2},
+                                                             {ui->RadioButton2, ui->RadioButton1}};
+    for (const auto& [mode, other] : modes) {
+        mode->setAutoExclusive(false);
+        connect(mode, &QRadioButton::toggled, other, [other = other](bool on) {
+            if (on)
+                other->setChecked(false);
+        });
+        connect(mode, &QRadioButton::clicked, mode, [mode = mode](bool on) {
+            if (!on)
+                mode->setChecked(true);
+        });
+    }
+}
+
 void TForm1::setDefaultSize() {
     move(17, 80);
     resize(ClientWidth, ClientHeight);
@@ -197,9 +287,12 @@ void TForm1::connectHandlers() {
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm1::treeCurrentChanged);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    // Enter in the filter box reads the folder, as the button does.
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
+    connect(ui->ImBrowser1, &QAction::triggered, this, &TForm1::ImBrowser1Click);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -286,14 +379,22 @@ void TForm1::showTreeFolder(const QString& folder) {
     if (index.isValid()) {
         ui->DirectoryListBox1->setCurrentIndex(index);
         ui->DirectoryListBox1->expand(index);
-        ui->DirectoryListBox1->scrollTo(index);
+        scrollTreeToFolder();
     }
+}
+
+// The selected folder in the middle of the tree, so that its subfolders show below it.
+void TForm1::scrollTreeToFolder() {
+    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex(),
+                                    QAbstractItemView::PositionAtCenter);
 }
 
 // ---------------------------------------------------------------------------------------
 // Commands
 
 void TForm1::command(const std::function<void()>& body) {
+    // The message of an earlier command no longer holds.
+    statusText_->clear();
     try {
         body();
     } catch (const IoError& error) {
@@ -347,8 +448,30 @@ void TForm1::Generate() {
                     .arg(result.written));
             break;
         case GenerateOutcome::Done:
+            if (ws_.mode == Mode::OneFile)
+                showStatusText(
+                    QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_))));
+            else
+                showStatusText(QStringLiteral("%1 Seite(n) geschrieben in %2")
+                                   .arg(result.written)
+                                   .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
             break;
         }
+        if (result.written > 0)
+            lastPage_ = pathToQt(firstPagePath(ws_));
+    });
+}
+
+void TForm1::ImBrowser1Click() {
+    command([this] {
+        if (lastPage_.isEmpty()) {
+            dialogs_.information(
+                this, InformationCaption,
+                QStringLiteral("Es wurde noch keine Seite geschrieben. Bitte erst Generieren!"));
+            return;
+        }
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_)))
+            showError(QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_);
     });
 }
 
@@ -456,7 +579,7 @@ void TForm1::Info1Click() {
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
                        "Freie Software, ohne jede Gewähr.\n\n%2")
-            .arg(QStringLiteral(LINKWERK_VERSION), toQt(defaultHomeUrl())));
+            .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
 }
 
 void TForm1::Hilfe1Click() {
@@ -561,6 +684,15 @@ QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Form1Client && event->type() == QEvent::Resize)
         stretchLayout();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* memo = qobject_cast<QPlainTextEdit*>(watched);
+        if (memo != nullptr && key->key() == Qt::Key_Tab &&
+            key->modifiers() == Qt::ControlModifier) {
+            memo->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -59,6 +59,7 @@ public:
     void BitBtn1Click();
     void Gererieren1Click();
     void Generate();
+    void ImBrowser1Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -78,6 +79,8 @@ private:
     void createMenuEntries();
     void createStatusBar();
     void applyFonts();
+    void fitCaptions();
+    void setTabOrder();
     void setDefaultSize();
     void connectHandlers();
     void stretchLayout();
@@ -100,6 +103,7 @@ private:
     void showStatusText(const QString& text);
     void showProject();
     void showTreeFolder(const QString& folder);
+    void scrollTreeToFolder();
     void treeCurrentChanged(const QModelIndex& current);
 
     QPlainTextEdit* editor(TemplateEditor which) const;
@@ -119,6 +123,7 @@ private:
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     QPointer<HelpWindow> help_;
+    QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
     QHash<QWidget*, QRect> baseGeometry_;
 };
 

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -47,6 +48,10 @@ void QtDialogs::information(QWidget* parent, const QString& caption, const QStri
 
 void QtDialogs::error(QWidget* parent, const QString& caption, const QString& text) {
     box(parent, QMessageBox::Critical, caption, text);
+}
+
+bool QtDialogs::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace linkwerk::app

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace linkwerk::app {
@@ -25,6 +26,9 @@ public:
     virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& caption, const QString& text) = 0;
+
+    // Hands a page to the desktop's browser; false when none could be started.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 // QFileDialog and QMessageBox.
@@ -36,6 +40,7 @@ public:
                             const QString& filter, const QString& defaultSuffix) override;
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
+    bool openUrl(const QUrl& url) override;
 };
 
 } // namespace linkwerk::app

@@ -165,4 +165,13 @@ std::string outputDialogFolder(const Workspace& ws) {
     return perLinkFolder(ws);
 }
 
+std::string firstPagePath(const Workspace& ws) {
+    if (ws.mode == Mode::OneFile)
+        return paths::resolve(ws.currentDir, ws.state.OutputPath);
+    if (ws.files.empty())
+        return {};
+    return paths::withTrailingSlash(perLinkFolder(ws)) +
+           pageName(paths::fileName(ws.files.front()));
+}
+
 } // namespace linkwerk

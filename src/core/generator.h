@@ -58,6 +58,10 @@ std::string perLinkFolder(const Workspace& ws);
 // folder with one trailing '/' in per-link mode.
 std::string outputTargetFor(Mode mode, std::string_view chosenPath);
 
+// The page a run of the current mode writes first, as an absolute path: the one-file
+// target, or the page of the first item in per-link mode (empty for an empty list).
+std::string firstPagePath(const Workspace& ws);
+
 // The folder the output dialog opens in: the output folder of OutputPath.
 std::string outputDialogFolder(const Workspace& ws);
 

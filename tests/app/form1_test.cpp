@@ -34,6 +34,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using linkwerk::app::Dialogs;
@@ -56,6 +57,8 @@ public:
     QStringList answers;
     QList<Request> requests;
     QList<Box> boxes;
+    QList<QUrl> opened; // pages handed to the browser
+    bool browserStarts = true;
 
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
@@ -72,6 +75,10 @@ public:
     }
     void error(QWidget*, const QString& caption, const QString& text) override {
         boxes.append({QStringLiteral("error"), caption, text});
+    }
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return browserStarts;
     }
 
 private:
@@ -165,6 +172,13 @@ private slots:
     void layoutAtDefaultSize();
     void growingGivesRoomToListAndEditors();
     void radioButtonsExcludeEachOther();
+    void captionsFitAndWindowKeepsEveryControl();
+    void treeShowsFolderWithRoomBelow();
+
+    void tabOrderVisitsEveryControlOnce();
+    void editorsTabOnCtrlTabTypes();
+    void accelerators();
+    void keysRunCommands();
 
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
@@ -173,6 +187,8 @@ private slots:
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
+    void statusSaysWhatGenerierenWrote();
+    void openInBrowser();
 
     void treeAndDriveSetSourceDir();
 
@@ -334,18 +350,27 @@ void Form1Test::menuOrder() {
         return out;
     };
     auto* datei = w.get<QMenu>("Datei1");
+    auto* generieren = w.get<QMenu>("GenerierenMenu");
     auto* about = w.get<QMenu>("About1");
     QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
-             QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"),
-                              about->menuAction(), w.get<QAction>("Ende2")}));
-    QCOMPARE(datei->title(), QStringLiteral("Datei"));
-    QCOMPARE(about->title(), QStringLiteral("Hilfe"));
-    QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt Laden",
-                                                   "Projektspeichern1=Projekt Speichern", "-"}));
+             QList<QAction*>({datei->menuAction(), generieren->menuAction(), about->menuAction(),
+                              w.get<QAction>("Ende2")}));
+    QCOMPARE(datei->title(), QStringLiteral("&Datei"));
+    QCOMPARE(generieren->title(), QStringLiteral("&Generieren"));
+    QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
+    QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt &Laden",
+                                                   "Projektspeichern1=Projekt &Speichern", "-"}));
     QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("N1"));
-    QCOMPARE(texts(about->actions()), QStringList({"Info1=Info", "Hilfe1=Hilfe"}));
-    QCOMPARE(w.get<QAction>("Gererieren1")->text(), QStringLiteral("Generieren"));
-    QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("Ende"));
+    QCOMPARE(texts(generieren->actions()),
+             QStringList({"Gererieren1=&Generieren", "ImBrowser1=Im &Browser öffnen"}));
+    QCOMPARE(texts(about->actions()), QStringList({"Info1=&Info", "Hilfe1=&Hilfe"}));
+    QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("&Ende"));
+    // The separator closing "Datei" is drawn, not folded away as a trailing one.
+    w.form->show();
+    datei->popup(QPoint(0, 0));
+    QTRY_VERIFY(datei->isVisible());
+    QVERIFY(datei->actionGeometry(datei->actions().last()).height() > 0);
+    datei->hide();
 }
 
 void Form1Test::layoutAtDefaultSize_data() {
@@ -390,7 +415,16 @@ void Form1Test::layoutAtDefaultSize() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QCOMPARE(w.form->centralWidget()->size(), QSize(1000, 659));
-    QCOMPARE(w.form->findChild<QWidget*>(control)->geometry(), geometry);
+    auto* widget = w.form->findChild<QWidget*>(control);
+    const QRect actual = widget->geometry();
+    // A caption too wide for the fonts at hand widens its control just enough.
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button != nullptr && !button->text().isEmpty() && actual.width() > geometry.width()) {
+        QCOMPARE(QRect(actual.topLeft(), geometry.size()), geometry);
+        QVERIFY(actual.width() <= button->sizeHint().width());
+    } else {
+        QCOMPARE(actual, geometry);
+    }
     // The status bar runs along the bottom, the whole width, right below the client area.
     auto* status = w.get<QStatusBar>("StatusBar1");
     QCOMPARE(status->width(), 1000);
@@ -428,6 +462,197 @@ void Form1Test::radioButtonsExcludeEachOther() {
         QVERIFY(pressed->isChecked());
         QCOMPARE(one->isChecked() + perLink->isChecked(), 1);
     }
+}
+
+// Every caption shows whole with the fonts at hand (the test also runs with DejaVu fonts
+// only and scaled by QT_SCALE_FACTOR), no widened control runs into another, and the
+// window cannot be made so small that a control is cut off.
+void Form1Test::captionsFitAndWindowKeepsEveryControl() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QWidget* client = w.form->centralWidget();
+    for (QWidget* control : client->findChildren<QWidget*>()) {
+        QString caption;
+        if (const auto* button = qobject_cast<QAbstractButton*>(control))
+            caption = button->text();
+        else if (const auto* label = qobject_cast<QLabel*>(control))
+            caption = control->objectName() == QLatin1String("Label6") ? QString() : label->text();
+        if (caption.isEmpty())
+            continue;
+        const QString name = control->objectName();
+        QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(name));
+        QVERIFY2(control->sizeHint().height() <= control->height() + 4, qPrintable(name));
+        for (QWidget* other :
+             control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == control || o.contains(control->geometry()))
+                continue;
+            // The layout's own check boxes share one pixel row; sideways nothing touches.
+            const QRect mine = control->geometry().adjusted(0, 1, 0, -1);
+            QVERIFY2(!mine.intersects(o), qPrintable(name + u' ' + other->objectName()));
+        }
+        QVERIFY2(control->parentWidget()->rect().contains(control->geometry()), qPrintable(name));
+    }
+    for (QGroupBox* group : client->findChildren<QGroupBox*>())
+        QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width() - 16,
+                 qPrintable(group->objectName()));
+
+    w.form->resize(700, 500);
+    QCoreApplication::processEvents();
+    QVERIFY(client->width() >= 1000);
+    QVERIFY(client->height() >= 659);
+    for (const char* name : {"Button3", "BitBtn1", "RadioButton1", "RadioButton2", "Memo2"})
+        QVERIFY2(client->rect().contains(w.get<QWidget>(name)->geometry().translated(
+                     w.get<QWidget>(name)->parentWidget()->mapTo(client, QPoint(0, 0)))),
+                 name);
+}
+
+void Form1Test::treeShowsFolderWithRoomBelow() {
+    // A folder deep enough that, scrolled just into view, it would sit on the bottom row.
+    QTemporaryDir top;
+    QString deep = top.path();
+    for (const char* level : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        deep += u'/' + QLatin1String(level);
+        QDir().mkpath(deep);
+    }
+    for (const char* sub : {"eins", "zwei", "drei"})
+        QDir(deep).mkdir(QLatin1String(sub));
+    ScriptedDialogs dialogs;
+    FormOptions options;
+    options.startFolder = linkwerk::app::pathFromQt(deep);
+    options.volumes = {QStringLiteral("/")};
+    TForm1 form(dialogs, options);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
+    const int row = tree->sizeHintForRow(0);
+    QVERIFY(row > 0);
+    // The folder's subfolders arrive in the background; then two rows show below it.
+    QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) == 3);
+    QTRY_VERIFY(tree->visualRect(tree->currentIndex()).bottom() + 2 * row <=
+                tree->viewport()->height());
+    QVERIFY(tree->visualRect(tree->currentIndex()).top() >= 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard
+
+namespace {
+
+const QStringList tabOrder = {
+    "DriveComboBox1",  "DirectoryListBox1", "ComboBox1",    "Button1",
+    "ListBox1",        "SpeedButton1",      "SpeedButton2", "Memo1",
+    "CheckBoxvor",     "CheckBoxakt",       "CheckBoxnach", "CheckBoxDatvor",
+    "CheckBoxDatnach", "EditHomeUrl",       "SpeedButton3", "SpeedButton4",
+    "Memo3",           "SpeedButton6",      "SpeedButton5", "Memo2",
+    "Button3",         "BitBtn1",           "RadioButton1", "RadioButton2",
+};
+
+// The control of the layout that holds the keyboard focus (a combo box's line edit
+// counts as the combo box).
+QString focusedControl() {
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+        if (tabOrder.contains(w->objectName()))
+            return w->objectName();
+    return QStringLiteral("<none>");
+}
+
+void showActive(TForm1& form) {
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+} // namespace
+
+void Form1Test::tabOrderVisitsEveryControlOnce() {
+    Window w;
+    showActive(*w.form);
+    w.get<QWidget>("DriveComboBox1")->setFocus();
+    QStringList forward{focusedControl()}, backward{focusedControl()};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedControl();
+    }
+    QCOMPARE(forward, tabOrder);
+    // One more Tab comes round to the start; Shift+Tab walks the same way back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusedControl(), tabOrder.first());
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(focusedControl());
+    }
+    QStringList expectedBack = tabOrder.mid(1);
+    expectedBack.prepend(tabOrder.first());
+    std::rotate(expectedBack.begin(), expectedBack.begin() + 1, expectedBack.end());
+    QCOMPARE(backward, expectedBack);
+}
+
+void Form1Test::editorsTabOnCtrlTabTypes() {
+    Window w;
+    showActive(*w.form);
+    auto* memo = w.get<QPlainTextEdit>("Memo3");
+    memo->setPlainText(QStringLiteral("ab"));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ab\t"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ab\t"));
+    QCOMPARE(focusedControl(), QStringLiteral("SpeedButton6"));
+}
+
+void Form1Test::accelerators() {
+    Window w;
+    // Every entry of the menu bar and of each menu has an accelerator of its own.
+    auto* bar = w.get<QMenuBar>("MainMenu1");
+    QList<QList<QAction*>> levels{bar->actions()};
+    for (QAction* entry : bar->actions())
+        if (entry->menu() != nullptr)
+            levels << entry->menu()->actions();
+    for (const QList<QAction*>& level : levels) {
+        QList<QKeySequence> keys;
+        for (const QAction* action : level) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+            keys << key;
+        }
+    }
+    QCOMPARE(w.get<QAction>("Hilfe1")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Alt+D opens "Datei" instead of typing into the filter box.
+    showActive(*w.form);
+    auto* filter = w.get<QComboBox>("ComboBox1");
+    filter->setFocus();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(w.get<QMenu>("Datei1")->isVisible());
+    QCOMPARE(filter->currentText(), QStringLiteral("*.mp3"));
+    QTest::keyClick(w.get<QMenu>("Datei1"), Qt::Key_Escape);
+    QTRY_VERIFY(!w.get<QMenu>("Datei1")->isVisible());
+}
+
+void Form1Test::keysRunCommands() {
+    Window w;
+    w.makeMusic();
+    showActive(*w.form);
+    // Enter in the filter box reads the folder.
+    auto* filter = w.get<QComboBox>("ComboBox1");
+    filter->setFocus();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.listItems().size(), 3);
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+
+    // F1 opens the help, Escape closes it again.
+    QTest::keyClick(filter->lineEdit(), Qt::Key_F1);
+    auto* help = w.form->findChild<linkwerk::app::HelpWindow*>();
+    QVERIFY(help != nullptr);
+    QVERIFY(help->isVisible());
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -540,6 +765,65 @@ void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
     w.click("BitBtn1");
     QCOMPARE(w.dialogs.boxes.size(), 1);
     QVERIFY(readBytes(w.path(QStringLiteral("ok.html"))).contains("a.mp3"));
+}
+
+void Form1Test::statusSaysWhatGenerierenWrote() {
+    Window w;
+    w.readFolder();
+    QDir(w.dir.path()).mkdir(QStringLiteral("web"));
+    w.chooseOutput(QStringLiteral("web/liste.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Datei geschrieben: ") + w.path(QStringLiteral("web/liste.html")));
+
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("web/x.html"));
+    // Cancelled at the first page: the status says so ...
+    QTimer::singleShot(0, w.form.get(), [&] { w.form->findChild<QProgressDialog*>()->cancel(); });
+    w.click("BitBtn1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Generieren abgebrochen: 0 Datei(en) vollständig geschrieben."));
+    // ... until the next complete run replaces the message.
+    w.trigger("Gererieren1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")));
+
+    // A run that fails leaves no message of an earlier success behind.
+    w.click("RadioButton1");
+    w.chooseOutput(QStringLiteral("fehlt/liste.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.statusText(), QString());
+}
+
+void Form1Test::openInBrowser() {
+    Window w;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
+    QVERIFY(w.dialogs.opened.isEmpty());
+
+    w.readFolder();
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.opened,
+             QList<QUrl>({QUrl::fromLocalFile(w.path(QStringLiteral("liste.html")))}));
+
+    // Per link: the first page; a run that writes nothing keeps the last page.
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("x.html"));
+    w.click("BitBtn1");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.none"));
+    w.click("Button1");
+    w.click("BitBtn1");
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.opened.last(), QUrl::fromLocalFile(w.path(QStringLiteral("a.html"))));
+
+    w.dialogs.browserStarts = false;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
 }
 
 // ---------------------------------------------------------------------------------------
