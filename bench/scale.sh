@@ -7,7 +7,12 @@
 # default 5) and the fastest one counts; CPU time (user + sys) is shown beside the wall
 # time, as it is the steadier figure on a busy machine.
 #
-#   bench/scale.sh [BUILD_DIR] [N] [NP]       (BUILD_DIR: a Release build, default build-rel)
+#   start:     `linkwerk --version` and `linkwerk generate` over an empty folder against
+#              /bin/true (hyperfine if installed, else a loop); target: within 3x. And
+#              LD_DEBUG=libs showing that batch mode maps no Qt library.
+#
+#   bench/scale.sh [BUILD_DIR] [N] [NP]       (BUILD_DIR: a Release build, default build-rel;
+#                                              N or NP 0 leaves that part out)
 set -euo pipefail
 export LC_ALL=C
 
@@ -82,7 +87,56 @@ verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok" : "VERFEHLT") 
 
 status=0
 
+# --- start --------------------------------------------------------------------------
+echo "Start: linkwerk gegen /bin/true"
+mkdir "$tmp/leer"
+start_cmds=("/bin/true" "$linkwerk --version"
+    "$linkwerk generate --folder $tmp/leer --output - --quiet")
+start_labels=("/bin/true" "linkwerk --version" "linkwerk generate (leerer Ordner)")
+declare -a start_ms start_cpu
+if command -v hyperfine >/dev/null; then
+    hyperfine -N --warmup 20 --min-runs 300 --export-csv "$tmp/start.csv" \
+        "${start_cmds[@]}" >/dev/null 2>&1
+    # command,mean,stddev,median,user,system,min,max (seconds): the median counts.
+    mapfile -t start_ms < <(tail -n +2 "$tmp/start.csv" | awk -F, '{ printf "%.3f\n", $4 * 1000 }')
+    mapfile -t start_cpu < <(tail -n +2 "$tmp/start.csv" | awk -F, '{ printf "%.3f\n", ($5 + $6) * 1000 }')
+    how="hyperfine, Median"
+else
+    for cmd in "${start_cmds[@]}"; do
+        reps=300
+        t0=$(date +%s%N)
+        for ((r = 0; r < reps; r++)); do $cmd >/dev/null; done
+        t1=$(date +%s%N)
+        start_ms+=("$(awk -v a="$t0" -v b="$t1" -v n=$reps 'BEGIN { printf "%.3f", (b - a) / n / 1e6 }')")
+    done
+    how="Schleife, Mittel"
+fi
+for i in 0 1 2; do
+    printf '  %-34s %7.2f ms (%s)' "${start_labels[$i]}" "${start_ms[$i]}" "$how"
+    [[ -n ${start_cpu[$i]:-} ]] && printf ', CPU %.2f ms' "${start_cpu[$i]}"
+    echo
+done
+for i in 1 2; do
+    r=$(ratio "${start_ms[$i]}" "${start_ms[0]}")
+    v=$(verdict "$r" 3)
+    cpu=
+    [[ -n ${start_cpu[$i]:-} ]] && cpu=", CPU-Zeit $(ratio "${start_cpu[$i]}" "${start_cpu[0]}")"
+    echo "  ${start_labels[$i]} / /bin/true = $r (Ziel <= 3: $v)$cpu"
+    [[ $v == ok ]] || status=1
+done
+# Which libraries batch mode maps: none of Qt's.
+for args in "--version" "generate --folder $tmp/leer --output - --quiet"; do
+    # shellcheck disable=SC2086
+    LD_DEBUG=libs "$linkwerk" $args 2>"$tmp/ld.log" >/dev/null
+    libs=$(awk '/calling init:/ { print $NF }' "$tmp/ld.log" | sort -u)
+    qt=$(grep -ci 'libqt' "$tmp/ld.log" || true)
+    echo "  LD_DEBUG=libs linkwerk $args: $(wc -l <<<"$libs") Bibliotheken, davon Qt: $qt"
+    sed 's/^/    /' <<<"$libs"
+    [[ $qt == 0 ]] || status=1
+done
+
 # --- one file -----------------------------------------------------------------------
+if ((n > 0)); then
 echo "Eine Datei: $n Dateien"
 make_folder "$tmp/one" "$n"
 cd "$tmp/one"
@@ -130,8 +184,10 @@ echo "  linkwerk / Pipeline     = $r_sed"
 echo "  CPU-Zeit linkwerk / bare_onefile = $(ratio "$lw_cpu" "$bare_cpu")"
 echo "  Spitzenspeicher linkwerk = $mb MB (Ziel < 64 MB: $v2)"
 [[ $v1 == ok && $v2 == ok ]] || status=1
+fi
 
 # --- per link -----------------------------------------------------------------------
+if ((np > 0)); then
 echo "Pro Link Eine Datei: $np Dateien"
 make_folder "$tmp/per" "$np"
 cd "$tmp/per"
@@ -164,5 +220,6 @@ timed "bare_perlink" "$bare_perlink" "$tmp/per" "$tmp/pages-bare"
 bareo_s=$best_s
 diff -r "$tmp/pages-lw" "$tmp/pages-bare" >/dev/null
 echo "  linkwerk / bare_perlink = $(ratio "$lwo_s" "$bareo_s") (ohne Ziel)"
+fi
 
 exit $status

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Linkwerk needs to build, run and test, from Debian 12's packages.
+# Installs what Linkwerk needs to build, run and test, from Debian 12's packages: the
+# validators of the install check, and dpkg-dev for `cpack -G DEB`, included.
 set -euo pipefail
 packages=(
     cmake make g++ pkgconf
@@ -7,6 +8,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth time
+    python3
+    appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc zsh
+    dpkg-dev file
     fonts-liberation2
 )
 run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,13 +1,81 @@
+// The program `linkwerk`. Batch mode, --help and --version run here and load no window
+// library; the window is a program of its own, which takes this one's place when the
+// arguments ask for it.
 #include "cli.h"
 
-#ifdef LINKWERK_WITH_APP
-#include "app.h"
+#include <iostream>
+
+#ifdef LINKWERK_WINDOW_PROGRAM
+#include "codepage.h"
+#include "ioerror.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #endif
 
-int main(int argc, char** argv) {
-#ifdef LINKWERK_WITH_APP
-    if (!linkwerk::cli::handles(argc, argv))
-        return linkwerk::app::run(argc, argv);
+namespace {
+
+#ifdef LINKWERK_WINDOW_PROGRAM
+
+// The window program: beside this one in the build tree, else where the install puts it
+// (LINKWERK_WINDOW_PROGRAM, relative to the folder of the installed `linkwerk`).
+std::string windowProgram() {
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= self.size())
+        return LINKWERK_WINDOW_PROGRAM;
+    self.resize(static_cast<std::size_t>(n));
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    const std::string beside = folder + "linkwerk-window";
+    if (::access(beside.c_str(), X_OK) == 0)
+        return beside;
+    return folder + LINKWERK_WINDOW_PROGRAM;
+}
+
+bool haveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+int startWindow(char** argv) {
+    if (!haveDisplay()) {
+        std::cerr << "linkwerk: kein Bildschirm für das Fenster (DISPLAY und WAYLAND_DISPLAY "
+                     "sind nicht gesetzt)\n"
+                  << "Ohne Fenster: linkwerk generate [OPTION]...\n"
+                  << "Mehr dazu: linkwerk --help\n";
+        return 1;
+    }
+    const std::string program = windowProgram();
+    ::execv(program.c_str(), argv); // the arguments pass on as they are, argv[0] too
+    const int e = errno;
+    std::cerr << "linkwerk: das Fenster lässt sich nicht starten: "
+              << linkwerk::IoError(e, linkwerk::codepage::fromFileSystem(program)).boxText()
+              << '\n';
+    return 1;
+}
+
+#else
+
+int startWindow(char**) {
+    std::cerr << "linkwerk: dieses Programm hat kein Fenster\n"
+              << "Aufruf: linkwerk generate [OPTION]...\n"
+              << "Mehr dazu: linkwerk --help\n";
+    return 2;
+}
+
 #endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (linkwerk::cli::wantsWindow(argc, argv))
+        return startWindow(argv);
     return linkwerk::cli::run(argc, argv);
 }

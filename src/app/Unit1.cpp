@@ -28,6 +28,7 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <new>
 
 namespace linkwerk::app {
 
@@ -399,6 +400,8 @@ void TForm1::command(const std::function<void()>& body) {
         body();
     } catch (const IoError& error) {
         showError(QString::fromStdString(error.boxText()));
+    } catch (const std::bad_alloc&) {
+        showError(QString::fromStdString(outOfMemoryMessage() + "."));
     } catch (const std::exception& error) {
         showError(QString::fromLocal8Bit(error.what()));
     }
@@ -517,7 +520,8 @@ void TForm1::openTemplate(TemplateEditor which) {
         if (chosen.isEmpty())
             return;
         linkwerk::openTemplate(ws_, which, acceptChosen(chosen));
-        showEditors();
+        // Only this editor: the others keep their text as typed and their undo history.
+        showEditor(which);
     });
 }
 
@@ -558,6 +562,16 @@ void TForm1::ProjektLaden1Click() {
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), ProjectFilter);
         if (chosen.isEmpty())
             return;
+        LoadProject(acceptChosen(chosen));
+        setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
+    });
+}
+
+void TForm1::openProject(const QString& file) {
+    command([this, file] {
+        readControls();
+        // As if chosen in the open dialog, which gives the path in full.
+        const QString chosen = QFileInfo(file).absoluteFilePath();
         LoadProject(acceptChosen(chosen));
         setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
     });
@@ -623,12 +637,15 @@ void TForm1::readControls() {
 }
 
 void TForm1::showEditors() {
-    for (const TemplateEditor which : templateEditors) {
-        const QString text = editorToQt(editorTextOf(ws_, which));
-        // Leave an unchanged editor alone, so its undo history and cursor survive.
-        if (plainText(editor(which)) != text)
-            editor(which)->setPlainText(text);
-    }
+    for (const TemplateEditor which : templateEditors)
+        showEditor(which);
+}
+
+void TForm1::showEditor(TemplateEditor which) {
+    const QString text = editorToQt(editorTextOf(ws_, which));
+    // Leave an unchanged editor alone, so its undo history and cursor survive.
+    if (plainText(editor(which)) != text)
+        editor(which)->setPlainText(text);
 }
 
 void TForm1::showOutputPath() {

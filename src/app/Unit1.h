@@ -67,6 +67,8 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void ProjektLaden1Click();
+    // "Projekt Laden" without its dialog: the project named on the command line.
+    void openProject(const QString& file);
     void Projektspeichern1Click();
     void Info1Click();
     void Hilfe1Click();
@@ -98,6 +100,7 @@ private:
 
     void readControls();
     void showEditors();
+    void showEditor(TemplateEditor which);
     void showOutputPath();
     void showFileList();
     void showStatusText(const QString& text);

@@ -9,10 +9,36 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 namespace linkwerk::app {
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// While the application starts: a display that cannot be reached ends the program with a
+// message and exit code 1, not with Qt's abort.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "linkwerk: das Fenster lässt sich nicht öffnen\n%s\n",
+                     text.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    if (qtHandler != nullptr)
+        qtHandler(type, context, text);
+}
+
+} // namespace
+
 int run(int argc, char** argv) {
+    qtHandler = qInstallMessageHandler(startupMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("Linkwerk"));
     QApplication::setApplicationVersion(QStringLiteral(LINKWERK_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/linkwerk-64.png")));
@@ -24,9 +50,20 @@ int run(int argc, char** argv) {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);
 
+    // One window, or one per project file named on the command line, each opened as
+    // "Projekt Laden" would.
     QtDialogs dialogs;
-    TForm1 Form1(dialogs);
-    Form1.show();
+    QStringList projects;
+    for (const QString& word : QApplication::arguments().mid(1))
+        if (!word.startsWith(u'-'))
+            projects << word;
+    std::vector<std::unique_ptr<TForm1>> windows;
+    for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
+        auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs));
+        form->show();
+        if (i < projects.size())
+            form->openProject(projects[i]);
+    }
     return QApplication::exec();
 }
 

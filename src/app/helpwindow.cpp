@@ -12,11 +12,14 @@
 namespace linkwerk::app {
 
 QUrl helpLocation() {
+    // The window program lies in bin/ or in libexec/linkwerk/ of the install tree.
     const QDir programDir(QCoreApplication::applicationDirPath());
-    const QFileInfo installed(
-        programDir.filePath(QStringLiteral("../share/doc/linkwerk/help/index.html")));
-    if (installed.isFile())
-        return QUrl::fromLocalFile(installed.canonicalFilePath());
+    for (const char* relative :
+         {"../share/doc/linkwerk/help/index.html", "../../share/doc/linkwerk/help/index.html"}) {
+        const QFileInfo installed(programDir.filePath(QString::fromLatin1(relative)));
+        if (installed.isFile())
+            return QUrl::fromLocalFile(installed.canonicalFilePath());
+    }
     return QUrl(QStringLiteral("qrc:/help/index.html"));
 }
 

@@ -7,15 +7,23 @@
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
+#include "options.h"
 #include "paths.h"
 #include "project.h"
 #include "state.h"
 #include "templates.h"
+#include "textfile.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
-#include <optional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,11 +35,12 @@ namespace {
 
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
-constexpr std::string_view helpText =
+constexpr std::string_view helpHead =
     "Linkwerk " LINKWERK_VERSION " – schreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
     "\n"
     "Aufruf:\n"
     "  linkwerk                        öffnet das Fenster\n"
+    "  linkwerk DATEI.PRJ              öffnet das Fenster mit diesem Projekt\n"
     "  linkwerk generate [OPTION]...   liest ein und generiert, ohne Fenster\n"
     "  linkwerk --help | --version\n"
     "\n"
@@ -39,40 +48,31 @@ constexpr std::string_view helpText =
     "Quellordner und Ausgabeziel, die Texte sind die Standardtexte, alle Platzhalter\n"
     "sind an, der Modus ist \"Eine Datei\". Zuerst wird das Projekt aus --project\n"
     "geladen, dann gelten die übrigen Optionen; danach wird eingelesen (\"Einlesen\")\n"
-    "und generiert (\"Generieren\").\n"
+    "und generiert (\"Generieren\"). Relative Pfade im Projekt gelten wie nach\n"
+    "\"Projekt Laden\" ab dem Ordner der Projektdatei, die der Optionen ab dem\n"
+    "aktuellen Ordner. Meldungen wie \"3 Datei(en) gefunden!\" kommen auf die\n"
+    "Standardausgabe, mit --output - auf die Standardfehlerausgabe.\n"
     "\n"
-    "Optionen (als \"--option WERT\" oder \"--option=WERT\"):\n"
-    "  --project DATEI       Projektdatei laden, wie \"Projekt Laden\"\n"
-    "  --folder ORDNER       Ordner, der eingelesen wird (Standard: der aktuelle)\n"
-    "  --filter MUSTER       Dateimuster mit * und ? (Standard: *.mp3)\n"
-    "  --header DATEI        HTML-Kopf aus einer Textdatei laden\n"
-    "  --template DATEI      Link-Vorlage aus einer Textdatei laden\n"
-    "  --footer DATEI        HTML-Ende aus einer Textdatei laden\n"
-    "  --home TEXT           Home URL für die Enden der Liste (darf leer sein)\n"
-    "  --mode one|per-link   \"Eine Datei\" oder \"Pro Link Eine Datei\"\n"
-    "  --output PFAD         Ausgabedatei (one) oder Ausgabeordner (per-link); ohne\n"
-    "                        --output ist es der aktuelle Ordner, für one also angeben\n"
-    "  --off ZEICHEN         diese Platzhalter ausschalten, aus # | % § $\n"
-    "  -h, --help            diese Hilfe\n"
-    "  --version             Versionsnummer\n"
+    "Optionen (als \"--option WERT\" oder \"--option=WERT\"):\n";
+
+constexpr std::string_view helpTail =
     "\n"
     "Platzhalter der Link-Vorlage: § Dateiname, % Vorgänger, $ Nachfolger,\n"
     "# Seite des Vorgängers, | Seite des Nachfolgers (# und | nur bei per-link).\n"
     "\n"
-    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff, 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
+    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
 
-// A wrong command line: exit code 2 with a short German hint.
-struct UsageError {
+std::string helpText() {
+    std::string text(helpHead);
+    text += optionsHelp();
+    text += helpTail;
+    return text;
+}
+
+// A wrong first word: the usage error names every way to call the program.
+struct CommandError {
     std::string message; // UTF-8
-};
-
-struct Options {
-    bool help = false;
-    bool version = false;
-    // Raw argument bytes as the terminal gave them; unset means "not given".
-    std::optional<std::string> project, folder, filter, header, linkTemplate, footer, home, output,
-        off;
-    std::optional<Mode> mode;
 };
 
 std::string quoted(std::string_view s) {
@@ -82,70 +82,12 @@ std::string quoted(std::string_view s) {
     return q;
 }
 
-std::optional<std::string>* valueSlot(Options& o, std::string_view name) {
-    if (name == "--project")
-        return &o.project;
-    if (name == "--folder")
-        return &o.folder;
-    if (name == "--filter")
-        return &o.filter;
-    if (name == "--header")
-        return &o.header;
-    if (name == "--template")
-        return &o.linkTemplate;
-    if (name == "--footer")
-        return &o.footer;
-    if (name == "--home")
-        return &o.home;
-    if (name == "--output")
-        return &o.output;
-    if (name == "--off")
-        return &o.off;
-    return nullptr;
-}
-
 Mode parseMode(std::string_view value) {
     if (value == "one")
         return Mode::OneFile;
     if (value == "per-link")
         return Mode::PerLink;
     throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
-}
-
-Options parseGenerate(const std::vector<std::string_view>& args) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (arg.size() < 3 || arg.substr(0, 2) != "--")
-            throw UsageError{"unerwartetes Argument " + quoted(arg)};
-
-        const std::size_t eq = arg.find('=');
-        const std::string_view name = arg.substr(0, eq);
-        std::string_view value;
-        if (eq != std::string_view::npos) {
-            value = arg.substr(eq + 1);
-        } else if (name == "--mode" || valueSlot(o, name)) {
-            if (i + 1 == args.size())
-                throw UsageError{"Option " + std::string(name) + " braucht einen Wert"};
-            value = args[++i];
-        }
-
-        if (name == "--mode")
-            o.mode = parseMode(value);
-        else if (auto* slot = valueSlot(o, name))
-            *slot = std::string(value);
-        else
-            throw UsageError{"unbekannte Option " + quoted(name)};
-    }
-    return o;
 }
 
 // The switches named by --off. The section sign comes as UTF-8 (C2 A7) from a UTF-8
@@ -177,25 +119,74 @@ void switchOff(Switches& sw, std::string_view chars) {
     }
 }
 
-int generate(const Options& o) {
+// Ctrl-C, SIGTERM and a closed terminal: the write under way drops its temporary file;
+// every file already there stays as it was.
+extern "C" void onStopSignal(int signo) {
+    removeTemporaryFileOnSignal();
+    const char* text = signo == SIGINT    ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+                       : signo == SIGTERM ? "linkwerk: Abgebrochen (Signal SIGTERM).\n"
+                                          : "linkwerk: Abgebrochen (Signal SIGHUP).\n";
+    (void)!::write(2, text, std::strlen(text));
+    ::_exit(128 + signo);
+}
+
+void handleSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stop.sa_mask, s);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &stop, nullptr);
+    // Status lines go to a stdout that may be closed (`| head -c0`): that must not stop
+    // the pages being written.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The shell's folder. One that was deleted is an error: nothing falls back to "/".
+std::string startFolder() {
+    if (const auto folder = paths::checkedWorkingDirectory())
+        return *folder;
+    const int e = errno;
+    const char* pwd = std::getenv("PWD");
+    const std::string shown = codepage::fromTerminal(pwd && *pwd ? pwd : ".");
+    if (e == ENOENT)
+        throw IoError(e, shown, "Der Arbeitsordner existiert nicht mehr");
+    throw IoError(e, shown);
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+int generate(const ParsedOptions& o) {
+    handleSignals();
+    setReadableKinds(ReadableKinds::FilesAndPipes);
     // Paths on the command line are meant relative to the shell's folder, also after a
     // project has moved the program's current folder elsewhere.
-    const std::string start = paths::workingDirectory();
+    const std::string start = startFolder();
     const auto path = [&](const std::string& arg) {
         return paths::resolve(start, codepage::fromTerminal(arg));
     };
 
-    if (o.off) {
+    if (const std::string* off = o.value("--off")) {
         Switches probe; // reject a bad --off before anything is read
-        switchOff(probe, *o.off);
+        switchOff(probe, *off);
     }
 
     Workspace ws = Workspace::startState(start);
-    if (o.project)
-        LoadProject(ws, path(*o.project));
+    if (const std::string* project = o.value("--project")) {
+        // As after "Projekt Laden", whose dialog makes the project's folder the current
+        // one: the project's relative lines are taken against that folder.
+        const std::string file = path(*project);
+        ws.currentDir = withoutTrailingSlash(std::string(paths::folderPartWithSlash(file)));
+        LoadProject(ws, file);
+    }
 
-    if (o.folder) {
-        const std::string folder = path(*o.folder);
+    if (const std::string* arg = o.value("--folder")) {
+        const std::string folder = path(*arg);
         // The tree only ever shows a folder that exists; a mistyped one must not pass as
         // an empty list.
         if (!paths::isDirectory(folder))
@@ -203,66 +194,108 @@ int generate(const Options& o) {
         ws.treeFolder = folder;
         ws.state.SourceDir = folder;
     }
-    if (o.filter)
-        ws.filter = codepage::fromTerminal(*o.filter);
+    if (const std::string* filter = o.value("--filter"))
+        ws.filter = codepage::fromTerminal(*filter);
 
     // As the open commands do: fill the editor, then remember the path.
-    const std::pair<const std::optional<std::string>&, TemplateEditor> templates[] = {
-        {o.header, TemplateEditor::Header},
-        {o.linkTemplate, TemplateEditor::LinkTemplate},
-        {o.footer, TemplateEditor::Footer},
+    const std::pair<std::string_view, TemplateEditor> templates[] = {
+        {"--header", TemplateEditor::Header},
+        {"--template", TemplateEditor::LinkTemplate},
+        {"--footer", TemplateEditor::Footer},
     };
-    for (const auto& [file, which] : templates)
-        if (file)
+    for (const auto& [option, which] : templates)
+        if (const std::string* file = o.value(option))
             openTemplate(ws, which, path(*file));
 
-    if (o.home)
-        ws.homeUrl = codepage::fromTerminal(*o.home);
-    if (o.mode)
-        ws.mode = *o.mode;
-    if (o.output) {
+    if (const std::string* home = o.value("--home"))
+        ws.homeUrl = codepage::fromTerminal(*home);
+    if (const std::string* mode = o.value("--mode"))
+        ws.mode = parseMode(*mode);
+
+    const std::string* output = o.value("--output");
+    const bool toStdout = output && *output == "-";
+    if (toStdout && ws.mode != Mode::OneFile)
+        throw UsageError{"--output - gibt es nur für eine Datei (--mode one)"};
+    if (output && !toStdout) {
         // Per-link pages go into a folder: record it with its separator, as
         // "AusgabeDatei" does in that mode, so that a folder that does not exist yet
         // fails loudly instead of sending the pages to its parent.
-        const std::string p = path(*o.output);
+        const std::string p = path(*output);
         ws.state.OutputPath = ws.mode == Mode::PerLink ? paths::withTrailingSlash(p) : p;
     }
-    if (o.off)
-        switchOff(ws.switches, *o.off);
+    if (!output && ws.mode == Mode::OneFile) {
+        // The start state's output target is its folder, which cannot take one file.
+        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
+            throw UsageError{"für eine Datei fehlt die Ausgabedatei: --output DATEI, oder "
+                             "--output - für die Standardausgabe"};
+    }
+    if (const std::string* off = o.value("--off"))
+        switchOff(ws.switches, *off);
 
-    std::cout << codepage::toUtf8(ReadFileList(ws)) << '\n' << std::flush;
+    // With the page on stdout, the status goes to stderr.
+    const bool quiet = o.has("--quiet");
+    std::ostream& status = toStdout ? std::cerr : std::cout;
 
+    const FileListRead read = readFileListChecked(ws);
+    if (read.folderError != 0)
+        throw IoError(read.folderError, read.folder); // the old pages stay as they were
+    if (!quiet)
+        status << codepage::toUtf8(read.status) << '\n' << std::flush;
+
+    if (toStdout) {
+        TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");
+        GenerateOneFile(ws, page);
+        return 0;
+    }
     const GenerateResult result = Generate(ws);
-    if (ws.mode == Mode::PerLink)
-        std::cout << result.written << " Seite(n) geschrieben.\n";
-    std::cout << std::flush;
+    if (ws.mode == Mode::PerLink && !quiet)
+        status << result.written << " Seite(n) geschrieben.\n";
+    status << std::flush;
     return 0;
 }
 
-int usageError(const std::string& message) {
+int usageError(const std::string& message, bool command) {
     std::cout << std::flush;
-    std::cerr << "linkwerk: " << message << "\n"
-              << "Aufruf: linkwerk generate [OPTION]...\n"
-              << "Mehr dazu: linkwerk --help\n";
+    std::cerr << "linkwerk: " << message << '\n';
+    if (command)
+        std::cerr << "Aufruf: linkwerk [DATEI.PRJ]\n"
+                  << "        linkwerk generate [OPTION]...\n";
+    else
+        std::cerr << "Aufruf: linkwerk generate [OPTION]...\n";
+    std::cerr << "Mehr dazu: linkwerk --help\n";
     return 2;
+}
+
+bool endsWithProjectExtension(std::string_view word) {
+    constexpr std::string_view ext = ".prj";
+    if (word.size() <= ext.size())
+        return false;
+    const std::string_view tail = word.substr(word.size() - ext.size());
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != ext[i])
+            return false;
+    return true;
 }
 
 } // namespace
 
-bool handles(int argc, char** argv) {
-    if (argc < 2)
-        return false;
-    const std::string_view first = argv[1];
-    return first == "generate" || first == "--help" || first == "-h" || first == "--version";
+bool wantsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.starts_with('-') || !endsWithProjectExtension(word))
+            return false;
+    }
+    return true;
 }
 
 int run(int argc, char** argv) {
     try {
         if (argc < 2)
-            throw UsageError{"kein Befehl angegeben (dieses Programm hat kein Fenster)"};
+            throw CommandError{"kein Befehl angegeben (dieses Programm hat kein Fenster)"};
         const std::string_view command = argv[1];
         if (command == "--help" || command == "-h") {
-            std::cout << helpText;
+            std::cout << helpText();
             return 0;
         }
         if (command == "--version") {
@@ -270,23 +303,32 @@ int run(int argc, char** argv) {
             return 0;
         }
         if (command != "generate")
-            throw UsageError{"unbekannter Befehl " + quoted(command)};
+            throw CommandError{
+                (command.starts_with('-') ? "unbekannte Option " : "unbekannter Befehl ") +
+                quoted(command)};
 
-        const Options o = parseGenerate(std::vector<std::string_view>(argv + 2, argv + argc));
-        if (o.help) {
-            std::cout << helpText;
+        const std::vector<std::string_view> args(argv + 2, argv + argc);
+        const ParsedOptions o = parseOptions(args);
+        if (o.has("--help")) {
+            std::cout << helpText();
             return 0;
         }
-        if (o.version) {
+        if (o.has("--version")) {
             std::cout << versionLine << '\n';
             return 0;
         }
         return generate(o);
+    } catch (const CommandError& e) {
+        return usageError(e.message, true);
     } catch (const UsageError& e) {
-        return usageError(e.message);
+        return usageError(e.message, false);
     } catch (const IoError& e) {
         std::cout << std::flush;
         std::cerr << "linkwerk: " << e.boxText() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cout << std::flush;
+        std::cerr << "linkwerk: " << outOfMemoryMessage() << ".\n";
         return 1;
     } catch (const std::exception& e) {
         std::cout << std::flush;

@@ -1,6 +1,7 @@
 #include "filelist.h"
 
 #include "codepage.h"
+#include "ioerror.h"
 #include "paths.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace linkwerk {
 
@@ -91,7 +93,9 @@ bool listOrderLess(std::string_view a, std::string_view b) {
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress) {
+                     const Progress& progress, int* folderError) {
+    if (folderError)
+        *folderError = 0;
     // The folder part already ends in '/'; a pattern without one lists relative names.
     const std::string prefix(paths::folderPartWithSlash(pattern));
     const std::string_view namePattern = paths::fileName(pattern);
@@ -102,13 +106,23 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
         prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
     const auto dirFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
     DIR* dir = dirFs ? ::opendir(dirFs->c_str()) : nullptr;
-    if (!dir)
+    if (!dir) {
+        if (folderError)
+            *folderError = dirFs ? errno : EINVAL;
         return true; // a folder that cannot be searched yields nothing
+    }
 
     std::vector<std::string> names;
     std::size_t seen = 0;
     bool stopped = false;
-    while (const dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0 && folderError)
+                *folderError = errno;
+            break;
+        }
         if ((++seen & 1023) == 0 && progress && !progress(names.size(), 0)) {
             stopped = true;
             break;
@@ -123,6 +137,8 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
     ::closedir(dir);
     if (stopped)
         return false;
+    if (folderError && *folderError)
+        return true; // a listing cut short is not shown
 
     // Linux gives no order of its own; the list is sorted the way users read a folder.
     std::sort(names.begin(), names.end(),
@@ -140,12 +156,25 @@ std::string foundText(std::int32_t count) {
 }
 
 std::string ReadFileList(Workspace& ws, const Progress& progress) {
+    return readFileListChecked(ws, progress).status;
+}
+
+FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
     ws.files.clear();
+    FileListRead result;
     const std::string pattern = paths::withTrailingSlash(ws.treeFolder) + ws.filter;
-    FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress);
+    result.folder = paths::resolve(ws.currentDir, paths::folderPartWithSlash(pattern));
+    FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress,
+                    &result.folderError);
     ws.state.FilesRead = true;
-    return foundText(ws.state.FoundCount);
+    result.status = foundText(ws.state.FoundCount);
+    // A folder that is gone shows as an empty one, as it always did; one that is there
+    // but cannot be read says so.
+    if (result.folderError != 0 && result.folderError != ENOENT && result.folderError != ENOTDIR)
+        result.status = "Der Ordner konnte nicht gelesen werden (" +
+                        errorMessage(result.folderError, true) + ").";
+    return result;
 }
 
 } // namespace linkwerk

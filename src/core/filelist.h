@@ -24,11 +24,11 @@ bool listOrderLess(std::string_view a, std::string_view b);
 // name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
 // skipped, hidden files are listed. The prefix is the folder part of the pattern with one
 // trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
-// nothing. Returns false if the progress callback stopped the search (nothing is
-// appended then).
+// nothing; its errno goes to *folderError when that is given (0 when it was searched).
+// Returns false if the progress callback stopped the search (nothing is appended then).
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {});
+                     const Progress& progress = {}, int* folderError = nullptr);
 
 // The status text after reading: "3 Datei(en) gefunden!".
 std::string foundText(std::int32_t count);
@@ -37,5 +37,15 @@ std::string foundText(std::int32_t count);
 // FoundCount and FilesRead. Returns the status text. If the progress callback stops the
 // search, the list stays empty, FoundCount is 0, and FilesRead is still set.
 std::string ReadFileList(Workspace& ws, const Progress& progress = {});
+
+// ReadFileList, also telling whether the folder could be read. The window lists nothing
+// for a folder that exists but cannot be read, and its status text says so; the command
+// line stops with the error.
+struct FileListRead {
+    std::string status;  // the status text
+    int folderError = 0; // errno of the failed search, 0 when the folder was read
+    std::string folder;  // the folder searched
+};
+FileListRead readFileListChecked(Workspace& ws, const Progress& progress = {});
 
 } // namespace linkwerk

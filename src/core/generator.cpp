@@ -97,11 +97,15 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress) {
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
+    TextWriter out(ws.state.OutputPath, ws.currentDir);
+    return GenerateOneFile(ws, out, progress);
+}
+
+GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
     const std::vector<std::string> lines = editorLines(ws.linkTemplate);
     const ListNames list(ws.files, false);
     const std::size_t n = ws.files.size();
 
-    TextWriter out(ws.state.OutputPath, ws.currentDir);
     out.writeLine(ws.header);
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
@@ -136,7 +140,9 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         }
         page += ws.footer;
         page += "\r\n";
-        TextWriter out(folder + list.pages[i]);
+        // Page names come from file names others may have chosen: a link planted at one
+        // is not followed out of the folder.
+        TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
         out.write(page);
         out.commit();
         ++result.written;

@@ -3,6 +3,7 @@
 
 #include "progress.h"
 #include "state.h"
+#include "textfile.h"
 
 #include <cstddef>
 #include <string>
@@ -45,6 +46,8 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress = {});
 // One file at OutputPath: header, the template once per item, footer. Cancelling leaves
 // the previous file at the target untouched.
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress = {});
+// The same page written to `out`, which is committed at the end.
+GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress = {});
 
 // One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
 // pages of the items before k complete.

@@ -43,6 +43,14 @@ IoError::IoError(int errorNumber, std::string path)
     : std::runtime_error(errorMessageFor(errorNumber, path)), errorNumber_(errorNumber),
       path_(std::move(path)), message_(what()) {}
 
+IoError::IoError(int errorNumber, std::string path, std::string message)
+    : std::runtime_error(message), errorNumber_(errorNumber), path_(std::move(path)),
+      message_(std::move(message)) {}
+
+std::string outOfMemoryMessage() {
+    return "Nicht genügend Arbeitsspeicher";
+}
+
 std::string IoError::boxText() const {
     return message_ + ".\n" + codepage::toUtf8(path_);
 }

@@ -15,6 +15,8 @@ public:
     // "Datei nicht gefunden" and "Ungültiger Dateiname" depend on whether the folder of
     // the path exists at the moment of the failure.
     IoError(int errorNumber, std::string path);
+    // A failure the error number alone does not describe; message: German, UTF-8.
+    IoError(int errorNumber, std::string path, std::string message);
 
     int errorNumber() const noexcept { return errorNumber_; }
     const std::string& path() const noexcept { return path_; }
@@ -34,6 +36,9 @@ std::string errorMessage(int errorNumber, bool folderExists);
 
 // Message for a failure on a path; looks at the file system for ENOENT and the empty path.
 std::string errorMessageFor(int errorNumber, std::string_view path);
+
+// What the window's error box and the command line say when memory runs out (UTF-8).
+std::string outOfMemoryMessage();
 
 // The program's title: the executable's file name without its extension, lower case
 // after the first letter ("/usr/bin/LINKWERK.bin" -> "Linkwerk").

@@ -52,11 +52,21 @@ bool exists(std::string_view path) {
 }
 
 std::string workingDirectory() {
+    auto folder = checkedWorkingDirectory();
+    return folder ? std::move(*folder) : std::string("/");
+}
+
+std::optional<std::string> checkedWorkingDirectory() {
     std::vector<char> buf(4096);
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
         if (errno != ERANGE)
-            return "/";
+            return std::nullopt;
         buf.resize(buf.size() * 2);
+    }
+    // A deleted folder may still be named, marked as unreachable.
+    if (buf[0] != '/') {
+        errno = ENOENT;
+        return std::nullopt;
     }
     return codepage::fromFileSystem(buf.data());
 }

@@ -28,7 +28,9 @@ std::optional<std::string> native(std::string_view path);
 bool isDirectory(std::string_view path);
 bool exists(std::string_view path);
 
-// The process's working directory as program bytes.
+// The process's working directory as program bytes ("/" when it cannot be named).
 std::string workingDirectory();
+// The same, or nothing with errno set when it cannot be named (deleted, say).
+std::optional<std::string> checkedWorkingDirectory();
 
 } // namespace linkwerk::paths

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace linkwerk {
 
@@ -47,7 +48,22 @@ std::string projectText(const Workspace& ws) {
 }
 
 void SaveProject(const Workspace& ws, std::string_view path) {
-    TextWriter out(path, ws.currentDir);
+    // A value holding a line end or Ctrl-Z would not read back as the same seven lines.
+    const std::pair<const std::string*, const char*> values[] = {
+        {&ws.state.SourceDir, "Zeile 1 (Quellordner)"},
+        {&ws.state.OutputPath, "Zeile 2 (Ausgabeziel)"},
+        {&ws.state.HeaderFile, "Zeile 3 (Datei des HTML-Kopfs)"},
+        {&ws.state.LinkFile, "Zeile 4 (Datei der Link-Vorlage)"},
+        {&ws.state.FooterFile, "Zeile 5 (Datei des HTML-Endes)"},
+        {&ws.homeUrl, "Zeile 6 (Home URL)"},
+    };
+    for (const auto& [value, name] : values)
+        if (value->find_first_of(std::string_view("\r\n\x1A", 3)) != std::string::npos)
+            throw IoError(EINVAL, paths::resolve(ws.currentDir, path),
+                          std::string(name) +
+                              " enthält einen Zeilenumbruch oder Strg+Z und kann nicht im "
+                              "Projekt gespeichert werden");
+    TextWriter out(path, ws.currentDir, WriteOptions{.sync = true});
     out.write(projectText(ws));
     out.commit();
 }

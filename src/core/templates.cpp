@@ -10,7 +10,7 @@ std::string readTemplateFile(std::string_view path, std::string_view currentDir)
 
 void writeTemplateFile(std::string_view path, std::string_view currentDir,
                        std::string_view wholeText) {
-    TextWriter out(path, currentDir);
+    TextWriter out(path, currentDir, WriteOptions{.sync = true});
     for (const auto& line : editorLines(wholeText))
         out.writeLine(line);
     out.commit();

@@ -4,13 +4,22 @@
 #include "paths.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace linkwerk {
 
@@ -18,6 +27,30 @@ namespace {
 
 constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kFlushSize = 256 * 1024;
+constexpr std::size_t kCopyBlock = 256 * 1024;
+constexpr int kMaxLinkHops = 40; // as the kernel follows at most
+
+std::atomic<ReadableKinds> g_readableKinds{ReadableKinds::RegularFiles};
+
+// The temporary file of the write under way, for a signal handler. Written only while
+// `g_signalTempSet` is 0.
+char g_signalTemp[4096];
+volatile std::sig_atomic_t g_signalTempSet = 0;
+
+void registerTemporary(const std::string& path) noexcept {
+    g_signalTempSet = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (path.size() >= sizeof g_signalTemp)
+        return; // not removed by a signal; never seen in practice
+    std::memcpy(g_signalTemp, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_signalTempSet = 1;
+}
+
+void unregisterTemporary() noexcept {
+    g_signalTempSet = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 // The file-system form of a resolved path. A path no file can have fails as the system
 // would report it: an empty one as not found, one holding a NUL byte as invalid.
@@ -32,6 +65,23 @@ std::string nativeOrThrow(const std::string& full) {
 void endAtCtrlZ(std::string& data) {
     if (const auto z = data.find(kCtrlZ); z != std::string::npos)
         data.resize(z);
+}
+
+std::string sizeText(std::size_t bytes) {
+    return bytes >= (std::size_t{1} << 20) ? std::to_string(bytes >> 20) + " MB"
+                                           : std::to_string(bytes) + " Bytes";
+}
+
+IoError tooLarge(const std::string& path, std::size_t limit) {
+    return IoError(EFBIG, path, "Datei zu groß (mehr als " + sizeText(limit) + ")");
+}
+
+IoError notReadable(const std::string& path, ReadableKinds kinds) {
+    return IoError(EINVAL, path,
+                   kinds == ReadableKinds::RegularFiles
+                       ? "Keine gewöhnliche Datei, nur solche können gelesen werden"
+                       : "Keine gewöhnliche Datei und keine Pipe, nur solche können gelesen "
+                         "werden");
 }
 
 // write() until done; returns 0 or the errno of the failure.
@@ -49,20 +99,212 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// Copies the whole of `from` over the start of `to` and cuts `to` to that length.
+// Returns 0 or the errno of the failure.
+int copyOver(int from, int to) {
+    std::vector<char> block(kCopyBlock);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, block.data(), block.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::pwrite(to, block.data() + done, static_cast<std::size_t>(n - done), at + done);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += w;
+        }
+        at += n;
+    }
+    return ::ftruncate(to, at) == 0 ? 0 : errno;
+}
+
+// A file without a name, for bytes kept aside while a file is written in place: in the
+// folder for temporary files, gone as soon as it is closed. Returns -1 with errno set.
+int anonymousFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    std::string name = paths::withTrailingSlash(folder) + ".lwtmp-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+// The descriptor a path names when it is one of the program's own streams: /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N. -1 otherwise.
+int ownDescriptor(const std::string& path) {
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        std::string_view p(path);
+        const std::string_view pre(prefix);
+        if (p.substr(0, pre.size()) != pre && p.substr(0, own.size()) != own)
+            continue;
+        p.remove_prefix(p.substr(0, pre.size()) == pre ? pre.size() : own.size());
+        if (p.empty() || p.size() > 9 ||
+            p.find_first_not_of("0123456789") != std::string_view::npos)
+            return -1;
+        return std::atoi(std::string(p).c_str());
+    }
+    return -1;
+}
+
+// Follows symbolic links at the end of a path, as opening it would. Stops early at one
+// of the program's own streams, whose descriptor is returned in `descriptor`.
+std::string followLinks(std::string path, int& descriptor) {
+    descriptor = -1;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        if ((descriptor = ownDescriptor(path)) >= 0)
+            return path;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> buf(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 4096) +
+                              1);
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
+            return path; // changed meanwhile: opening it reports what is wrong
+        const std::string link(buf.data(), static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : std::string(paths::folderPartWithSlash(path)) + link;
+    }
+    return path; // still a link: refused below as a loop
+}
+
+// The names of a file's extended attributes, or nothing with errno set.
+bool attributeNames(const std::string& path, int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size =
+            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP; // a file system without attributes has none to lose
+        if (size == 0)
+            return true;
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                                    : ::llistxattr(path.c_str(), list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return false;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            names.emplace_back(list.data() + at);
+            at += names.back().size() + 1;
+        }
+        return true;
+    }
+}
+
+// Gives the file open at `fd` exactly the extended attributes (ACLs included) of the file
+// at `path`. False when one cannot be carried over.
+bool copyAttributes(const std::string& path, int fd) {
+    std::vector<std::string> wanted, present;
+    if (!attributeNames(path, -1, wanted) || !attributeNames({}, fd, present))
+        return false;
+    // A folder's default ACL gave the new file one the old file does not have.
+    for (const auto& name : present)
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    std::vector<char> value;
+    for (const auto& name : wanted) {
+        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got != size || ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Keeps SIGINT, SIGTERM and SIGHUP waiting while a file is overwritten in place, so that
+// an interrupt never leaves it half old, half new.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 } // namespace
 
-LineReader::LineReader(std::string_view path, std::string_view currentDir) {
+void setReadableKinds(ReadableKinds kinds) noexcept {
+    g_readableKinds = kinds;
+}
+
+ReadableKinds readableKinds() noexcept {
+    return g_readableKinds;
+}
+
+void removeTemporaryFileOnSignal() noexcept {
+    if (g_signalTempSet)
+        ::unlink(g_signalTemp);
+}
+
+LineReader::LineReader(std::string_view path, std::string_view currentDir)
+    : LineReader(path, currentDir, ReadOptions{readableKinds(), kTextFileLimit}) {}
+
+LineReader::LineReader(std::string_view path, std::string_view currentDir,
+                       const ReadOptions& options) {
     // Errors name the path as taken against the current folder: whether the message is
     // "Datei nicht gefunden" or "Ungültiger Dateiname" depends on that folder, not on the
     // process's working directory.
     const std::string full = paths::resolve(currentDir, path);
     const std::string fsPath = nativeOrThrow(full);
-    const int fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw IoError(errno, full);
+    const auto failWith = [fd](const IoError& e) {
+        ::close(fd);
+        throw e;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) != 0)
+        failWith(IoError(errno, full));
+    if (S_ISDIR(st.st_mode))
+        failWith(IoError(EISDIR, full));
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<std::uintmax_t>(st.st_size) > options.limit)
+            failWith(tooLarge(full, options.limit));
         data_.reserve(static_cast<std::size_t>(st.st_size));
+    } else if (!S_ISFIFO(st.st_mode) || options.kinds != ReadableKinds::FilesAndPipes) {
+        failWith(notReadable(full, options.kinds));
+    } else {
+        // A pipe is read as `cat` reads it: waiting for its writer.
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
     char buf[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -71,9 +313,11 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int e = errno;
-            ::close(fd);
-            throw IoError(e, full);
+            failWith(IoError(errno, full));
+        }
+        if (data_.size() + static_cast<std::size_t>(n) > options.limit) {
+            data_ = std::string();
+            failWith(tooLarge(full, options.limit));
         }
         data_.append(buf, static_cast<std::size_t>(n));
     }
@@ -117,85 +361,204 @@ std::vector<std::string> readAllLines(std::string_view path, std::string_view cu
     return lines;
 }
 
-TextWriter::TextWriter(std::string_view path, std::string_view currentDir)
-    : path_(paths::resolve(currentDir, path)), target_(nativeOrThrow(path_)) {
-
-    struct stat st {};
-    bool exists = ::lstat(target_.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link itself.
-        if (char* real = ::realpath(target_.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-            exists = ::stat(target_.c_str(), &st) == 0;
-        } else {
-            // A dangling link: opening it creates the file it names.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
+                       const WriteOptions& options)
+    : path_(paths::resolve(currentDir, path)), target_(nativeOrThrow(path_)), options_(options) {
+    const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
+    if (options_.followLink) {
+        int own = -1;
+        target_ = followLinks(target_, own);
+        if (own >= 0) {
+            // The program's own stream: written where it already writes, at its offset.
+            fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 3);
             if (fd_ < 0)
                 fail(errno);
+            kind_ = Kind::Stream;
             return;
         }
     }
-    if (exists && S_ISDIR(st.st_mode))
-        fail(EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
-        // Devices and pipes cannot be replaced; they are written in place. A pipe nobody
-        // reads from fails at once (ENXIO) instead of hanging the program.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0)
+
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) != 0) {
+        if (errno != ENOENT)
             fail(errno);
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags >= 0)
-            (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        if (const int e = openTemporary())
+            fail(e);
+        kind_ = Kind::NewFile;
         return;
     }
-
-    if (!exists) {
-        // Nothing to protect yet: create the target itself, and remove it again should
-        // the writing fail, which saves a rename per page when thousands are written.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temp_ = target_;
-            inPlaceNew_ = true;
-            return;
-        }
-        if (errno != EEXIST)
-            fail(errno);
+    if (S_ISLNK(st.st_mode))
+        fail(options_.followLink ? ELOOP : EACCES); // a planted link is never followed
+    if (S_ISDIR(st.st_mode))
+        fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        openStream(noFollow);
+        return;
     }
+    // As the shell's `>` would: the file itself must be writable for the user.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(errno);
+    if (st.st_nlink > 1 || !prepareReplacement(st))
+        prepareInPlace();
+}
 
+TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)) {
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0)
+        fail(errno);
+    kind_ = Kind::Stream;
+}
+
+TextWriter TextWriter::toDescriptor(int fd, std::string name) {
+    return TextWriter(fd, std::move(name));
+}
+
+void TextWriter::openStream(int flags) {
+    // Devices and pipes are never truncated or replaced. A pipe nobody reads from fails
+    // at once (ENXIO) instead of hanging the program.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | flags);
+    if (fd_ < 0)
+        fail(errno);
+    const int fl = ::fcntl(fd_, F_GETFL);
+    if (fl >= 0)
+        (void)::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
+    kind_ = Kind::Stream;
+}
+
+int TextWriter::openTemporary() {
     static std::atomic<unsigned> counter{0};
-    const std::string folder(paths::folderPartWithSlash(target_));
-    const std::string stem = folder + ".lwtmp-" + std::to_string(::getpid()) + "-";
+    std::string name(paths::folderPartWithSlash(target_));
+    name += ".lwtmp-";
+    name += std::to_string(::getpid());
+    name += '-';
+    const std::size_t stem = name.size();
     for (;;) {
-        temp_ = stem + std::to_string(counter++);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name.resize(stem);
+        name += std::to_string(counter++);
+        // Known to the signal handler before it exists: an interrupt right after the
+        // open still removes it.
+        registerTemporary(name);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             break;
-        if (errno != EEXIST) {
-            temp_.clear();
-            fail(errno);
-        }
+        unregisterTemporary();
+        if (errno != EEXIST)
+            return errno;
     }
-    // An existing file keeps its permissions.
-    if (exists)
-        (void)::fchmod(fd_, st.st_mode & 07777);
+    temp_ = std::move(name);
+    return 0;
+}
+
+bool TextWriter::prepareReplacement(const struct stat& old) {
+    if (const int e = openTemporary()) {
+        if (e != EACCES && e != EPERM)
+            fail(e);
+        return false; // a folder the user may not write
+    }
+    struct stat now {};
+    bool ok = ::fstat(fd_, &now) == 0;
+    const bool otherOwner = now.st_uid != old.st_uid || now.st_gid != old.st_gid;
+    ok = ok && (!otherOwner || ::fchown(fd_, old.st_uid, old.st_gid) == 0);
+    // fchown clears the set-user-ID bits: the mode comes after it.
+    ok = ok && (!otherOwner && (now.st_mode & 07777) == (old.st_mode & 07777)
+                    ? true
+                    : ::fchmod(fd_, old.st_mode & 07777) == 0);
+    ok = ok && copyAttributes(target_, fd_);
+    if (!ok) {
+        dropTemporary();
+        return false;
+    }
+    kind_ = Kind::Replace;
+    return true;
+}
+
+void TextWriter::prepareInPlace() {
+    // The target is opened now, so that a refusal comes before any work is done; read
+    // access is for the copy of the old contents.
+    const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
+    targetFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
+    if (targetFd_ < 0 && errno == EACCES)
+        targetFd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
+    if (targetFd_ < 0)
+        fail(errno);
+    // The new bytes are collected in a file without a name until they are complete.
+    fd_ = anonymousFile();
+    if (fd_ < 0)
+        fail(errno);
+    kind_ = Kind::InPlace;
+}
+
+void TextWriter::overwriteTarget(int source) {
+    const SignalsHeld held;
+    // The old contents, kept until the new ones are complete. A file the user may write
+    // but not read cannot be copied; it is overwritten without that copy.
+    const int backup = anonymousFile();
+    if (backup < 0)
+        fail(errno);
+    int e = copyOver(targetFd_, backup);
+    const bool kept = e == 0;
+    if (e == EBADF)
+        e = 0;
+    if (e == 0)
+        e = copyOver(source, targetFd_);
+    if (e == 0 && options_.sync && ::fsync(targetFd_) != 0)
+        e = errno;
+    if (e != 0 && kept)
+        (void)copyOver(backup, targetFd_);
+    ::close(backup);
+    if (e != 0)
+        fail(e);
+}
+
+void TextWriter::publishNewFile() {
+    // Never over a file that another program put there meanwhile.
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        fail(errno);
+    // A file system without that rename: a hard link fails just as well on an existing name.
+    if (::link(temp_.c_str(), target_.c_str()) == 0) {
+        ::unlink(temp_.c_str());
+        return;
+    }
+    if (errno == EEXIST)
+        fail(errno);
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) == 0)
+        fail(EEXIST);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        fail(errno);
 }
 
 TextWriter::~TextWriter() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+    dropTemporary();
 }
 
-void TextWriter::fail(int errorNumber) {
+void TextWriter::dropTemporary() noexcept {
+    if (temp_.empty())
+        return;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
+    unregisterTemporary();
+    ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+void TextWriter::fail(int errorNumber) {
+    dropTemporary();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (targetFd_ >= 0) {
+        ::close(targetFd_);
+        targetFd_ = -1;
     }
     throw IoError(errorNumber, path_);
 }
@@ -227,16 +590,56 @@ void TextWriter::writeLine(std::string_view line) {
 
 void TextWriter::commit() {
     flush();
+    if (kind_ == Kind::InPlace) {
+        overwriteTarget(fd_);
+        ::close(fd_);
+        fd_ = -1;
+        const int t = targetFd_;
+        targetFd_ = -1;
+        if (::close(t) != 0)
+            fail(errno);
+        return;
+    }
+    if (options_.sync && kind_ != Kind::Stream && ::fsync(fd_) != 0)
+        fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int e = errno;
-        fail(e);
-    }
-    if (!temp_.empty()) {
-        if (!inPlaceNew_ && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (::close(fd) != 0)
+        fail(errno);
+    if (kind_ == Kind::Stream)
+        return;
+    if (kind_ == Kind::NewFile) {
+        publishNewFile();
+    } else if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        // A bind-mounted file cannot be replaced: the complete new file is copied over it.
+        if (errno != EBUSY && errno != EXDEV)
             fail(errno);
-        temp_.clear();
+        const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
+        targetFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
+        if (targetFd_ < 0 && errno == EACCES)
+            targetFd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
+        if (targetFd_ < 0)
+            fail(errno);
+        fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno);
+        overwriteTarget(fd_);
+        dropTemporary();
+        ::close(targetFd_);
+        targetFd_ = -1;
+        return;
+    }
+    unregisterTemporary();
+    temp_.clear();
+    if (options_.sync) {
+        // The rename itself reaches the disk with the folder.
+        const std::string folder(paths::folderPartWithSlash(target_));
+        const int dir =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
     }
 }
 

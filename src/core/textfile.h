@@ -3,6 +3,8 @@
 // converted. Every step is checked and throws IoError.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,12 +12,32 @@
 
 namespace linkwerk {
 
+// Reading is bounded: a file larger than this (or an endless device) is refused with a
+// German message instead of filling the memory.
+inline constexpr std::size_t kTextFileLimit = std::size_t{512} << 20;
+
+// What may be read as a text file. The window reads regular files only, since waiting
+// for a pipe would freeze it; the command line also reads pipes (`--template <(…)`), and
+// waits for their writer as any command does. Devices are never read.
+enum class ReadableKinds { RegularFiles, FilesAndPipes };
+
+struct ReadOptions {
+    ReadableKinds kinds = ReadableKinds::RegularFiles;
+    std::size_t limit = kTextFileLimit;
+};
+
+// The front end's choice, used by readers that are given no options. Start value:
+// regular files only.
+void setReadableKinds(ReadableKinds kinds) noexcept;
+ReadableKinds readableKinds() noexcept;
+
 // Reads a whole file at once (the file is open only inside the constructor), then hands
 // out its lines.
 class LineReader {
 public:
     // path: program bytes, taken against currentDir when relative. Throws IoError.
     LineReader(std::string_view path, std::string_view currentDir = {});
+    LineReader(std::string_view path, std::string_view currentDir, const ReadOptions& options);
     // For data already in memory (tests, fuzzing).
     static LineReader fromBytes(std::string bytes);
 
@@ -33,14 +55,38 @@ private:
 // Every line of a file, read until atEnd(): an empty file gives no lines.
 std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir = {});
 
-// Writes a file atomically: the bytes go to a temporary file beside the target, which
-// replaces the target only on commit(). A writer destroyed without commit() removes its
-// temporary file and leaves the target as it was. A target that does not exist yet is
-// created directly and removed again if writing fails. Targets that are not regular
-// files (devices such as /dev/full) are written in place.
+struct WriteOptions {
+    // False for per-link pages, whose names come from file names other people chose: a
+    // symbolic link at the name is not followed, and that page is refused ("Dateizugriff
+    // verweigert"). The one output file the user chose may be a link; the file it points
+    // to is written.
+    bool followLink = true;
+    // Template and project files (the user's own work): the new bytes reach the disk
+    // before they replace the old file.
+    bool sync = false;
+};
+
+// Writes a file the way careful editors do:
+// - A new file is written under a temporary name beside it and appears under its name
+//   only on commit(), complete. It never replaces a file that appeared meanwhile.
+// - An existing regular file is replaced only if the user may write it (as the shell's
+//   `>` checks); owner, group, mode, ACLs and extended attributes are carried over to
+//   the new file. Where they cannot be (another owner, an attribute that cannot be set),
+//   for a hard-linked file, a file in a folder the user may not write and a bind-mounted
+//   file, the file is written in place: the new bytes are collected elsewhere first, the
+//   old ones kept in a copy until the new ones are complete, and put back if writing
+//   fails. Nothing of this happens before commit().
+// - Devices, pipes, terminals and the program's own streams (/dev/stdout, /dev/fd/N)
+//   are written as streams: never truncated or replaced, so `>>` keeps its lines.
+// A writer destroyed without commit() removes its temporary file and leaves the target
+// as it was.
 class TextWriter {
 public:
-    TextWriter(std::string_view path, std::string_view currentDir = {});
+    TextWriter(std::string_view path, std::string_view currentDir = {},
+               const WriteOptions& options = {});
+    // A stream on a copy of an open descriptor (the standard output), written in place;
+    // `name` stands for the path in messages. The descriptor itself stays open.
+    static TextWriter toDescriptor(int fd, std::string name);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -49,21 +95,37 @@ public:
     void writeLine(std::string_view line);
     // The bytes as they are.
     void write(std::string_view bytes);
-    // Flushes, closes and renames over the target. Throws IoError.
+    // Puts the written bytes in place. Throws IoError.
     void commit();
 
     const std::string& path() const noexcept { return path_; }
 
 private:
+    enum class Kind { NewFile, Replace, InPlace, Stream };
+    TextWriter(int fd, std::string name);
+    void openStream(int flags);
+    int openTemporary();
+    bool prepareReplacement(const struct stat& old);
+    void prepareInPlace();
+    void overwriteTarget(int source);
+    void publishNewFile();
+    void dropTemporary() noexcept;
     void flush();
-    void fail(int errorNumber);
-    std::string path_;        // taken against the current folder (for messages)
-    std::string target_;      // UTF-8 file-system path of the target
-    std::string temp_;        // UTF-8 path to remove unless committed; empty in place
-    bool inPlaceNew_ = false; // temp_ is the new target itself, no rename needed
-    int fd_ = -1;
+    [[noreturn]] void fail(int errorNumber);
+
+    std::string path_;   // taken against the current folder (for messages)
+    std::string target_; // UTF-8 file-system path of the file written
+    std::string temp_;   // UTF-8 path of this writer's temporary file, if any
+    WriteOptions options_;
+    Kind kind_ = Kind::NewFile;
+    int fd_ = -1;       // where the bytes go
+    int targetFd_ = -1; // in place: the target, opened before anything is written
     std::string buffer_;
 };
+
+// For a signal handler that ends the program: removes the temporary file of the write
+// under way, if any. Async-signal-safe.
+void removeTemporaryFileOnSignal() noexcept;
 
 // Editor text: lines joined by CR LF. The lines of a text are the pieces between CR LF
 // breaks, not counting an empty piece after a final break.

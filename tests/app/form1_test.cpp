@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -201,12 +203,14 @@ private slots:
     void templateRoundTrip_data();
     void templateRoundTrip();
     void templateOpenFailureKeepsEditor();
+    void templateOpenLeavesTheOtherEditorsAlone();
     void templateSaveFailureRecordsPath();
     void editorKeepsEveryByte();
 
     void projectRoundTrip();
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
+    void projectFromCommandLine();
 
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
@@ -1031,6 +1035,31 @@ void Form1Test::templateOpenFailureKeepsEditor() {
     QCOMPARE(w.ws().state.LinkFile, linkwerk::app::pathFromQt(w.path(QStringLiteral("gut.txt"))));
 }
 
+// Opening one template refreshes that editor only: what was typed in the others, and
+// their undo history, stay. A FIFO is refused at once instead of freezing the window.
+void Form1Test::templateOpenLeavesTheOtherEditorsAlone() {
+    Window w;
+    auto* header = w.get<QPlainTextEdit>("Memo1");
+    header->moveCursor(QTextCursor::End);
+    header->textCursor().insertText(QStringLiteral("<p>→ ✓</p>"));
+    const QString typed = w.editor("Memo1");
+    QVERIFY(header->document()->isUndoAvailable());
+
+    writeBytes(w.path(QStringLiteral("link.txt")), "<a>\xA7</a>\r\n");
+    w.answer({w.path(QStringLiteral("link.txt"))});
+    w.click("SpeedButton3");
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<a>§</a>\n"));
+    QCOMPARE(w.editor("Memo1"), typed);
+    QVERIFY(header->document()->isUndoAvailable());
+
+    QVERIFY(::mkfifo(QFile::encodeName(w.path(QStringLiteral("fifo.txt"))).constData(), 0600) == 0);
+    w.answer({w.path(QStringLiteral("fifo.txt"))});
+    w.click("SpeedButton6");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0),
+             QStringLiteral("Keine gewöhnliche Datei, nur solche können gelesen werden."));
+}
+
 void Form1Test::templateSaveFailureRecordsPath() {
     Window w;
     writeBytes(w.path(QStringLiteral("datei")), "x");
@@ -1113,6 +1142,45 @@ void Form1Test::projectRoundTrip() {
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));
+}
+
+void Form1Test::projectFromCommandLine() {
+    // A project with relative lines, named relative to the working directory as a shell
+    // passes it; the lines count from the project's folder, as after "Projekt Laden".
+    Window w;
+    QVERIFY(QDir(w.dir.path()).mkpath(QStringLiteral("site/musik")));
+    writeBytes(w.path(QStringLiteral("site/kopf.txt")), "KOPF\r\n");
+    writeBytes(w.path(QStringLiteral("site/link.txt")), "LINK\r\n");
+    writeBytes(w.path(QStringLiteral("site/ende.txt")), "ENDE\r\n");
+    writeBytes(
+        w.path(QStringLiteral("site/rel.PRJ")),
+        "musik\r\n../out.html\r\n../kopf.txt\r\n../link.txt\r\n../ende.txt\r\nHOME\r\n2\r\n");
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(w.dir.path());
+    w.form->openProject(QStringLiteral("site/rel.PRJ"));
+    QDir::setCurrent(working);
+
+    QVERIFY(w.dialogs.requests.isEmpty());
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.form->windowTitle(),
+             QStringLiteral("Linkwerk ") + w.path(QStringLiteral("site/rel.PRJ")));
+    const auto& got = w.ws();
+    QCOMPARE(got.treeFolder, linkwerk::app::pathFromQt(w.path(QStringLiteral("site/musik"))));
+    QCOMPARE(got.state.OutputPath, std::string("../out.html"));
+    QCOMPARE(got.header, std::string("KOPF\r\n"));
+    QCOMPARE(got.linkTemplate, std::string("LINK\r\n"));
+    QCOMPARE(got.footer, std::string("ENDE\r\n"));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("HOME"));
+    QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
+
+    // One that cannot be read: the error box, and the title stays.
+    Window other;
+    other.form->openProject(other.path(QStringLiteral("nix.PRJ")));
+    QCOMPARE(other.dialogs.boxes.size(), 1);
+    QCOMPARE(other.dialogs.boxes[0].kind, QStringLiteral("error"));
+    QVERIFY2(other.dialogs.boxes[0].text.startsWith(QStringLiteral("Datei nicht gefunden.")),
+             qPrintable(other.dialogs.boxes[0].text));
+    QCOMPARE(other.form->windowTitle(), QStringLiteral("Linkwerk"));
 }
 
 void Form1Test::projectCancelChangesNothing() {

@@ -8,19 +8,27 @@
 // actual stdout/stderr the working folder is replaced by "@WORK@" before comparing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,8 +75,9 @@ std::string firstDifference(const std::string& actual, const std::string& expect
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
         ++at;
     const std::size_t from = at < 40 ? 0 : at - 40;
-    return "at byte " + std::to_string(at) + "\n  actual:   ..." + visible(actual.substr(from, 80)) +
-           "\n  expected: ..." + visible(expected.substr(from, 80));
+    return "at byte " + std::to_string(at) + "\n  actual:   ..." +
+           visible(actual.substr(from, 80)) + "\n  expected: ..." +
+           visible(expected.substr(from, 80));
 }
 
 // Every regular file below root with its bytes, keyed by relative path.
@@ -115,7 +124,31 @@ public:
                 writeBytes(e.path(), replaceAll(readBytes(e.path()), "@WORK@", workText()));
     }
 
-    Outcome run(const std::vector<std::string>& args) const {
+    // Environment changes for the run: a name with a value sets it, one without removes it.
+    using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    // How the program is started, beyond its arguments.
+    struct Start {
+        bool appendStdout = false; // stdout opened as `>>` opens it, not truncated
+        bool closedStdout = false; // stdout a pipe whose reader is gone
+        bool asNobody = false;     // the unprivileged user 65534
+        std::string folder;        // working folder, if not work()
+        bool deleteFolder = false; // the working folder is removed before the program starts
+        unsigned timeLimit = 120;  // seconds; the program is killed after that
+        Env env;                   // environment changes
+    };
+
+    Outcome run(const std::vector<std::string>& args) const { return run(args, Start{}); }
+    Outcome run(const std::vector<std::string>& args, const Env& env) const {
+        Start how;
+        how.env = env;
+        return run(args, how);
+    }
+    Outcome run(const std::vector<std::string>& args, const Start& how) const {
+        return finish(spawn(args, how));
+    }
+
+    pid_t spawn(const std::vector<std::string>& args, const Start& how) const {
         std::vector<std::string> argv{LINKWERK_BIN};
         for (const auto& a : args)
             argv.push_back(replaceAll(a, "@WORK@", workText()));
@@ -126,29 +159,56 @@ public:
 
         const std::string outPath = (root_ / "stdout").string();
         const std::string errPath = (root_ / "stderr").string();
-        const std::string dir = workText();
+        const std::string dir = how.folder.empty() ? workText() : how.folder;
         const pid_t pid = fork();
         if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = how.appendStdout
+                                ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666)
+                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int in = open("/dev/null", O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
+                _exit(126);
+            if (how.deleteFolder && rmdir(dir.c_str()) != 0)
                 _exit(126);
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (how.closedStdout) {
+                int fds[2];
+                if (pipe(fds) != 0)
+                    _exit(126);
+                close(fds[0]);
+                dup2(fds[1], 1);
+            }
+            if (how.asNobody &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(125);
             setenv("PWD", dir.c_str(), 1);
+            for (const auto& [name, value] : how.env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            alarm(how.timeLimit); // kept across exec: a program that hangs is ended
             execv(cargv[0], cargv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Outcome finish(pid_t pid) const {
         Outcome o;
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid)
             o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        o.out = replaceAll(readBytes(outPath), workText(), "@WORK@");
-        o.err = replaceAll(readBytes(errPath), workText(), "@WORK@");
+        o.out = replaceAll(readBytes(root_ / "stdout"), workText(), "@WORK@");
+        o.err = replaceAll(readBytes(root_ / "stderr"), workText(), "@WORK@");
         return o;
     }
+
+    fs::path root() const { return root_; }
 
 private:
     fs::path root_;
@@ -158,47 +218,82 @@ private:
 // Successful runs against golden files.
 
 struct GoldenCase {
-    const char* name;   // also the folder below data/expect
-    const char* input;  // folder below data/in
+    const char* name;  // also the folder below data/expect, unless `expect` names one
+    const char* input; // folder below data/in
     std::vector<std::string> args;
     const char* stdoutText;
+    const char* expect = nullptr;
 };
 
 const std::string section = "\xA7";         // as the program holds it
 const std::string sectionUtf8 = "\xC2\xA7"; // as a UTF-8 terminal types it
 
 const GoldenCase goldenCases[] = {
-    {"example-perlink", "example",
+    {"example-perlink",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", "HOME"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"example-onefile", "example",
+    {"example-onefile",
+     "example",
      {"generate", "--template=link.txt", "--mode=one", "--output=links.html", "--home=HOME"},
      "3 Datei(en) gefunden!\n"},
     {"defaults", "pair", {"generate", "--output", "index.html"}, "2 Datei(en) gefunden!\n"},
-    {"off-utf8", "example",
+    {"off-utf8",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", "HOME", "--off",
       sectionUtf8 + "#"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"off-byte", "example",
+    {"off-byte",
+     "example",
      {"generate", "--template", "link.txt", "--output", "links.html", "--home", "HOME",
       "--off=" + section + "$"},
      "3 Datei(en) gefunden!\n"},
-    {"empty-home", "example",
+    {"empty-home",
+     "example",
      {"generate", "--template", "link.txt", "--mode", "per-link", "--home", ""},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
-    {"project", "example", {"generate", "--project", "example.PRJ"},
+    {"project",
+     "example",
+     {"generate", "--project", "example.PRJ"},
      "2 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
-    {"project-overridden", "example",
-     {"generate", "--home", "HOME2", "--output", "all.html", "--project", "example.PRJ",
-      "--mode", "one"},
+    {"project-overridden",
+     "example",
+     {"generate", "--home", "HOME2", "--output", "all.html", "--project", "example.PRJ", "--mode",
+      "one"},
      "2 Datei(en) gefunden!\n"},
-    {"umlaut", "umlaut",
+    // Nothing but the pages with --quiet.
+    {"quiet",
+     "example",
+     {"generate", "-q", "--template", "link.txt", "--mode", "per-link", "--home", "HOME"},
+     "",
+     "example-perlink"},
+    {"quiet long",
+     "example",
+     {"generate", "--template=link.txt", "--output=links.html", "--home=HOME", "--quiet"},
+     "",
+     "example-onefile"},
+    // The project's relative lines count from its own folder (line 1 moving on to the
+    // source folder, as in the window), the options' from the shell's.
+    {"project-relative",
+     "relative",
+     {"generate", "--project", "site/rel.PRJ"},
+     "2 Datei(en) gefunden!\n"},
+    {"project-relative-output",
+     "relative",
+     {"generate", "--project", "site/rel.PRJ", "--output", "site/alle.html"},
+     "2 Datei(en) gefunden!\n"},
+    {"umlaut",
+     "umlaut",
      {"generate", "--folder", "lieder", "--filter", "*.mp3", "--mode", "per-link", "--output",
-      "lieder", "--template", "link.txt", "--home", "\xC3\x9C" "bersicht.html"},
+      "lieder", "--template", "link.txt", "--home",
+      "\xC3\x9C"
+      "bersicht.html"},
      "4 Datei(en) gefunden!\n4 Seite(n) geschrieben.\n"},
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
@@ -207,7 +302,7 @@ TEST_P(Golden, WritesExactlyTheExpectedFiles) {
     Scratch s;
     s.fill(c.input);
     Tree expected = snapshot(s.work());
-    for (auto& [path, bytes] : snapshot(dataDir / "expect" / c.name))
+    for (auto& [path, bytes] : snapshot(dataDir / "expect" / (c.expect ? c.expect : c.name)))
         expected[path] = bytes;
 
     const Outcome o = s.run(c.args);
@@ -251,30 +346,78 @@ struct FailureCase {
 
 const FailureCase failureCases[] = {
     // Wrong usage: nothing is read or written.
-    {"usage unknown option", {"generate", "--bogus"}, 2, "",
+    {"usage unknown option",
+     {"generate", "--bogus"},
+     2,
+     "",
      "linkwerk: unbekannte Option \"--bogus\"\nAufruf: linkwerk generate"},
-    {"usage missing value", {"generate", "--output"}, 2, "",
+    {"usage missing value",
+     {"generate", "--output"},
+     2,
+     "",
      "linkwerk: Option --output braucht einen Wert\n"},
-    {"usage bad mode", {"generate", "--mode", "both"}, 2, "",
+    {"usage bad mode",
+     {"generate", "--mode", "both"},
+     2,
+     "",
      "linkwerk: --mode erwartet \"one\" oder \"per-link\""},
-    {"usage bad off char", {"generate", "--output", "x.html", "--off", "#x"}, 2, "",
+    {"usage bad off char",
+     {"generate", "--output", "x.html", "--off", "#x"},
+     2,
+     "",
      "linkwerk: --off kennt nur"},
-    {"usage stray argument", {"generate", "a.mp3"}, 2, "",
+    {"usage stray argument",
+     {"generate", "a.mp3"},
+     2,
+     "",
      "linkwerk: unerwartetes Argument \"a.mp3\"\n"},
-    // The start state writes one file to the start folder itself: access denied.
-    {"io default output is the folder", {"generate"}, 1, "3 Datei(en) gefunden!\n",
-     "linkwerk: Dateizugriff verweigert.\n@WORK@\n"},
-    {"io missing template", {"generate", "--template", "nix.txt", "--output", "x.html"}, 1, "",
+    // One file needs an output file; the start state's target is its folder.
+    {"usage one file without output",
+     {"generate"},
+     2,
+     "",
+     "linkwerk: für eine Datei fehlt die Ausgabedatei: --output DATEI, oder --output - für "
+     "die Standardausgabe\nAufruf: linkwerk generate [OPTION]...\n"},
+    {"usage one file without output from project",
+     {"generate", "--project", "example.PRJ", "--mode", "one"},
+     2,
+     "",
+     "linkwerk: für eine Datei fehlt die Ausgabedatei: --output DATEI"},
+    {"usage stdout per link",
+     {"generate", "--mode", "per-link", "--output", "-"},
+     2,
+     "",
+     "linkwerk: --output - gibt es nur für eine Datei (--mode one)\n"},
+    {"usage switch with value",
+     {"generate", "--quiet=1", "--output", "x.html"},
+     2,
+     "",
+     "linkwerk: Option --quiet nimmt keinen Wert\n"},
+    {"io missing template",
+     {"generate", "--template", "nix.txt", "--output", "x.html"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix.txt\n"},
-    {"io missing project", {"generate", "--project", "nix.PRJ"}, 1, "",
+    {"io missing project",
+     {"generate", "--project", "nix.PRJ"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix.PRJ\n"},
-    {"io output folder missing", {"generate", "--output", "nix/x.html"}, 1,
-     "3 Datei(en) gefunden!\n", "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
-    {"io read folder missing", {"generate", "--folder", "nix", "--output", "x.html"}, 1, "",
+    {"io output folder missing",
+     {"generate", "--output", "nix/x.html"},
+     1,
+     "3 Datei(en) gefunden!\n",
+     "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
+    {"io read folder missing",
+     {"generate", "--folder", "nix", "--output", "x.html"},
+     1,
+     "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix\n"},
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Failure : public testing::TestWithParam<FailureCase> {};
 
@@ -314,8 +457,259 @@ TEST(CliInfo, VersionAndHelp) {
         EXPECT_NE(o.out.find("Linkwerk 0.1.1.1"), std::string::npos) << o.out;
         EXPECT_NE(o.out.find("linkwerk generate [OPTION]"), std::string::npos);
         EXPECT_NE(o.out.find("öffnet das Fenster"), std::string::npos);
+        // Every line fits a terminal of 80 columns (UTF-8: one column per character).
+        std::size_t column = 0, widest = 0;
+        for (const char ch : o.out) {
+            if (ch == '\n')
+                column = 0;
+            else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+                widest = std::max(widest, ++column);
+        }
+        EXPECT_LE(widest, 79u) << o.out;
     }
     EXPECT_TRUE(snapshot(s.work()).empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The page on stdout: its bytes are exactly the file the same run writes with a name, the
+// status goes to stderr, and nothing is written to the folder.
+
+TEST(CliStdout, PageOnStdoutStatusOnStderr) {
+    const std::string page = readBytes(dataDir / "expect" / "example-onefile" / "links.html");
+    for (const bool quiet : {false, true}) {
+        Scratch s;
+        s.fill("example");
+        const Tree before = snapshot(s.work());
+        std::vector<std::string> args{"generate", "--template", "link.txt", "--home",
+                                      "HOME",     "--output",   "-"};
+        if (quiet)
+            args.push_back("-q");
+        const Outcome o = s.run(args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
+        EXPECT_EQ(o.err, quiet ? "" : "3 Datei(en) gefunden!\n");
+        EXPECT_TRUE(snapshot(s.work()) == before) << "the working folder changed";
+    }
+}
+
+TEST(CliStdout, WriteFailureIsReported) {
+    Scratch s;
+    s.fill("example");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The page to a full disk.
+        const int full = open("/dev/full", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || chdir(s.workText().c_str()) != 0)
+            _exit(126);
+        dup2(full, 1);
+        dup2(null, 2);
+        execl(LINKWERK_BIN, LINKWERK_BIN, "generate", "--output", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// What the first word decides: batch mode, a usage error, or the window.
+
+const Scratch::Env noDisplay{{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"QT_QPA_PLATFORM", std::nullopt}};
+
+TEST(CliWords, UnknownWordsAreUsageErrorsNeverTheWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* stderrStart;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "linkwerk: unbekannter Befehl \"frobnicate\"\n"},
+        {{"-V"}, "linkwerk: unbekannte Option \"-V\"\n"},
+        {{"--bogus", "x.PRJ"}, "linkwerk: unbekannte Option \"--bogus\"\n"},
+        {{"a.PRJ", "notes.txt"}, "linkwerk: unbekannter Befehl \"a.PRJ\"\n"},
+        {{"Generate"}, "linkwerk: unbekannter Befehl \"Generate\"\n"},
+    };
+    Scratch s;
+    s.fill("example");
+    for (const Case& c : cases) {
+        for (const Scratch::Env& env : {Scratch::Env{}, noDisplay}) {
+            const Outcome o = s.run(c.args, env);
+            EXPECT_EQ(o.exitCode, 2) << c.args[0];
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, std::string(c.stderrStart) + "Aufruf: linkwerk [DATEI.PRJ]\n"
+                                                          "        linkwerk generate [OPTION]...\n"
+                                                          "Mehr dazu: linkwerk --help\n");
+        }
+    }
+}
+
+TEST(CliWords, WindowWithoutDisplayEndsWithMessage) {
+    Scratch s;
+    s.fill("example");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"example.PRJ"}, {"nix.prj", "Example.Prj"}}) {
+        const Outcome o = s.run(args, noDisplay);
+#ifdef LINKWERK_WITH_WINDOW
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err.rfind("linkwerk: kein Bildschirm für das Fenster", 0), 0u) << o.err;
+#else
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_EQ(o.err.rfind("linkwerk: dieses Programm hat kein Fenster\n", 0), 0u) << o.err;
+#endif
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+#ifdef LINKWERK_WITH_WINDOW
+// A project file reaches the window program; a display it cannot use ends it with a
+// message and exit code 1 instead of an abort.
+TEST(CliWords, ProjectFileStartsTheWindowProgram) {
+    Scratch s;
+    s.fill("example");
+    const Outcome o = s.run({"example.PRJ"}, {{"DISPLAY", std::nullopt},
+                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                              {"QT_QPA_PLATFORM", "keine-solche-plattform"}});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("linkwerk: das Fenster lässt sich nicht öffnen\n"), std::string::npos)
+        << o.err;
+}
+#endif
+// Streams, signals, and folders that are gone or closed.
+
+const std::vector<std::string> onePageArgs = {"generate", "--template", "link.txt", "--home",
+                                              "HOME",     "--mode",     "one"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".lwtmp-", 0) == 0)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(CliStreams, OutputToStdoutAppendedKeepsItsLinesAndAClosedStdoutStopsNothing) {
+    Scratch s;
+    s.fill("example");
+    const std::string page = readBytes(dataDir / "expect/example-onefile/links.html");
+
+    // `--output /dev/stdout >> log`: the page follows the status line, after the old lines.
+    writeBytes(s.root() / "stdout", "alte Zeile\n");
+    Scratch::Start append;
+    append.appendStdout = true;
+    const Outcome o = s.run(with(onePageArgs, {"--output", "/dev/stdout"}), append);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(o.out == "alte Zeile\n3 Datei(en) gefunden!\n" + page)
+        << firstDifference(o.out, "alte Zeile\n3 Datei(en) gefunden!\n" + page);
+
+    // `| head -c0`: the status line goes nowhere, the page is written all the same.
+    Scratch::Start closed;
+    closed.closedStdout = true;
+    const Outcome c = s.run(with(onePageArgs, {"--output", "links.html"}), closed);
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_TRUE(readBytes(s.work() / "links.html") == page);
+}
+
+TEST(CliStreams, DeletedWorkingFolderIsAnErrorNotTheRoot) {
+    Scratch s;
+    const fs::path gone = s.root() / "weg";
+    fs::create_directory(gone);
+    Scratch::Start how;
+    how.folder = gone.string();
+    how.deleteFolder = true;
+    const Outcome o = s.run({"generate", "--output", "index.html"}, how);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "linkwerk: Der Arbeitsordner existiert nicht mehr.\n" + gone.string() + "\n");
+    EXPECT_FALSE(fs::exists("/index.html"));
+}
+
+TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    Scratch s;
+    s.fill("example");
+    fs::permissions(s.root(), fs::perms(0755));
+    fs::permissions(s.work(), fs::perms(0777));
+    fs::create_directory(s.work() / "zu");
+    writeBytes(s.work() / "zu/a.mp3", "");
+    fs::permissions(s.work() / "zu", fs::perms(0700));
+    writeBytes(s.work() / "index.html", "alt\r\n");
+    ASSERT_EQ(chown((s.work() / "index.html").c_str(), 65534, 65534), 0);
+    Scratch::Start how;
+    how.asNobody = true;
+    const Outcome o = s.run({"generate", "--folder", "zu", "--output", "index.html"}, how);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/zu/\n");
+    EXPECT_EQ(readBytes(s.work() / "index.html"), "alt\r\n");
+}
+
+TEST(CliStreams, CtrlCDuringALargeNewOutputLeavesNoFileBehind) {
+    Scratch s;
+    fs::create_directory(s.work() / "viele");
+    for (int i = 0; i < 200; ++i)
+        writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
+    writeBytes(s.work() / "link.txt", std::string(1 << 20, 'x') + "\xA7\r\n"); // 1 MB a link
+    writeBytes(s.work() / "alt.html", "alt\r\n");
+
+    const pid_t pid = s.spawn(
+        {"generate", "--folder", "viele", "--template", "link.txt", "--output", "gross.html"},
+        Scratch::Start{});
+    // Caught in the middle: stopped as soon as its temporary file is there.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = !leftovers(s.work()).empty();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(seen) << "the output never showed up under a temporary name";
+    ASSERT_FALSE(fs::exists(s.work() / "gross.html")) << "the output was not large enough";
+    kill(pid, SIGINT);
+    kill(pid, SIGCONT);
+    const Outcome o = s.finish(pid);
+    EXPECT_EQ(o.exitCode, 130);
+    EXPECT_NE(o.err.find("Abgebrochen"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "gross.html"));
+    EXPECT_TRUE(leftovers(s.work()).empty());
+    EXPECT_EQ(readBytes(s.work() / "alt.html"), "alt\r\n");
+}
+
+TEST(CliStreams, TemplatesFromPipesAreReadAndDevicesRefused) {
+    Scratch s;
+    s.fill("example");
+    // A FIFO whose writer comes after the program started: read as `cat` would.
+    ASSERT_EQ(mkfifo((s.work() / "vorlage").c_str(), 0600), 0);
+    Scratch::Start limited;
+    limited.timeLimit = 30;
+    const pid_t pid =
+        s.spawn(with(onePageArgs, {"--template", "vorlage", "--output", "f.html"}), limited);
+    int fd = -1;
+    for (int i = 0; i < 30000 && fd < 0; ++i) {
+        fd = open((s.work() / "vorlage").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(fd, 0) << "the program never opened the FIFO";
+    ASSERT_EQ(write(fd, "<a>\xA7</a>\r\n", 10), 10);
+    close(fd);
+    const Outcome f = s.finish(pid);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_NE(readBytes(s.work() / "f.html").find("<a>a.mp3</a>\r\n"), std::string::npos);
+
+    const Outcome z =
+        s.run(with(onePageArgs, {"--template", "/dev/zero", "--output", "z.html"}), limited);
+    EXPECT_EQ(z.exitCode, 1);
+    EXPECT_EQ(z.err, "linkwerk: Keine gewöhnliche Datei und keine Pipe, nur solche können "
+                     "gelesen werden.\n/dev/zero\n");
+    EXPECT_FALSE(fs::exists(s.work() / "z.html"));
 }
 
 } // namespace

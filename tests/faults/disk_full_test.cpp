@@ -187,3 +187,24 @@ TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
     EXPECT_EQ(readTemplateFile(disk / "kopf.txt", ""), "<html>\r\n");
     EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"index.html", "kopf.txt"}));
 }
+
+// A file written in place (here: hard-linked, so a new file would split it from its
+// other name) gets its old contents back when the disk fills up half way.
+TEST(DiskFull, FileWrittenInPlaceGetsItsOldContentsBack) {
+    SmallDisk disk("64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string old = "<html>alte Seite</html>\r\n";
+    writeFile(disk / "index.html", old);
+    ASSERT_EQ(::link((disk / "index.html").c_str(), (disk / "auch.html").c_str()), 0);
+    disk.fill();
+
+    TextWriter w(disk / "index.html");
+    w.write(std::string(100 * 1024, 'n')); // collected outside the full disk
+    const Outcome o = run([&] { w.commit(); });
+    EXPECT_EQ(o.message, "E/A-Fehler 28");
+    EXPECT_EQ(readFile(disk / "index.html"), old);
+    EXPECT_EQ(readFile(disk / "auch.html"), old);
+    EXPECT_EQ(lwtest::folderEntries(disk.path()),
+              (std::vector<std::string>{"auch.html", "fuellung", "index.html"}));
+}

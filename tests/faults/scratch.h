@@ -54,4 +54,22 @@ struct Outcome {
 // Runs the operation; an IoError is caught and described, anything else escapes.
 Outcome run(const std::function<void()>& operation);
 
+// The unprivileged user the tests drop to, as tests run as root.
+inline constexpr unsigned kNobody = 65534;
+
+// What an operation run in a child process ended in: its Outcome and the text it
+// returned. `finished` is false when the child did not end normally (a crash, or the
+// time limit of `seconds` ran out: an operation that hangs).
+struct ChildOutcome {
+    bool finished = false;
+    Outcome outcome;
+    std::string result;
+};
+// Runs the operation in a forked child, as the user nobody when `asNobody`, and ends it
+// after `seconds`. False in `finished` also when the user cannot be changed (not root).
+ChildOutcome runInChild(bool asNobody, const std::function<std::string()>& operation,
+                        unsigned seconds = 60);
+// True when this process may drop to another user (it runs as root).
+bool canDropToNobody();
+
 } // namespace lwfault

@@ -1,0 +1,6 @@
+// The window program, started by `linkwerk` when no batch work is asked for.
+#include "app.h"
+
+int main(int argc, char** argv) {
+    return linkwerk::app::run(argc, argv);
+}

@@ -1,0 +1,166 @@
+#include "options.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace linkwerk::cli {
+
+namespace {
+
+constexpr std::array options{
+    Option{"--project", "", "DATEI", ValueKind::File, "prj",
+           "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
+           "dem Ordner der Projektdatei"},
+    Option{"--folder", "", "ORDNER", ValueKind::Folder, "",
+           "Ordner, der eingelesen wird (Standard: der aktuelle)"},
+    Option{"--filter", "", "MUSTER", ValueKind::Text, "",
+           "Dateimuster mit * und ? (Standard: *.mp3)"},
+    Option{"--header", "", "DATEI", ValueKind::File, "", "HTML-Kopf aus einer Textdatei laden"},
+    Option{"--template", "", "DATEI", ValueKind::File, "",
+           "Link-Vorlage aus einer Textdatei laden"},
+    Option{"--footer", "", "DATEI", ValueKind::File, "", "HTML-Ende aus einer Textdatei laden"},
+    Option{"--home", "", "TEXT", ValueKind::Text, "",
+           "Home URL für die Enden der Liste (darf leer sein)"},
+    Option{"--mode", "", "one|per-link", ValueKind::Choice, "",
+           "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
+    Option{"--output", "", "PFAD", ValueKind::File, "",
+           "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
+           "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
+    Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
+           "diese Platzhalter ausschalten, aus # | % § $"},
+    Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
+    Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
+    Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},
+};
+
+std::string quoted(std::string_view s) {
+    std::string q = "\"";
+    q += s;
+    q += '"';
+    return q;
+}
+
+// Columns of the terminal that a UTF-8 text takes (one per character).
+std::size_t columns(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char ch : utf8)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+std::span<const Option> generateOptions() {
+    return options;
+}
+
+const Option* findOption(std::string_view name) {
+    for (const Option& o : options)
+        if (o.name == name || (!o.shortName.empty() && o.shortName == name))
+            return &o;
+    return nullptr;
+}
+
+std::vector<std::string_view> choices(const Option& option) {
+    std::vector<std::string_view> words;
+    std::string_view rest = option.valueName;
+    for (;;) {
+        const std::size_t bar = rest.find('|');
+        words.push_back(rest.substr(0, bar));
+        if (bar == std::string_view::npos)
+            return words;
+        rest.remove_prefix(bar + 1);
+    }
+}
+
+bool ParsedOptions::has(std::string_view name) const {
+    return value(name) != nullptr;
+}
+
+const std::string* ParsedOptions::value(std::string_view name) const {
+    const Option* row = findOption(name);
+    if (row == nullptr || row->name != name)
+        throw std::logic_error("no such option: " + std::string(name));
+    const auto it = values_.find(row->name);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+void ParsedOptions::set(std::string_view name, std::string value) {
+    values_[name] = std::move(value);
+}
+
+ParsedOptions parseOptions(std::span<const std::string_view> args) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-')
+            throw UsageError{"unerwartetes Argument " + quoted(arg)};
+
+        const std::size_t eq = arg.substr(0, 2) == "--" ? arg.find('=') : std::string_view::npos;
+        const std::string_view name = arg.substr(0, eq);
+        const Option* row = findOption(name);
+        if (row == nullptr)
+            throw UsageError{"unbekannte Option " + quoted(name)};
+
+        std::string value;
+        if (row->kind == ValueKind::None) {
+            if (eq != std::string_view::npos)
+                throw UsageError{"Option " + std::string(row->name) + " nimmt keinen Wert"};
+        } else if (eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+        } else {
+            if (i + 1 == args.size())
+                throw UsageError{"Option " + std::string(row->name) + " braucht einen Wert"};
+            value = args[++i];
+        }
+        parsed.set(row->name, std::move(value));
+    }
+    return parsed;
+}
+
+std::string optionsHelp() {
+    constexpr std::size_t indent = 24;
+    constexpr std::size_t width = 79;
+    std::string text;
+    for (const Option& o : options) {
+        std::string head = "  ";
+        if (!o.shortName.empty())
+            head += std::string(o.shortName) + ", ";
+        head += o.name;
+        if (!o.valueName.empty())
+            head += " " + std::string(o.valueName);
+
+        std::string line = head;
+        if (columns(line) + 2 > indent) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(indent, ' '); // pads, or indents a continuation
+        std::size_t used = indent;
+        bool first = true;
+        std::string_view rest = o.help;
+        while (!rest.empty()) {
+            const std::size_t space = rest.find(' ');
+            const std::string_view word = rest.substr(0, space);
+            rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+            if (!first && used + 1 + columns(word) > width) {
+                text += line + "\n";
+                line.assign(indent, ' ');
+                used = indent;
+                first = true;
+            }
+            if (!first) {
+                line += ' ';
+                ++used;
+            }
+            line += word;
+            used += columns(word);
+            first = false;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+} // namespace linkwerk::cli
