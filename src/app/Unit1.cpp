@@ -6,12 +6,15 @@
 #include "dialogs.h"
 #include "foldertree.h"
 #include "helpwindow.h"
+#include "presetfiles.h"
+#include "previewwindow.h"
 #include "progressrun.h"
 
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
 #include "paths.h"
+#include "presets.h"
 #include "project.h"
 #include "templates.h"
 
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <exception>
@@ -46,6 +50,12 @@ const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
 const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+// The preview waits this long after a change for the next one before it renders, and
+// shows at most this many entries of a one-file page: rendering more HTML would make it
+// lag behind the keyboard (see bench/preview_bench.cpp).
+constexpr int PreviewDelayMs = 30;
+constexpr int PreviewEntries = 200;
+
 // The program's own address, named in the Info box.
 const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
 
@@ -141,9 +151,14 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     connectHandlers();
     FormCreate();
     setDefaultSize();
+    watchControlsForPreview();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go after this window's own part: their last signals find no preview.
+    for (const QMetaObject::Connection& watch : previewWatches_)
+        disconnect(watch);
+}
 
 void TForm1::createMenuEntries() {
     // The separator closes the Datei menu; it has a name like every entry of the menu.
@@ -156,6 +171,18 @@ void TForm1::createMenuEntries() {
                                   QStringLiteral("&Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
+
+    createPresetMenu();
+}
+
+// "Datei > Vorlagen": one entry for each template set built into the program.
+void TForm1::createPresetMenu() {
+    QMenu* presets = ui->Datei1->addMenu(QStringLiteral("&Vorlagen"));
+    presets->setObjectName(QStringLiteral("Vorlagen1"));
+    for (const Preset& preset : builtInPresets()) {
+        QAction* entry = presets->addAction(toQt(preset.name));
+        connect(entry, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
+    }
 }
 
 void TForm1::createStatusBar() {
@@ -294,6 +321,7 @@ void TForm1::connectHandlers() {
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
     connect(ui->ImBrowser1, &QAction::triggered, this, &TForm1::ImBrowser1Click);
+    connect(ui->Vorschau1, &QAction::triggered, this, &TForm1::Vorschau1Click);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -475,6 +503,33 @@ void TForm1::ImBrowser1Click() {
         }
         if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_)))
             showError(QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_);
+    });
+}
+
+void TForm1::applyPreset(const Preset& preset) {
+    command([this, &preset] {
+        readControls();
+        linkwerk::applyPreset(ws_, preset);
+        // Replaced through the editors' undo history: Ctrl+Z brings the old text back.
+        for (const TemplateEditor which : templateEditors) {
+            const QString text = editorToQt(editorTextOf(ws_, which));
+            QPlainTextEdit* memo = editor(which);
+            if (plainText(memo) == text)
+                continue;
+            QTextCursor cursor(memo->document());
+            cursor.select(QTextCursor::Document);
+            cursor.insertText(text);
+        }
+        ui->CheckBoxvor->setChecked(ws_.switches.vor);
+        ui->CheckBoxakt->setChecked(ws_.switches.akt);
+        ui->CheckBoxnach->setChecked(ws_.switches.nach);
+        ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
+        ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
+        ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
+        (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+        QString name = toQt(preset.name);
+        name.remove(u'&');
+        showStatusText(QStringLiteral("Vorlagensatz „%1“ übernommen.").arg(name));
     });
 }
 
@@ -750,6 +805,137 @@ void TForm1::stretchLayout() {
     place(ui->RadioButton1, dx, dy, 0, 0);
     place(ui->RadioButton2, dx, dy, 0, 0);
     place(ui->Label6, 0, 0, right, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Vorschau
+
+void TForm1::Vorschau1Click() {
+    if (preview_ == nullptr) {
+        preview_ = new PreviewWindow(this);
+        connect(preview_, &PreviewWindow::linkClicked, this, &TForm1::previewLinkClicked);
+    }
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+    refreshPreview();
+}
+
+PreviewWindow* TForm1::preview() const {
+    return preview_;
+}
+
+void TForm1::watchControlsForPreview() {
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(PreviewDelayMs);
+    connect(&previewTimer_, &QTimer::timeout, this, &TForm1::refreshPreview);
+    const auto watch = [this](auto* sender, auto signal) {
+        previewWatches_.append(connect(sender, signal, this, &TForm1::schedulePreview));
+    };
+    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
+        watch(memo, &QPlainTextEdit::textChanged);
+    for (QCheckBox* box : {ui->CheckBoxvor, ui->CheckBoxakt, ui->CheckBoxnach, ui->CheckBoxDatvor,
+                           ui->CheckBoxDatnach})
+        watch(box, &QCheckBox::toggled);
+    watch(ui->EditHomeUrl, &QLineEdit::textChanged);
+    watch(ui->RadioButton2, &QRadioButton::toggled);
+    QAbstractItemModel* list = ui->ListBox1->model();
+    watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);
+    watch(list, &QAbstractItemModel::modelReset);
+    watch(list, &QAbstractItemModel::rowsInserted);
+    watch(list, &QAbstractItemModel::rowsRemoved);
+    watch(list, &QAbstractItemModel::rowsMoved);
+    watch(list, &QAbstractItemModel::dataChanged);
+    watch(list, &QAbstractItemModel::layoutChanged);
+}
+
+void TForm1::schedulePreview() {
+    if (preview_ != nullptr && preview_->isVisible())
+        previewTimer_.start();
+}
+
+QString TForm1::listItem(int row) const {
+    const QAbstractItemModel* list = ui->ListBox1->model();
+    return list->data(list->index(row, 0)).toString();
+}
+
+int TForm1::listCount() const {
+    return ui->ListBox1->model()->rowCount();
+}
+
+// Renders the page Generieren would write with the controls as they stand, through the
+// core's own page renderer. Only the entries the page shows are taken from the list.
+void TForm1::refreshPreview() {
+    if (preview_ == nullptr || !preview_->isVisible())
+        return;
+    previewTimer_.stop();
+    Workspace page;
+    page.state = ws_.state;
+    page.currentDir = ws_.currentDir;
+    page.header = editorFromQt(plainText(ui->Memo1));
+    page.linkTemplate = editorFromQt(plainText(ui->Memo3));
+    page.footer = editorFromQt(plainText(ui->Memo2));
+    page.switches.vor = ui->CheckBoxvor->isChecked();
+    page.switches.akt = ui->CheckBoxakt->isChecked();
+    page.switches.nach = ui->CheckBoxnach->isChecked();
+    page.switches.datVor = ui->CheckBoxDatvor->isChecked();
+    page.switches.datNach = ui->CheckBoxDatnach->isChecked();
+    page.homeUrl = fromQt(ui->EditHomeUrl->text());
+    page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+
+    const int total = listCount();
+    QString name, note;
+    std::size_t item = 0, count = 0;
+    if (page.mode == Mode::OneFile) {
+        const int shown = std::min(total, PreviewEntries);
+        // One entry more than shown: it is the last shown entry's neighbour.
+        for (int row = 0; row < std::min(total, shown + 1); ++row)
+            page.files.push_back(fromQt(listItem(row)));
+        count = static_cast<std::size_t>(shown);
+        name = toQt(paths::fileName(page.state.OutputPath));
+        if (total > shown)
+            note = QStringLiteral("Gezeigt sind die ersten %1 von %2 Einträgen; %3 weitere "
+                                  "sind hier ausgelassen und werden mitgeschrieben.")
+                       .arg(shown)
+                       .arg(total)
+                       .arg(total - shown);
+    } else if (total == 0) {
+        preview_->showPage(QStringLiteral("keine Seite"), QString(),
+                           QStringLiteral("Die Liste ist leer: Pro Link entsteht keine Seite."));
+        return;
+    } else {
+        int row = ui->ListBox1->currentIndex().row();
+        if (row < 0 || row >= total)
+            row = 0;
+        const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
+        for (int r = first; r <= last; ++r)
+            page.files.push_back(fromQt(listItem(r)));
+        item = static_cast<std::size_t>(row - first);
+        name = toQt(pageName(paths::fileName(page.files[item])));
+    }
+    const std::string bytes = renderPage(page, item, count);
+    preview_->showPage(name, toQt(bytes), note);
+}
+
+// A link of the preview to a neighbour's page moves the preview, and the selection of
+// ListBox1, to that entry.
+void TForm1::previewLinkClicked(const QUrl& url) {
+    if (!ui->RadioButton2->isChecked())
+        return;
+    const QString target = url.path(QUrl::FullyDecoded);
+    const int total = listCount();
+    int row = ui->ListBox1->currentIndex().row();
+    if (row < 0 || row >= total)
+        row = 0;
+    for (const int neighbour : {row - 1, row + 1}) {
+        if (neighbour < 0 || neighbour >= total)
+            continue;
+        const std::string page = pageName(paths::fileName(fromQt(listItem(neighbour))));
+        if (toQt(page) == target) {
+            ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));
+            return;
+        }
+    }
 }
 
 } // namespace linkwerk::app

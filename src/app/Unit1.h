@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -25,11 +26,16 @@ class TForm1;
 class QLabel;
 class QPlainTextEdit;
 
+namespace linkwerk {
+struct Preset;
+}
+
 namespace linkwerk::app {
 
 class Dialogs;
 class FolderTreeModel;
 class HelpWindow;
+class PreviewWindow;
 
 // What the window takes from its surroundings; the defaults are those of a normal start.
 struct FormOptions {
@@ -60,6 +66,12 @@ public:
     void Gererieren1Click();
     void Generate();
     void ImBrowser1Click();
+    void Vorschau1Click();
+    // Fills the editors and settings from a template set ("Datei > Vorlagen").
+    void applyPreset(const Preset& preset);
+
+    // The preview window while it is open (for tests).
+    PreviewWindow* preview() const;
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -83,6 +95,8 @@ private:
     void applyFonts();
     void fitCaptions();
     void setTabOrder();
+    void createPresetMenu();
+    void watchControlsForPreview();
     void setDefaultSize();
     void connectHandlers();
     void stretchLayout();
@@ -109,6 +123,15 @@ private:
     void scrollTreeToFolder();
     void treeCurrentChanged(const QModelIndex& current);
 
+    // The preview follows every control: a change starts a short timer, and the page is
+    // rendered once the changes pause.
+    void schedulePreview();
+    void refreshPreview();
+    void previewLinkClicked(const QUrl& url);
+    // Text of row `row` of ListBox1; the number of rows; the current row or -1.
+    QString listItem(int row) const;
+    int listCount() const;
+
     QPlainTextEdit* editor(TemplateEditor which) const;
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -127,6 +150,9 @@ private:
     QLabel* statusText_ = nullptr;
     QPointer<HelpWindow> help_;
     QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
+    QPointer<PreviewWindow> preview_;
+    QTimer previewTimer_;
+    QList<QMetaObject::Connection> previewWatches_;
     QHash<QWidget*, QRect> baseGeometry_;
 };
 

@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "textfile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace linkwerk {
@@ -178,6 +179,28 @@ std::string firstPagePath(const Workspace& ws) {
         return {};
     return paths::withTrailingSlash(perLinkFolder(ws)) +
            pageName(paths::fileName(ws.files.front()));
+}
+
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
+    const std::vector<std::string> lines = editorLines(ws.linkTemplate);
+    const ListNames list(ws.files, ws.mode == Mode::PerLink);
+    const std::size_t n = ws.files.size();
+    std::string page = ws.header + "\r\n";
+    const auto append = [&](std::size_t i) {
+        const LinkValues v = list.valuesFor(i, ws.homeUrl);
+        for (const auto& line : lines) {
+            page += fillLine(line, v, ws.switches, ws.mode);
+            page += "\r\n";
+        }
+    };
+    if (ws.mode == Mode::OneFile)
+        for (std::size_t i = 0; i < std::min(count, n); ++i)
+            append(i);
+    else if (item < n)
+        append(item);
+    page += ws.footer;
+    page += "\r\n";
+    return page;
 }
 
 } // namespace linkwerk

@@ -5,6 +5,7 @@
 #include "crossing.h"
 #include "dialogs.h"
 #include "helpwindow.h"
+#include "previewwindow.h"
 #include "progressrun.h"
 
 #include "state.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -191,6 +193,12 @@ private slots:
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void statusSaysWhatGenerierenWrote();
     void openInBrowser();
+
+    void previewShowsWhatGenerierenWrites_data();
+    void previewShowsWhatGenerierenWrites();
+    void previewLinksMoveToNeighbours();
+    void previewOfHugeListShowsFirstEntries();
+    void presetsFillEditorsAndSettings();
 
     void treeAndDriveSetSourceDir();
 
@@ -362,18 +370,21 @@ void Form1Test::menuOrder() {
     QCOMPARE(datei->title(), QStringLiteral("&Datei"));
     QCOMPARE(generieren->title(), QStringLiteral("&Generieren"));
     QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
-    QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt &Laden",
-                                                   "Projektspeichern1=Projekt &Speichern", "-"}));
-    QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("N1"));
+    QCOMPARE(texts(datei->actions()),
+             QStringList({"ProjektLaden1=Projekt &Laden", "Projektspeichern1=Projekt &Speichern",
+                          "-", "=&Vorlagen"}));
+    QCOMPARE(datei->actions()[2]->objectName(), QStringLiteral("N1"));
+    QCOMPARE(datei->actions()[3]->menu(), w.get<QMenu>("Vorlagen1"));
     QCOMPARE(texts(generieren->actions()),
-             QStringList({"Gererieren1=&Generieren", "ImBrowser1=Im &Browser öffnen"}));
+             QStringList({"Gererieren1=&Generieren", "Vorschau1=&Vorschau",
+                          "ImBrowser1=Im &Browser öffnen"}));
     QCOMPARE(texts(about->actions()), QStringList({"Info1=&Info", "Hilfe1=&Hilfe"}));
     QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("&Ende"));
-    // The separator closing "Datei" is drawn, not folded away as a trailing one.
+    // The separator in "Datei" is drawn.
     w.form->show();
     datei->popup(QPoint(0, 0));
     QTRY_VERIFY(datei->isVisible());
-    QVERIFY(datei->actionGeometry(datei->actions().last()).height() > 0);
+    QVERIFY(datei->actionGeometry(datei->actions()[2]).height() > 0);
     datei->hide();
 }
 
@@ -828,6 +839,182 @@ void Form1Test::openInBrowser() {
     w.trigger("ImBrowser1");
     QCOMPARE(w.dialogs.boxes.size(), 2);
     QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Vorschau and Vorlagen
+
+namespace {
+
+// A written page as the preview shows its text.
+QString pageText(const QByteArray& bytes) {
+    return linkwerk::app::toQt(std::string_view(bytes.constData(), bytes.size()));
+}
+
+linkwerk::app::PreviewWindow* openPreview(Window& w) {
+    w.trigger("Vorschau1");
+    auto* preview = w.form->preview();
+    if (preview != nullptr && !preview->isVisible())
+        return nullptr;
+    return preview;
+}
+
+} // namespace
+
+void Form1Test::previewShowsWhatGenerierenWrites_data() {
+    QTest::addColumn<bool>("perLink");
+    QTest::newRow("Eine Datei") << false;
+    QTest::newRow("Pro Link Eine Datei") << true;
+}
+
+// After every kind of change the preview shows, at once, the text Generieren then writes.
+void Form1Test::previewShowsWhatGenerierenWrites() {
+    QFETCH(bool, perLink);
+    Window w;
+    w.readFolder();
+    QDir(w.dir.path()).mkdir(QStringLiteral("out"));
+    if (perLink)
+        w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("out/index.html"));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->tabs()->tabText(0), QStringLiteral("&Ansicht"));
+    QCOMPARE(preview->tabs()->tabText(1), QStringLiteral("&Quelltext"));
+
+    auto* list = w.get<QListWidget>("ListBox1");
+    const auto written = [&] {
+        w.click("BitBtn1");
+        const int row = std::max(0, list->currentRow());
+        const QString page = perLink
+                                 ? QFileInfo(list->item(row)->text()).completeBaseName() + ".html"
+                                 : QStringLiteral("index.html");
+        return pageText(readBytes(w.path(QStringLiteral("out/") + page)));
+    };
+    const auto check = [&](const char* step) {
+        const QString shown = preview->text();
+        const QString page = written();
+        QVERIFY2(shown == page,
+                 qPrintable(QString::fromLatin1(step) + u'\n' + shown + u'\n' + page));
+        QString source = page;
+        source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        preview->tabs()->setCurrentIndex(1);
+        QCOMPARE(preview->source()->toPlainText(), source);
+        preview->tabs()->setCurrentIndex(0);
+        QVERIFY(!preview->view()->toPlainText().isEmpty());
+    };
+    const auto settle = [&] {
+        const int revision = preview->revision();
+        QTRY_VERIFY(preview->revision() > revision);
+    };
+
+    check("start");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(
+        QStringLiteral("<p><a href=\"#\">zurück</a> % § $ <a href=\"|\">weiter</a></p>\n"));
+    settle();
+    check("edit");
+    w.click("CheckBoxakt");
+    settle();
+    check("switch");
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("start.html"));
+    settle();
+    check("home address");
+    list->setCurrentRow(2);
+    if (perLink)
+        settle();
+    check("selection");
+    QVERIFY(preview->windowTitle().startsWith(QStringLiteral("Vorschau – ")));
+    QVERIFY(preview->windowTitle().endsWith(perLink ? QStringLiteral("c.html")
+                                                    : QStringLiteral("index.html")));
+    // Escape closes it; while closed it is not kept up to date.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+}
+
+void Form1Test::previewLinksMoveToNeighbours() {
+    Window w;
+    w.readFolder();
+    w.click("RadioButton2");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(
+        QStringLiteral("<a href=\"#\">zurück</a> <a href=\"|\">weiter</a>\n"));
+    const QStringList files = QDir(w.dir.path()).entryList(QDir::Files);
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    auto* list = w.get<QListWidget>("ListBox1");
+    QCOMPARE(list->currentRow(), -1); // no selection: the first entry's page
+    QVERIFY(preview->windowTitle().endsWith(QStringLiteral("a.html")));
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("b.html")));
+    QCOMPARE(list->currentRow(), 1);
+    QTRY_VERIFY(preview->windowTitle().endsWith(QStringLiteral("b.html")));
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("c.html")));
+    QCOMPARE(list->currentRow(), 2);
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("a.html"))); // not a neighbour
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("index.html")));
+    QCOMPARE(list->currentRow(), 2);
+    QTRY_VERIFY(preview->text().contains(QStringLiteral("<a href=\"b.html\">zurück</a>")));
+    // Nothing was read into the preview's pages, nothing written.
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), files);
+}
+
+void Form1Test::previewOfHugeListShowsFirstEntries() {
+    Window w;
+    w.readFolder();
+    auto* list = w.get<QListWidget>("ListBox1");
+    QStringList more;
+    for (int i = 0; i < 1500; ++i)
+        more << w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0')));
+    list->addItems(more);
+    w.chooseOutput(QStringLiteral("alle.html"));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    auto* note = preview->findChild<QLabel*>(QStringLiteral("PreviewNote"));
+    QVERIFY(note->isVisibleTo(preview));
+    QVERIFY2(note->text().contains(QStringLiteral("200 von 1503")), qPrintable(note->text()));
+    QVERIFY(note->text().contains(QStringLiteral("1303 weitere")));
+    // The shown entries are the page's first ones, exactly as written.
+    w.click("BitBtn1");
+    const QString page = pageText(readBytes(w.path(QStringLiteral("alle.html"))));
+    const QString footer = QStringLiteral("</body>\r\n</html>\r\n\r\n\r\n");
+    QVERIFY(preview->text().endsWith(footer));
+    QVERIFY(page.startsWith(preview->text().chopped(footer.size())));
+    QCOMPARE(preview->text().count(QStringLiteral("<a href")), 200);
+}
+
+void Form1Test::presetsFillEditorsAndSettings() {
+    Window w;
+    auto* menu = w.get<QMenu>("Vorlagen1");
+    QStringList names;
+    for (QAction* entry : menu->actions())
+        names << entry->text();
+    QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
+                                 "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
+                                 "Wiedergabeliste (&M3U)"}));
+    const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
+
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
+    w.click("CheckBoxakt");
+    menu->actions()[1]->trigger(); // HTML5-Linkliste
+    QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">")));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+    QVERIFY(w.editor("Memo2").startsWith(QStringLiteral("</ul>\n")));
+    QVERIFY(w.get<QCheckBox>("CheckBoxakt")->isChecked());
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("mein.html"));
+    QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
+
+    menu->actions()[2]->trigger(); // per link
+    QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
+    QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
+    QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
+
+    // Ctrl+Z in an editor brings its earlier text back.
+    w.get<QPlainTextEdit>("Memo3")->undo();
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+
+    menu->actions()[0]->trigger(); // Wie beim Start
+    QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), start);
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
 }
 
 // ---------------------------------------------------------------------------------------
