@@ -149,7 +149,7 @@ public:
     }
 
     pid_t spawn(const std::vector<std::string>& args, const Start& how) const {
-        std::vector<std::string> argv{LINKWERK_BIN};
+        std::vector<std::string> argv{program_};
         for (const auto& a : args)
             argv.push_back(replaceAll(a, "@WORK@", workText()));
         std::vector<char*> cargv;
@@ -209,9 +209,17 @@ public:
     }
 
     fs::path root() const { return root_; }
+    // Runs a copy of the program in the scratch folder, which another user can reach
+    // wherever the build lies.
+    void useProgramCopy() {
+        fs::permissions(root_, fs::perms(0755));
+        fs::copy_file(LINKWERK_BIN, root_ / "linkwerk");
+        program_ = (root_ / "linkwerk").string();
+    }
 
 private:
     fs::path root_;
+    std::string program_ = LINKWERK_BIN;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -636,7 +644,7 @@ TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
         GTEST_SKIP() << "needs root to act as another user";
     Scratch s;
     s.fill("example");
-    fs::permissions(s.root(), fs::perms(0755));
+    s.useProgramCopy();
     fs::permissions(s.work(), fs::perms(0777));
     fs::create_directory(s.work() / "zu");
     writeBytes(s.work() / "zu/a.mp3", "");
@@ -651,35 +659,48 @@ TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
     EXPECT_EQ(readBytes(s.work() / "index.html"), "alt\r\n");
 }
 
-TEST(CliStreams, CtrlCDuringALargeNewOutputLeavesNoFileBehind) {
-    Scratch s;
-    fs::create_directory(s.work() / "viele");
-    for (int i = 0; i < 200; ++i)
-        writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
-    writeBytes(s.work() / "link.txt", std::string(1 << 20, 'x') + "\xA7\r\n"); // 1 MB a link
-    writeBytes(s.work() / "alt.html", "alt\r\n");
+// Stopped in the middle of a large new output: no file ever stands half written under its
+// name. Ctrl-C and SIGTERM also remove the temporary file; after SIGKILL it may stay.
+TEST(CliStreams, SignalDuringALargeNewOutputLeavesNoHalfFile) {
+    struct Case {
+        int signo;
+        int exitCode;
+        bool cleansUp;
+    };
+    for (const Case c :
+         {Case{SIGINT, 130, true}, Case{SIGTERM, 143, true}, Case{SIGKILL, 137, false}}) {
+        SCOPED_TRACE(c.signo);
+        Scratch s;
+        fs::create_directory(s.work() / "viele");
+        for (int i = 0; i < 200; ++i)
+            writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
+        writeBytes(s.work() / "link.txt", std::string(1 << 20, 'x') + "\xA7\r\n"); // 1 MB a link
+        writeBytes(s.work() / "alt.html", "alt\r\n");
 
-    const pid_t pid = s.spawn(
-        {"generate", "--folder", "viele", "--template", "link.txt", "--output", "gross.html"},
-        Scratch::Start{});
-    // Caught in the middle: stopped as soon as its temporary file is there.
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-        seen = !leftovers(s.work()).empty();
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const pid_t pid = s.spawn(
+            {"generate", "--folder", "viele", "--template", "link.txt", "--output", "gross.html"},
+            Scratch::Start{});
+        // Caught in the middle: stopped as soon as its temporary file is there.
+        bool seen = false;
+        for (int i = 0; i < 20000 && !seen; ++i) {
+            seen = !leftovers(s.work()).empty();
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        kill(pid, SIGSTOP);
+        ASSERT_TRUE(seen) << "the output never showed up under a temporary name";
+        ASSERT_FALSE(fs::exists(s.work() / "gross.html")) << "the output was not large enough";
+        kill(pid, c.signo);
+        kill(pid, SIGCONT);
+        const Outcome o = s.finish(pid);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        EXPECT_FALSE(fs::exists(s.work() / "gross.html"));
+        EXPECT_EQ(readBytes(s.work() / "alt.html"), "alt\r\n");
+        if (c.cleansUp) {
+            EXPECT_NE(o.err.find("Abgebrochen"), std::string::npos) << o.err;
+            EXPECT_TRUE(leftovers(s.work()).empty());
+        }
     }
-    kill(pid, SIGSTOP);
-    ASSERT_TRUE(seen) << "the output never showed up under a temporary name";
-    ASSERT_FALSE(fs::exists(s.work() / "gross.html")) << "the output was not large enough";
-    kill(pid, SIGINT);
-    kill(pid, SIGCONT);
-    const Outcome o = s.finish(pid);
-    EXPECT_EQ(o.exitCode, 130);
-    EXPECT_NE(o.err.find("Abgebrochen"), std::string::npos) << o.err;
-    EXPECT_FALSE(fs::exists(s.work() / "gross.html"));
-    EXPECT_TRUE(leftovers(s.work()).empty());
-    EXPECT_EQ(readBytes(s.work() / "alt.html"), "alt\r\n");
 }
 
 TEST(CliStreams, TemplatesFromPipesAreReadAndDevicesRefused) {
