@@ -1,4 +1,5 @@
-// The engine's hot paths: the placeholder passes and one-file generation of a long list.
+// The engine's hot paths: filling a template line and generating a long list, in both
+// charsets.
 #include "generator.h"
 #include "state.h"
 
@@ -16,29 +17,15 @@ using namespace linkwerk;
 
 // The three-line template the scale script uses as well.
 const std::string templateText = "<p><a href=\"#\">zurueck</a> <a href=\"|\">weiter</a></p>\r\n"
-                                 "<a href=\"\xA7\">\xA7</a>\r\n"
+                                 "<a href=\"\u00A7\">\u00A7</a>\r\n"
                                  "<!-- % $ -->\r\n";
 
 const LinkValues sampleValues{"Track 000122.html", "Track 000124.html", "Track 000122.mp3",
                               "Track 000123.mp3", "Track 000124.mp3"};
 
-void BM_ApplyPass(benchmark::State& state) {
-    const std::string line = "<a href=\"\xA7\">\xA7</a>";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(applyPass(line, CurrentNameChar, true, "Track 000123.mp3"));
-}
-BENCHMARK(BM_ApplyPass);
-
-void BM_ApplyPassNoHit(benchmark::State& state) {
-    const std::string line = "<p><a href=\"#\">zurueck</a> <a href=\"|\">weiter</a></p>";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(applyPass(line, CurrentNameChar, true, "Track 000123.mp3"));
-}
-BENCHMARK(BM_ApplyPassNoHit);
-
 void BM_FillLine(benchmark::State& state) {
     const Mode mode = state.range(0) ? Mode::PerLink : Mode::OneFile;
-    const std::string line = "<!-- # | % \xA7 $ -->";
+    const std::string line = "<!-- # | % \u00A7 $ -->";
     const Switches sw;
     for (auto _ : state)
         benchmark::DoNotOptimize(fillLine(line, sampleValues, sw, mode));
@@ -70,21 +57,28 @@ void BM_GenerateOneFile(benchmark::State& state) {
     const auto folder = scratchFolder();
     std::filesystem::create_directories(folder);
     Workspace ws = listOf(n);
+    ws.settings.charset = state.range(1) ? Charset::Utf8 : Charset::Windows1252;
     ws.state.OutputPath = (folder / "links.html").string();
     for (auto _ : state)
         benchmark::DoNotOptimize(GenerateOneFile(ws));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(ws.state.OutputPath)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) *
+        static_cast<std::int64_t>(std::filesystem::file_size(ws.state.OutputPath)));
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_GenerateOneFile)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateOneFile)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->ArgNames({"n", "utf8"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GeneratePerLink(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto folder = scratchFolder();
     std::filesystem::create_directories(folder);
     Workspace ws = listOf(n);
+    ws.settings.charset = state.range(1) ? Charset::Utf8 : Charset::Windows1252;
     ws.mode = Mode::PerLink;
     ws.state.OutputPath = folder.string() + "/";
     for (auto _ : state)
@@ -92,7 +86,11 @@ void BM_GeneratePerLink(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_GeneratePerLink)->Arg(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePerLink)
+    ->Args({1'000, 0})
+    ->Args({1'000, 1})
+    ->ArgNames({"n", "utf8"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "previewwindow.h"
 #include "progressrun.h"
 
+#include "codepage.h"
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
@@ -18,6 +19,7 @@
 #include "project.h"
 #include "templates.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -26,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -166,6 +169,27 @@ void TForm1::createMenuEntries() {
     separator->setObjectName(QStringLiteral("N1"));
     // Qt hides a separator at the end of a menu unless told not to.
     ui->Datei1->setSeparatorsCollapsible(false);
+
+    // "Optionen" between "Generieren" and "Hilfe": the charset of the pages and whether
+    // names are inserted in the form their place in the HTML needs.
+    auto* options = new QMenu(QStringLiteral("&Optionen"), ui->MainMenu1);
+    options->setObjectName(QStringLiteral("Optionen1"));
+    ui->MainMenu1->insertMenu(ui->About1->menuAction(), options);
+    QMenu* charset = options->addMenu(QStringLiteral("&Zeichensatz"));
+    charset->setObjectName(QStringLiteral("Zeichensatz1"));
+    auto* charsets = new QActionGroup(this);
+    charsets->setExclusive(true);
+    windows1252_ = charset->addAction(QStringLiteral("&Windows-1252"));
+    windows1252_->setObjectName(QStringLiteral("Windows12521"));
+    utf8_ = charset->addAction(QStringLiteral("&UTF-8"));
+    utf8_->setObjectName(QStringLiteral("UTF81"));
+    for (QAction* entry : {windows1252_, utf8_}) {
+        entry->setCheckable(true);
+        charsets->addAction(entry);
+    }
+    escapeNames_ = options->addAction(QStringLiteral("&Namen kodieren"));
+    escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
+    escapeNames_->setCheckable(true);
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("&Info"), this);
@@ -527,6 +551,8 @@ void TForm1::applyPreset(const Preset& preset) {
         ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
         ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
         (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+        (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
+        escapeNames_->setChecked(ws_.settings.escapeNames);
         QString name = toQt(preset.name);
         name.remove(u'&');
         showStatusText(QStringLiteral("Vorlagensatz „%1“ übernommen.").arg(name));
@@ -588,10 +614,7 @@ void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
         if (chosen.isEmpty())
             return;
         const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
-        // Recorded before writing: a project saved next names this file even if the
-        // write failed.
-        rememberedFileOf(ws_, which) = path;
-        writeTemplateFile(path, ws_.currentDir, editorTextOf(ws_, which));
+        linkwerk::saveTemplate(ws_, which, path);
     });
 }
 
@@ -689,6 +712,8 @@ void TForm1::readControls() {
     ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
     ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
     ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    ws_.settings.escapeNames = escapeNames_->isChecked();
 }
 
 void TForm1::showEditors() {
@@ -735,6 +760,8 @@ void TForm1::showProject() {
     showEditors();
     ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+    (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
+    escapeNames_->setChecked(ws_.settings.escapeNames);
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
@@ -839,6 +866,8 @@ void TForm1::watchControlsForPreview() {
         watch(box, &QCheckBox::toggled);
     watch(ui->EditHomeUrl, &QLineEdit::textChanged);
     watch(ui->RadioButton2, &QRadioButton::toggled);
+    watch(utf8_, &QAction::toggled);
+    watch(escapeNames_, &QAction::toggled);
     QAbstractItemModel* list = ui->ListBox1->model();
     watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);
     watch(list, &QAbstractItemModel::modelReset);
@@ -882,6 +911,8 @@ void TForm1::refreshPreview() {
     page.switches.datNach = ui->CheckBoxDatnach->isChecked();
     page.homeUrl = fromQt(ui->EditHomeUrl->text());
     page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    page.settings.escapeNames = escapeNames_->isChecked();
 
     const int total = listCount();
     QString name, note;
@@ -913,8 +944,13 @@ void TForm1::refreshPreview() {
         item = static_cast<std::size_t>(row - first);
         name = toQt(pageName(paths::fileName(page.files[item])));
     }
+    // The text as a browser decodes the bytes: in Windows-1252 the character references
+    // written for what the code page cannot hold show as such.
     const std::string bytes = renderPage(page, item, count);
-    preview_->showPage(name, toQt(bytes), note);
+    preview_->showPage(
+        name,
+        toQt(page.settings.charset == Charset::Utf8 ? bytes : codepage::fromWindows1252(bytes)),
+        note);
 }
 
 // A link of the preview to a neighbour's page moves the preview, and the selection of

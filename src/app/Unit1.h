@@ -23,6 +23,7 @@
 namespace Ui {
 class TForm1;
 }
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 
@@ -72,6 +73,8 @@ public:
 
     // The preview window while it is open (for tests).
     PreviewWindow* preview() const;
+    // Whether a change waits for the preview to render it.
+    bool previewPending() const { return previewTimer_.isActive(); }
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -145,6 +148,10 @@ private:
     QString treePath_;                   // the tree's folder as the file system names it
     QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
     bool syncingTree_ = false;
+
+    QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
+    QAction* utf8_ = nullptr;
+    QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;

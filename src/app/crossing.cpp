@@ -1,24 +1,17 @@
 #include "crossing.h"
 
-#include "codepage.h"
-
 #include <QByteArray>
 #include <QFileInfo>
 
 namespace linkwerk::app {
 
-QString toQt(std::string_view bytes) {
-    const std::u32string text = codepage::decode(bytes);
-    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+QString toQt(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 std::string fromQt(const QString& text) {
-    const QList<uint> ucs4 = text.toUcs4();
-    std::u32string points;
-    points.reserve(static_cast<std::size_t>(ucs4.size()));
-    for (uint cp : ucs4)
-        points.push_back(static_cast<char32_t>(cp));
-    return codepage::encode(points);
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 QString editorToQt(std::string_view wholeText) {
@@ -34,14 +27,11 @@ std::string editorFromQt(const QString& plainText) {
 }
 
 std::string pathFromQt(const QString& fileSystemPath) {
-    const QByteArray utf8 = fileSystemPath.toUtf8();
-    return codepage::fromFileSystem(
-        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return fromQt(fileSystemPath);
 }
 
 QString pathToQt(std::string_view programPath) {
-    const std::string utf8 = codepage::toFileSystem(programPath);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return toQt(programPath);
 }
 
 QString withDefaultSuffix(const QString& path, const QString& suffix) {

@@ -1,6 +1,6 @@
-// Where the window's Unicode text meets the program's Windows-1252 bytes. Every control
-// value and every path from a dialog or the folder tree passes through here, so that the
-// rest of the window never converts text on its own.
+// Where the window's QString text meets the program's UTF-8 strings. Every control value
+// and every path from a dialog or the folder tree passes through here, so that the rest
+// of the window never converts text on its own.
 #pragma once
 
 #include <QString>
@@ -10,17 +10,16 @@
 
 namespace linkwerk::app {
 
-// Program bytes shown in a control; every byte survives the way back through fromQt().
-QString toQt(std::string_view bytes);
-// Text of a control as program bytes; what the code page cannot hold becomes an HTML
-// character reference rather than being lost.
+// A program string (UTF-8) shown in a control.
+QString toQt(std::string_view utf8);
+// Text of a control as a program string; nothing typed is lost.
 std::string fromQt(const QString& text);
 
 // An editor's whole text: the workspace holds CR LF line breaks, the editor "\n".
 QString editorToQt(std::string_view wholeText);
 std::string editorFromQt(const QString& plainText);
 
-// A name of the file system (as Qt hands it out) as a program path, and back.
+// A path of the file system (as Qt hands it out) as a program path, and back.
 std::string pathFromQt(const QString& fileSystemPath);
 QString pathToQt(std::string_view programPath);
 

@@ -24,6 +24,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,8 @@ constexpr std::string_view helpTail =
     "\n"
     "Platzhalter der Link-Vorlage: § Dateiname, % Vorgänger, $ Nachfolger,\n"
     "# Seite des Vorgängers, | Seite des Nachfolgers (# und | nur bei per-link).\n"
+    "Argumente werden als UTF-8 gelesen; Vorlagen und Projekte als UTF-8, wenn sie\n"
+    "gültiges UTF-8 sind, sonst als Windows-1252.\n"
     "\n"
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
     "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
@@ -90,14 +93,23 @@ Mode parseMode(std::string_view value) {
     throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
 }
 
-// The switches named by --off. The section sign comes as UTF-8 (C2 A7) from a UTF-8
-// terminal, or as the single Windows-1252 byte A7.
+Charset parseCharset(std::string_view value) {
+    if (value == "windows-1252")
+        return Charset::Windows1252;
+    if (value == "utf-8")
+        return Charset::Utf8;
+    throw UsageError{"--charset erwartet \"windows-1252\" oder \"utf-8\", nicht " + quoted(value)};
+}
+
+// The switches named by --off (UTF-8).
 void switchOff(Switches& sw, std::string_view chars) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        char c = chars[i];
-        if (c == '\xC2' && i + 1 < chars.size() && chars[i + 1] == CurrentNameChar)
-            c = chars[++i];
-        switch (c) {
+        if (chars.substr(i).starts_with(CurrentNameChar)) {
+            sw.akt = false;
+            i += CurrentNameChar.size() - 1;
+            continue;
+        }
+        switch (chars[i]) {
         case PrevPageChar:
             sw.datVor = false;
             break;
@@ -106,9 +118,6 @@ void switchOff(Switches& sw, std::string_view chars) {
             break;
         case PrevNameChar:
             sw.vor = false;
-            break;
-        case CurrentNameChar:
-            sw.akt = false;
             break;
         case NextNameChar:
             sw.nach = false;
@@ -149,7 +158,7 @@ std::string startFolder() {
         return *folder;
     const int e = errno;
     const char* pwd = std::getenv("PWD");
-    const std::string shown = codepage::fromTerminal(pwd && *pwd ? pwd : ".");
+    const std::string shown = codepage::fromFileSystem(pwd && *pwd ? pwd : ".");
     if (e == ENOENT)
         throw IoError(e, shown, "Der Arbeitsordner existiert nicht mehr");
     throw IoError(e, shown);
@@ -168,13 +177,18 @@ int generate(const ParsedOptions& o) {
     // project has moved the program's current folder elsewhere.
     const std::string start = startFolder();
     const auto path = [&](const std::string& arg) {
-        return paths::resolve(start, codepage::fromTerminal(arg));
+        return paths::resolve(start, codepage::fromFileSystem(arg));
     };
 
     if (const std::string* off = o.value("--off")) {
         Switches probe; // reject a bad --off before anything is read
-        switchOff(probe, *off);
+        switchOff(probe, codepage::fromFileSystem(*off));
     }
+    std::optional<Charset> charset;
+    if (const std::string* value = o.value("--charset"))
+        charset = parseCharset(*value);
+    if (o.has("--escape") && o.has("--no-escape"))
+        throw UsageError{"--escape und --no-escape schließen einander aus"};
 
     Workspace ws = Workspace::startState(start);
     if (const std::string* project = o.value("--project")) {
@@ -195,7 +209,7 @@ int generate(const ParsedOptions& o) {
         ws.state.SourceDir = folder;
     }
     if (const std::string* filter = o.value("--filter"))
-        ws.filter = codepage::fromTerminal(*filter);
+        ws.filter = codepage::fromFileSystem(*filter);
 
     // As the open commands do: fill the editor, then remember the path.
     const std::pair<std::string_view, TemplateEditor> templates[] = {
@@ -208,7 +222,7 @@ int generate(const ParsedOptions& o) {
             openTemplate(ws, which, path(*file));
 
     if (const std::string* home = o.value("--home"))
-        ws.homeUrl = codepage::fromTerminal(*home);
+        ws.homeUrl = codepage::fromFileSystem(*home);
     if (const std::string* mode = o.value("--mode"))
         ws.mode = parseMode(*mode);
 
@@ -231,7 +245,13 @@ int generate(const ParsedOptions& o) {
                              "--output - für die Standardausgabe"};
     }
     if (const std::string* off = o.value("--off"))
-        switchOff(ws.switches, *off);
+        switchOff(ws.switches, codepage::fromFileSystem(*off));
+    if (charset)
+        ws.settings.charset = *charset;
+    if (o.has("--escape"))
+        ws.settings.escapeNames = true;
+    if (o.has("--no-escape"))
+        ws.settings.escapeNames = false;
 
     // With the page on stdout, the status goes to stderr.
     const bool quiet = o.has("--quiet");
@@ -241,7 +261,7 @@ int generate(const ParsedOptions& o) {
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
     if (!quiet)
-        status << codepage::toUtf8(read.status) << '\n' << std::flush;
+        status << read.status << '\n' << std::flush;
 
     if (toStdout) {
         TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");

@@ -262,8 +262,8 @@ std::string zshCompletion() {
             arguments += "    '" + std::string(o.name) + takes + desc + action + "' \\\n";
         else
             arguments += "    '(" + std::string(o.shortName) + " " + std::string(o.name) + ")'{" +
-                     std::string(o.shortName) + "," + std::string(o.name) + "}'" + desc + action +
-                     "' \\\n";
+                         std::string(o.shortName) + "," + std::string(o.name) + "}'" + desc +
+                         action + "' \\\n";
     }
 
     std::string script = R"sh(#compdef linkwerk

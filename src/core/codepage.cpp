@@ -13,6 +13,37 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Length of the run of ASCII bytes starting at s[i].
+std::size_t asciiRun(std::string_view s, std::size_t i) {
+    std::size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80)
+        ++j;
+    return j - i;
+}
+
+void appendReference(std::string& out, char32_t cp) {
+    out += "&#";
+    out += std::to_string(static_cast<unsigned long>(cp));
+    out += ';';
+}
+
+} // namespace
+
+char32_t toUnicode(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0)
+        return kHigh[byte - 0x80];
+    return byte;
+}
+
+int fromUnicode(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<int>(cp);
+    for (std::size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == cp)
+            return static_cast<int>(0x80 + i);
+    return -1;
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -31,8 +62,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not valid
-// (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     std::size_t len;
@@ -62,9 +91,13 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     return len;
 }
 
+bool isAscii(std::string_view s) {
+    return asciiRun(s, 0) == s.size();
+}
+
 bool isValidUtf8(std::string_view s) {
     char32_t cp;
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = asciiRun(s, 0); i < s.size(); i += asciiRun(s, i)) {
         const std::size_t len = decodeUtf8(s, i, cp);
         if (len == 0)
             return false;
@@ -73,45 +106,7 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-} // namespace
-
-char32_t toUnicode(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0)
-        return kHigh[byte - 0x80];
-    return byte;
-}
-
-int fromUnicode(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
-    for (std::size_t i = 0; i < kHigh.size(); ++i)
-        if (kHigh[i] == cp)
-            return static_cast<int>(0x80 + i);
-    return -1;
-}
-
-std::u32string decode(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
-    for (char c : bytes)
-        out += toUnicode(static_cast<unsigned char>(c));
-    return out;
-}
-
-std::string encode(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        const int b = fromUnicode(cp);
-        if (b >= 0)
-            out += static_cast<char>(b);
-        else
-            out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
-    }
-    return out;
-}
-
-std::string toFileSystem(std::string_view bytes) {
+std::string fromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (char c : bytes) {
@@ -125,47 +120,139 @@ std::string toFileSystem(std::string_view bytes) {
 }
 
 std::string fromFileSystem(std::string_view name) {
-    bool ascii = true;
-    for (char c : name)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
+    if (isValidUtf8(name))
+        return std::string(name);
+    return fromWindows1252(name);
+}
+
+FileEncoding decodeLines(std::vector<std::string>& lines) {
+    bool valid = true;
+    for (const auto& line : lines)
+        if (!isValidUtf8(line)) {
+            valid = false;
             break;
         }
-    if (ascii || !isValidUtf8(name))
-        return std::string(name);
-    std::string out;
-    out.reserve(name.size());
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < name.size();) {
-        i += decodeUtf8(name, i, cp);
-        const int b = fromUnicode(cp);
-        out += b >= 0 ? static_cast<char>(b) : '?';
+    if (!valid) {
+        for (auto& line : lines)
+            if (!isAscii(line))
+                line = fromWindows1252(line);
+        return FileEncoding::Windows1252;
     }
+    if (!lines.empty() && lines.front().starts_with(kBom)) {
+        lines.front().erase(0, kBom.size());
+        return FileEncoding::Utf8Bom;
+    }
+    return FileEncoding::Utf8;
+}
+
+bool toWindows1252(std::string_view utf8, std::string& out) {
+    out.clear();
+    out.reserve(utf8.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t run = asciiRun(utf8, i);
+        out.append(utf8, i, run);
+        i += run;
+        if (i == utf8.size())
+            break;
+        const std::size_t len = decodeUtf8(utf8, i, cp);
+        const int b = len ? fromUnicode(cp) : -1;
+        if (b < 0)
+            return false;
+        out += static_cast<char>(b);
+        i += len;
+    }
+    return true;
+}
+
+FileEncoding encodingFor(std::string_view utf8, Charset charset) {
+    if (charset == Charset::Windows1252) {
+        std::string bytes;
+        // Bytes that happen to form valid UTF-8 would be read back as UTF-8, giving a
+        // different text: such a text is written as UTF-8 instead.
+        if (toWindows1252(utf8, bytes) && (isAscii(bytes) || !isValidUtf8(bytes)))
+            return FileEncoding::Windows1252;
+    }
+    return FileEncoding::Utf8;
+}
+
+std::string encodeLine(std::string_view utf8, FileEncoding encoding) {
+    if (encoding != FileEncoding::Windows1252)
+        return std::string(utf8);
+    return encodePage(utf8, Charset::Windows1252);
+}
+
+void appendEncoded(std::string& out, std::string_view utf8, Charset charset) {
+    if (charset == Charset::Utf8) {
+        out.append(utf8);
+        return;
+    }
+    char32_t cp;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t run = asciiRun(utf8, i);
+        out.append(utf8, i, run);
+        i += run;
+        if (i == utf8.size())
+            break;
+        std::size_t len = decodeUtf8(utf8, i, cp);
+        if (len == 0) { // cannot happen for program strings; keep the byte's character
+            cp = toUnicode(static_cast<unsigned char>(utf8[i]));
+            len = 1;
+        }
+        const int b = fromUnicode(cp);
+        if (b >= 0)
+            out += static_cast<char>(b);
+        else
+            appendReference(out, cp);
+        i += len;
+    }
+}
+
+std::string encodePage(std::string_view utf8, Charset charset) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendEncoded(out, utf8, charset);
     return out;
 }
 
-std::string toUtf8(std::string_view bytes) {
-    return toFileSystem(bytes);
-}
-
-unsigned char foldCase(unsigned char b) {
-    if (b >= 'A' && b <= 'Z')
-        return static_cast<unsigned char>(b + 32);
-    // À..Þ fold onto à..þ, except the multiplication sign 0xD7.
-    if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
-        return static_cast<unsigned char>(b + 32);
-    switch (b) {
-    case 0x8A:
-        return 0x9A; // Š
-    case 0x8C:
-        return 0x9C; // Œ
-    case 0x8E:
-        return 0x9E; // Ž
-    case 0x9F:
-        return 0xFF; // Ÿ
-    default:
-        return b;
+char32_t foldCase(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c < 0x100) // À..Þ fold onto à..þ, except the multiplication sign
+        return c >= 0xC0 && c <= 0xDE && c != 0xD7 ? c + 32 : c;
+    if (c < 0x180) { // Latin Extended-A: pairs of capital and small letter
+        if (c == 0x178)
+            return 0xFF; // Ÿ
+        const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        const bool evenCapitals = (c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177);
+        if (oddCapitals && (c & 1))
+            return c + 1;
+        if (evenCapitals && !(c & 1))
+            return c + 1;
+        return c;
     }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) // Greek capitals
+        return c + 32;
+    switch (c) {
+    case 0x386:
+        return 0x3AC;
+    case 0x38C:
+        return 0x3CC;
+    case 0x38E:
+    case 0x38F:
+        return c + 63;
+    case 0x1E9E:
+        return 0xDF; // capital sharp s
+    default:
+        break;
+    }
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 37;
+    if (c >= 0x410 && c <= 0x42F) // Cyrillic capitals
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    return c;
 }
 
 } // namespace linkwerk::codepage

@@ -1,12 +1,33 @@
-// The program's strings are Windows-1252 bytes, as on the platform Linkwerk comes from.
-// Everything that crosses into another encoding goes through this module: names handed
-// to the file system (UTF-8) and text shown in the window (Unicode code points).
+// Encodings. Inside the program every string is UTF-8; this module is the one place
+// where bytes of another encoding enter or leave: text files read as UTF-8 or
+// Windows-1252, pages and text files written in the chosen charset, names of the file
+// system that are not valid UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace linkwerk {
+
+// The charset setting ("Zeichensatz"): how pages are written, and which encoding
+// template and project files prefer.
+enum class Charset { Windows1252, Utf8 };
+
+// How a text file's bytes were (or are to be) encoded.
+enum class FileEncoding {
+    Windows1252,
+    Utf8,    // UTF-8 without byte order mark
+    Utf8Bom, // UTF-8 starting with a byte order mark
+};
+
+} // namespace linkwerk
 
 namespace linkwerk::codepage {
+
+// The byte order mark of UTF-8.
+inline constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Unicode code point that a Windows-1252 byte stands for. The five bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control
@@ -16,30 +37,49 @@ char32_t toUnicode(unsigned char byte);
 // Windows-1252 byte for a code point, or -1 when the code page cannot hold it.
 int fromUnicode(char32_t cp);
 
-// Bytes -> code points for display, one per byte: decode(encode(x)) == x for all bytes.
-std::u32string decode(std::string_view bytes);
+// UTF-8 of one code point, appended.
+void appendUtf8(std::string& out, char32_t cp);
 
-// Code points -> bytes. A character the code page cannot hold is never dropped: it is
-// written as an HTML character reference ("&#8594;" for the arrow), which browsers show
-// as that character.
-std::string encode(std::u32string_view text);
+// Decodes the UTF-8 sequence at s[i]: its length, or 0 when it is not valid (overlong
+// forms, surrogates and values past U+10FFFF included).
+std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 
-// File-system crossing: program bytes -> UTF-8 name.
-std::string toFileSystem(std::string_view bytes);
+bool isAscii(std::string_view s);
+bool isValidUtf8(std::string_view s);
 
-// File-system crossing: UTF-8 name -> program bytes. A character the code page cannot
-// hold becomes '?'; a name that is not valid UTF-8 is taken byte for byte.
+// Windows-1252 bytes as UTF-8.
+std::string fromWindows1252(std::string_view bytes);
+
+// A name as the file system hands it out, as UTF-8: valid UTF-8 as it is; the bytes of
+// any other name each read as a Windows-1252 character, so that every name can be shown.
 std::string fromFileSystem(std::string_view name);
 
-// Terminal crossing (command-line arguments): as fromFileSystem.
-inline std::string fromTerminal(std::string_view arg) {
-    return fromFileSystem(arg);
-}
+// Text files. The lines of a file (bytes, line ends already taken off) are decoded in
+// place: valid UTF-8 stays as it is, a leading byte order mark dropped; anything else is
+// read as Windows-1252. Returns how the file was encoded.
+FileEncoding decodeLines(std::vector<std::string>& lines);
 
-// Program bytes -> UTF-8 for messages shown on a terminal or in a box (display mapping).
-std::string toUtf8(std::string_view bytes);
+// The Windows-1252 bytes of UTF-8 text, or false when the code page cannot hold a
+// character of it (out is then unspecified).
+bool toWindows1252(std::string_view utf8, std::string& out);
 
-// Case folding for matching and sorting: ASCII and the letters of Windows-1252.
-unsigned char foldCase(unsigned char byte);
+// How a template or project file with this text is written: Windows-1252 when the
+// charset is Windows-1252 and the text fits, so that reading it back gives the same
+// text; otherwise UTF-8.
+FileEncoding encodingFor(std::string_view utf8, Charset charset);
+
+// One line of a text file in the given encoding (the byte order mark is not part of
+// a line). A character Windows-1252 cannot hold is written as a character reference.
+std::string encodeLine(std::string_view utf8, FileEncoding encoding);
+
+// A finished page in the charset, appended to out: UTF-8 as it is; in Windows-1252 a
+// character the code page cannot hold becomes an HTML character reference ("&#8594;"),
+// which browsers show as that character.
+void appendEncoded(std::string& out, std::string_view utf8, Charset charset);
+std::string encodePage(std::string_view utf8, Charset charset);
+
+// Simple case folding for matching and sorting names: the letters of ASCII, Latin-1
+// (so every letter of Windows-1252), Latin Extended-A, Greek and Cyrillic.
+char32_t foldCase(char32_t cp);
 
 } // namespace linkwerk::codepage

@@ -15,34 +15,44 @@ namespace linkwerk {
 
 namespace {
 
-// foldCase once per byte value: the sort of a large folder compares names millions of
-// times, and a call per character dominated reading 100,000 names.
-const std::array<unsigned char, 256> foldTable = [] {
-    std::array<unsigned char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b)
-        t[b] = codepage::foldCase(static_cast<unsigned char>(b));
+// Case folding of ASCII once per byte value: the sort of a large folder compares names
+// millions of times, and most names are ASCII.
+const std::array<unsigned char, 128> asciiFold = [] {
+    std::array<unsigned char, 128> t{};
+    for (unsigned b = 0; b < 128; ++b)
+        t[b] = static_cast<unsigned char>(codepage::foldCase(b));
     return t;
 }();
 
-inline unsigned char foldCase(unsigned char b) {
-    return foldTable[b];
-}
-
-bool sameLetter(char a, char b) {
-    return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
+// The code point at s[i] and its length; a byte that starts no valid sequence stands for
+// itself (names are UTF-8, patterns typed by the user may not be).
+inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    const std::size_t len = codepage::decodeUtf8(s, i, cp);
+    if (len == 0) {
+        cp = b;
+        return 1;
+    }
+    return len;
 }
 
 // Iterative matcher with one backtrack point: linear in practice, never exponential.
-bool matchPlain(std::string_view p, std::string_view s) {
+// Works on any sequence of characters: bytes for ASCII, code points otherwise, so that
+// '?' is one character.
+template <typename Seq, typename Same> bool matchPlain(const Seq& p, const Seq& s, Same same) {
     std::size_t pi = 0, si = 0;
-    std::size_t star = std::string_view::npos, mark = 0;
+    std::size_t star = static_cast<std::size_t>(-1), mark = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && sameLetter(p[pi], s[si])))) {
+        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && same(p[pi], s[si])))) {
             ++pi, ++si;
         } else if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             mark = si;
-        } else if (star != std::string_view::npos) {
+        } else if (star != static_cast<std::size_t>(-1)) {
             pi = star + 1;
             si = ++mark;
         } else {
@@ -52,6 +62,28 @@ bool matchPlain(std::string_view p, std::string_view s) {
     while (pi < p.size() && p[pi] == '*')
         ++pi;
     return pi == p.size();
+}
+
+std::u32string codePoints(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        i += next(s, i, cp);
+        out += cp;
+    }
+    return out;
+}
+
+bool matchText(std::string_view p, std::string_view s) {
+    if (codepage::isAscii(p) && codepage::isAscii(s))
+        return matchPlain(p, s, [](char a, char b) {
+            return asciiFold[static_cast<unsigned char>(a)] ==
+                   asciiFold[static_cast<unsigned char>(b)];
+        });
+    return matchPlain(codePoints(p), codePoints(s), [](char32_t a, char32_t b) {
+        return codepage::foldCase(a) == codepage::foldCase(b);
+    });
 }
 
 // Regular files and links to regular files count; folders, FIFOs, sockets and devices
@@ -69,31 +101,44 @@ bool isListable(const std::string& dirFs, const dirent* e) {
 } // namespace
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (matchPlain(pattern, name))
+    if (matchText(pattern, name))
         return true;
     // "x.*" also takes names without any extension, as the original platform's search did.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos)
-        return matchPlain(pattern.substr(0, pattern.size() - 2), name);
+        return matchText(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }
 
 bool listOrderLess(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto fa = foldCase(static_cast<unsigned char>(a[i]));
-        const auto fb = foldCase(static_cast<unsigned char>(b[i]));
-        if (fa != fb)
-            return fa < fb;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ba = static_cast<unsigned char>(a[i]);
+        const auto bb = static_cast<unsigned char>(b[j]);
+        if ((ba | bb) < 0x80) {
+            const auto fa = asciiFold[ba], fb = asciiFold[bb];
+            if (fa != fb)
+                return fa < fb;
+            ++i, ++j;
+            continue;
+        }
+        char32_t ca, cb;
+        i += next(a, i, ca);
+        j += next(b, j, cb);
+        ca = codepage::foldCase(ca);
+        cb = codepage::foldCase(cb);
+        if (ca != cb)
+            return ca < cb;
     }
-    if (a.size() != b.size())
-        return a.size() < b.size();
+    if (i < a.size() || j < b.size())
+        return i == a.size();
+    // Equal but for case: the code points decide, which for UTF-8 is the order of bytes.
     return a < b;
 }
 
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, int* folderError) {
+                     const Progress& progress, RawNames* rawNamesOut, int* folderError) {
     if (folderError)
         *folderError = 0;
     // The folder part already ends in '/'; a pattern without one lists relative names.
@@ -113,6 +158,7 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
     }
 
     std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> rawNames; // shown name, bytes on disk
     std::size_t seen = 0;
     bool stopped = false;
     for (;;) {
@@ -130,9 +176,13 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
         if (e->d_name[0] == '.' &&
             (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
             continue;
-        std::string name = codepage::fromFileSystem(e->d_name);
-        if (wildcardMatch(namePattern, name) && isListable(*dirFs, e))
+        const std::string_view raw = e->d_name;
+        std::string name = codepage::fromFileSystem(raw);
+        if (wildcardMatch(namePattern, name) && isListable(*dirFs, e)) {
+            if (name.size() != raw.size() || name != raw)
+                rawNames.emplace_back(name, raw);
             names.push_back(std::move(name));
+        }
     }
     ::closedir(dir);
     if (stopped)
@@ -148,6 +198,9 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
         list.push_back(prefix + n);
         ++foundCount;
     }
+    if (rawNamesOut)
+        for (auto& [shown, raw] : rawNames)
+            rawNamesOut->insert_or_assign(prefix + shown, std::move(raw));
     return true;
 }
 
@@ -162,11 +215,13 @@ std::string ReadFileList(Workspace& ws, const Progress& progress) {
 FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
     ws.files.clear();
+    ws.rawNames.clear();
     FileListRead result;
     const std::string pattern = paths::withTrailingSlash(ws.treeFolder) + ws.filter;
     result.folder = paths::resolve(ws.currentDir, paths::folderPartWithSlash(pattern));
-    FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress,
-                    &result.folderError);
+    if (!FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress,
+                         &ws.rawNames, &result.folderError))
+        ws.rawNames.clear();
     ws.state.FilesRead = true;
     result.status = foundText(ws.state.FoundCount);
     // A folder that is gone shows as an empty one, as it always did; one that is there

@@ -8,16 +8,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
 
-// '*' matches any run of characters, '?' any one character; letters match without
-// regard to case (ASCII and the letters of Windows-1252). A pattern ending in ".*" also
+// '*' matches any run of characters, '?' any one character (not one byte); letters match
+// without regard to case (codepage::foldCase). A pattern ending in ".*" also
 // matches names without a dot, so "*.*" matches every name, as on the original platform.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
-// Order of the list: case-insensitive, ties broken by the bytes.
+// Order of the list: case-insensitive, ties broken by the code points.
 bool listOrderLess(std::string_view a, std::string_view b);
 
 // Appends prefix + name for every regular file (links to regular files included) whose
@@ -26,9 +27,14 @@ bool listOrderLess(std::string_view a, std::string_view b);
 // trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
 // nothing; its errno goes to *folderError when that is given (0 when it was searched).
 // Returns false if the progress callback stopped the search (nothing is appended then).
+// Names are UTF-8; a name on disk that is not valid UTF-8 is listed with each byte read
+// as a Windows-1252 character, and recorded in rawNamesOut (if given) with its bytes on
+// disk.
+using RawNames = std::unordered_map<std::string, std::string>;
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {}, int* folderError = nullptr);
+                     const Progress& progress = {}, RawNames* rawNamesOut = nullptr,
+                     int* folderError = nullptr);
 
 // The status text after reading: "3 Datei(en) gefunden!".
 std::string foundText(std::int32_t count);

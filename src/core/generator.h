@@ -11,23 +11,26 @@
 
 namespace linkwerk {
 
-// The page name of a file name: the name less its last four characters, plus ".html";
-// a name shorter than four characters stays whole ("ab" -> "ab.html").
+// The page name of a file name: the name with its extension replaced by ".html". Up to
+// the last dot goes into the page name, unless that dot is the first character, when the
+// whole name does: "lied.mp3" -> "lied.html", "bild.jpeg" -> "bild.html", "Rome" ->
+// "Rome.html", ".bashrc" -> ".bashrc.html".
 std::string pageName(std::string_view name);
 
-// One pass: if `on`, every occurrence of c that the line holds is replaced by r, left to
-// right; inserted text is not examined again for c.
-std::string applyPass(std::string_view line, char c, bool on, std::string_view r);
-
-// The neighbours of item i of a list of n names, as the passes insert them.
+// The neighbours of item i of a list of n names, as the placeholders insert them.
 struct LinkValues {
     std::string_view prevPage, nextPage; // '#', '|'
     std::string_view prevName, name, nextName;
 };
 
-// A template line filled for one item: one-file mode runs the passes '%', section sign,
-// '$'; per-link mode runs '#', '|', '%', section sign, '$'.
+// A template line filled for one item, in one scan from left to right: every placeholder
+// whose switch is on is replaced by its value, and nothing inserted is looked at again.
+// '#' and '|' are placeholders in per-link mode only.
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
+
+// Whether a header declares its page's charset itself: a <meta> tag with "charset="
+// (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
+bool declaresCharset(std::string_view header);
 
 enum class GenerateOutcome {
     NotRead, // nothing read yet: the caller reminds the user, nothing is written

@@ -1,6 +1,5 @@
 #include "ioerror.h"
 
-#include "codepage.h"
 #include "paths.h"
 
 #include <cctype>
@@ -52,7 +51,7 @@ std::string outOfMemoryMessage() {
 }
 
 std::string IoError::boxText() const {
-    return message_ + ".\n" + codepage::toUtf8(path_);
+    return message_ + ".\n" + path_;
 }
 
 std::string programTitle(std::string_view argv0) {

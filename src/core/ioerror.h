@@ -11,7 +11,7 @@ namespace linkwerk {
 
 class IoError : public std::runtime_error {
 public:
-    // path: program bytes (Windows-1252). The German message is worked out here, since
+    // path: a program path (UTF-8). The German message is worked out here, since
     // "Datei nicht gefunden" and "Ungültiger Dateiname" depend on whether the folder of
     // the path exists at the moment of the failure.
     IoError(int errorNumber, std::string path);

@@ -36,7 +36,7 @@ std::string resolve(std::string_view base, std::string_view path) {
 std::optional<std::string> native(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos)
         return std::nullopt;
-    return codepage::toFileSystem(path);
+    return std::string(path);
 }
 
 bool isDirectory(std::string_view path) {

@@ -1,4 +1,4 @@
-// Path helpers. Paths are program bytes with '/' as separator.
+// Path helpers. Paths are UTF-8 with '/' as separator.
 #pragma once
 
 #include <optional>
@@ -19,7 +19,7 @@ std::string withTrailingSlash(std::string_view folder);
 // A relative path taken against base (the program's current folder); an absolute one as it is.
 std::string resolve(std::string_view base, std::string_view path);
 
-// The file-system (UTF-8) form of a program path, or nothing when no file can have that
+// The file-system form of a program path, or nothing when no file can have that
 // name: an empty path, or one holding a NUL byte, which the system would cut short there
 // and so reach a file the user never named.
 std::optional<std::string> native(std::string_view path);
@@ -28,7 +28,7 @@ std::optional<std::string> native(std::string_view path);
 bool isDirectory(std::string_view path);
 bool exists(std::string_view path);
 
-// The process's working directory as program bytes ("/" when it cannot be named).
+// The process's working directory as a program path ("/" when it cannot be named).
 std::string workingDirectory();
 // The same, or nothing with errno set when it cannot be named (deleted, say).
 std::optional<std::string> checkedWorkingDirectory();

@@ -98,6 +98,10 @@ void applyPreset(Workspace& ws, const Preset& preset) {
         ws.mode = *preset.mode;
     if (preset.homeUrl)
         ws.homeUrl = *preset.homeUrl;
+    if (preset.charset)
+        ws.settings.charset = *preset.charset == "UTF-8" ? Charset::Utf8 : Charset::Windows1252;
+    if (preset.escapeNames)
+        ws.settings.escapeNames = *preset.escapeNames;
 }
 
 } // namespace linkwerk

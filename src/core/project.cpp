@@ -1,5 +1,6 @@
 #include "project.h"
 
+#include "codepage.h"
 #include "ioerror.h"
 #include "paths.h"
 #include "templates.h"
@@ -33,10 +34,59 @@ int enterFolder(const std::string& folder) {
     return 0;
 }
 
+// The start state the settings are compared with.
+const Workspace& startWorkspace() {
+    static const Workspace start = Workspace::startState({});
+    return start;
+}
+
+// The project's lines one after the other; past the end, empty lines.
+class Lines {
+public:
+    explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::string readLine() {
+        return next_ < lines_.size() ? std::move(lines_[next_++]) : std::string();
+    }
+    bool atEnd() const { return next_ >= lines_.size(); }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+bool applyFlag(bool& flag, std::string_view value) {
+    if (value != "0" && value != "1")
+        return false;
+    flag = value == "1";
+    return true;
+}
+
 } // namespace
 
+const std::vector<ProjectSetting>& projectSettings() {
+    static const std::vector<ProjectSetting> settings = {
+        {"Zeichensatz",
+         [](const Workspace& ws) -> std::string {
+             return ws.settings.charset == Charset::Utf8 ? "UTF-8" : "Windows-1252";
+         },
+         [](Workspace& ws, std::string_view v) {
+             if (v == "UTF-8")
+                 ws.settings.charset = Charset::Utf8;
+             else if (v == "Windows-1252")
+                 ws.settings.charset = Charset::Windows1252;
+             else
+                 return false;
+             return true;
+         }},
+        {"NamenKodieren",
+         [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
+         [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
+    };
+    return settings;
+}
+
 std::string projectText(const Workspace& ws) {
-    return editorText({
+    std::string text = editorText({
         ws.state.SourceDir,
         ws.state.OutputPath,
         ws.state.HeaderFile,
@@ -45,6 +95,16 @@ std::string projectText(const Workspace& ws) {
         ws.homeUrl,
         ws.mode == Mode::PerLink ? "2" : "1",
     });
+    for (const ProjectSetting& setting : projectSettings()) {
+        const std::string value = setting.value(ws);
+        if (value == setting.value(startWorkspace()))
+            continue;
+        text += setting.name;
+        text += '=';
+        text += value;
+        text += "\r\n";
+    }
+    return text;
 }
 
 void SaveProject(const Workspace& ws, std::string_view path) {
@@ -63,13 +123,16 @@ void SaveProject(const Workspace& ws, std::string_view path) {
                           std::string(name) +
                               " enthält einen Zeilenumbruch oder Strg+Z und kann nicht im "
                               "Projekt gespeichert werden");
-    TextWriter out(path, ws.currentDir, WriteOptions{.sync = true});
-    out.write(projectText(ws));
-    out.commit();
+    const std::string text = projectText(ws);
+    writeTextFile(path, ws.currentDir, text,
+                  encodingToWrite(ws.projectOrigin, text, ws.settings.charset));
 }
 
 void LoadProject(Workspace& ws, std::string_view path) {
-    LineReader in(path, ws.currentDir);
+    std::vector<std::string> lines = readAllLines(path, ws.currentDir);
+    const FileEncoding encoding = codepage::decodeLines(lines);
+    ws.projectOrigin = {true, editorText(lines), encoding};
+    Lines in(std::move(lines));
 
     // Line 1: the source folder moves the tree, whose change sets SourceDir again.
     ws.state.SourceDir = in.readLine();
@@ -109,6 +172,19 @@ void LoadProject(Workspace& ws, std::string_view path) {
         ws.mode = Mode::OneFile;
     else if (mode == "2")
         ws.mode = Mode::PerLink;
+
+    for (const ProjectSetting& setting : projectSettings())
+        setting.apply(ws, setting.value(startWorkspace()));
+    while (!in.atEnd()) {
+        const std::string line = in.readLine();
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string_view name = std::string_view(line).substr(0, eq);
+        for (const ProjectSetting& setting : projectSettings())
+            if (setting.name == name)
+                setting.apply(ws, std::string_view(line).substr(eq + 1));
+    }
 }
 
 } // namespace linkwerk

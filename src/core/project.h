@@ -1,23 +1,41 @@
 // Project files: seven lines (source folder, output target, header, link template and
-// footer file, home address, mode "1" or "2").
+// footer file, home address, mode "1" or "2"), then "Name=Wert" lines for the settings
+// that differ from the start state.
 #pragma once
 
 #include "state.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linkwerk {
 
-// The seven lines of the workspace's project, CR LF after each.
+// A setting stored as a "Name=Wert" line after line 7. `value` gives the workspace's
+// value as the line spells it; `apply` takes a value read from a project and returns
+// false (changing nothing) for one it does not know.
+struct ProjectSetting {
+    std::string_view name;
+    std::string (*value)(const Workspace& ws);
+    bool (*apply)(Workspace& ws, std::string_view value);
+};
+
+// Every setting a project stores, in the order they are written.
+const std::vector<ProjectSetting>& projectSettings();
+
+// The seven lines of the workspace's project and a line for each setting that differs
+// from the start state, CR LF after each.
 std::string projectText(const Workspace& ws);
 
-// Writes the project file. Throws IoError.
+// Writes the project file: as it was read when its text is unchanged since, else in the
+// encoding the charset setting gives. Throws IoError.
 void SaveProject(const Workspace& ws, std::string_view path);
 
 // Reads a project and applies it line by line. Throws IoError; what was applied before
 // the failure stays applied. An empty template line means "no file": that editor keeps
 // its text. Moving the tree to line 1's folder sets treeFolder, currentDir and SourceDir.
+// Settings the project has no line for take their start values; unknown names, unknown
+// values and lines without '=' are passed over.
 void LoadProject(Workspace& ws, std::string_view path);
 
 } // namespace linkwerk

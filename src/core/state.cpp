@@ -13,7 +13,7 @@ std::string defaultHeaderText() {
 
 std::string defaultLinkTemplateText() {
     // The link closes with "</a>": pages made from the default template are valid HTML.
-    return "<a href=\"\xA7\">\xA7</a>\r\n";
+    return "<a href=\"\u00A7\">\u00A7</a>\r\n";
 }
 
 std::string defaultFooterText() {

@@ -4,17 +4,22 @@
 // afterwards; the command line builds one from its options.
 #pragma once
 
+#include "codepage.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
 
-// The five placeholder characters.
+// The five placeholder characters. The section sign is U+00A7, two bytes in UTF-8.
 inline constexpr char PrevPageChar = '#';
 inline constexpr char NextPageChar = '|';
 inline constexpr char PrevNameChar = '%';
-inline constexpr char CurrentNameChar = '\xA7'; // the section sign in Windows-1252
+inline constexpr std::string_view CurrentNameChar = "\u00A7";
 inline constexpr char NextNameChar = '$';
 
 struct Switches {
@@ -30,7 +35,7 @@ enum class Mode {
     PerLink
 }; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
 
-// The state shared by the commands. All strings are Windows-1252 bytes; paths use '/'.
+// The state shared by the commands. All strings are UTF-8; paths use '/'.
 struct ProgramState {
     std::string SourceDir;
     std::string OutputPath;
@@ -50,8 +55,24 @@ std::string defaultHomeUrl();
 // Patterns offered by the filter box, the first one being its start text.
 const std::vector<std::string>& defaultFilters();
 
+// Settings beyond the controls of the layout (menu "Optionen"). Their start values are
+// those of a fresh program; a project stores the ones that differ.
+struct Settings {
+    Charset charset = Charset::Windows1252; // "Zeichensatz"
+    bool escapeNames = false;               // "Namen kodieren"
+};
+
+// How a text file was read, to write the same text back the same way: a file read and
+// saved again unchanged keeps its bytes, whatever the charset setting says.
+struct TextOrigin {
+    bool known = false;
+    std::string text; // the whole text as read (UTF-8)
+    FileEncoding encoding = FileEncoding::Windows1252;
+};
+
 struct Workspace {
     ProgramState state;
+    Settings settings;
 
     // The program's current folder: where relative paths are taken from. The folder
     // tree, a change of drive, every confirmed file dialog and an opened project set it.
@@ -61,13 +82,20 @@ struct Workspace {
 
     // Controls.
     std::vector<std::string> files; // ListBox1: full paths, in reading order
-    std::string filter;             // ComboBox1
-    std::string header;             // Memo1, whole text
-    std::string linkTemplate;       // Memo3, whole text
-    std::string footer;             // Memo2, whole text
+    // List items whose name on disk is not valid UTF-8 (shown with each byte read as a
+    // Windows-1252 character): item -> the name's bytes on disk. Usually empty.
+    std::unordered_map<std::string, std::string> rawNames;
+    std::string filter;       // ComboBox1
+    std::string header;       // Memo1, whole text
+    std::string linkTemplate; // Memo3, whole text
+    std::string footer;       // Memo2, whole text
     Switches switches;
     std::string homeUrl; // EditHomeUrl
     Mode mode = Mode::OneFile;
+
+    // How the files last read into the three editors and the last project were encoded.
+    std::array<TextOrigin, 3> editorOrigins; // header, link template, footer
+    TextOrigin projectOrigin;
 
     // The start state with `folder` as start folder (FormCreate): source folder, output
     // target, tree and current folder all equal it; default texts and switches.

@@ -1,19 +1,42 @@
 #include "templates.h"
 
+#include "codepage.h"
 #include "textfile.h"
 
 namespace linkwerk {
 
-std::string readTemplateFile(std::string_view path, std::string_view currentDir) {
-    return editorText(readAllLines(path, currentDir));
+std::string readTemplateFile(std::string_view path, std::string_view currentDir,
+                             FileEncoding* encoding) {
+    std::vector<std::string> lines = readAllLines(path, currentDir);
+    const FileEncoding read = codepage::decodeLines(lines);
+    if (encoding)
+        *encoding = read;
+    return editorText(lines);
+}
+
+void writeTextFile(std::string_view path, std::string_view currentDir, std::string_view wholeText,
+                   FileEncoding encoding) {
+    // Template and project files are the user's own work: on disk before they replace
+    // the old file.
+    TextWriter out(path, currentDir, WriteOptions{.sync = true});
+    if (encoding == FileEncoding::Utf8Bom)
+        out.write(codepage::kBom);
+    for (const auto& line : editorLines(wholeText))
+        out.writeLine(codepage::encodeLine(line, encoding));
+    out.commit();
 }
 
 void writeTemplateFile(std::string_view path, std::string_view currentDir,
                        std::string_view wholeText) {
-    TextWriter out(path, currentDir, WriteOptions{.sync = true});
-    for (const auto& line : editorLines(wholeText))
-        out.writeLine(line);
-    out.commit();
+    writeTextFile(path, currentDir, wholeText,
+                  codepage::encodingFor(wholeText, Charset::Windows1252));
+}
+
+FileEncoding encodingToWrite(const TextOrigin& origin, std::string_view wholeText,
+                             Charset charset) {
+    if (origin.known && origin.text == wholeText)
+        return origin.encoding;
+    return codepage::encodingFor(wholeText, charset);
 }
 
 namespace {
@@ -43,13 +66,25 @@ std::string& rememberedFileOf(Workspace& ws, TemplateEditor which) {
 }
 
 void loadTemplate(Workspace& ws, TemplateEditor which, std::string_view path) {
-    editorTextOf(ws, which) = readTemplateFile(path, ws.currentDir);
+    FileEncoding encoding;
+    std::string text = readTemplateFile(path, ws.currentDir, &encoding);
+    ws.editorOrigins[static_cast<int>(which)] = {true, text, encoding};
+    editorTextOf(ws, which) = std::move(text);
 }
 
 void openTemplate(Workspace& ws, TemplateEditor which, std::string_view path) {
     std::string file(path); // path may point into the workspace
     loadTemplate(ws, which, file);
     rememberedFileOf(ws, which) = std::move(file);
+}
+
+void saveTemplate(Workspace& ws, TemplateEditor which, std::string_view path) {
+    std::string file(path); // path may point into the workspace
+    rememberedFileOf(ws, which) = file;
+    const std::string& text = editorTextOf(ws, which);
+    writeTextFile(
+        file, ws.currentDir, text,
+        encodingToWrite(ws.editorOrigins[static_cast<int>(which)], text, ws.settings.charset));
 }
 
 void LoadHeader(Workspace& ws, std::string_view path) {

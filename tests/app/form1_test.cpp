@@ -8,6 +8,7 @@
 #include "previewwindow.h"
 #include "progressrun.h"
 
+#include "codepage.h"
 #include "state.h"
 
 #include <QAction>
@@ -186,6 +187,7 @@ private slots:
 
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
+    void typedCharacterOutsideWindows1252PerLink();
     void generateReminderBeforeReading_data();
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
@@ -364,11 +366,13 @@ void Form1Test::menuOrder() {
     auto* datei = w.get<QMenu>("Datei1");
     auto* generieren = w.get<QMenu>("GenerierenMenu");
     auto* about = w.get<QMenu>("About1");
+    auto* options = w.get<QMenu>("Optionen1");
     QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
-             QList<QAction*>({datei->menuAction(), generieren->menuAction(), about->menuAction(),
-                              w.get<QAction>("Ende2")}));
+             QList<QAction*>({datei->menuAction(), generieren->menuAction(), options->menuAction(),
+                              about->menuAction(), w.get<QAction>("Ende2")}));
     QCOMPARE(datei->title(), QStringLiteral("&Datei"));
     QCOMPARE(generieren->title(), QStringLiteral("&Generieren"));
+    QCOMPARE(options->title(), QStringLiteral("&Optionen"));
     QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
     QCOMPARE(texts(datei->actions()),
              QStringList({"ProjektLaden1=Projekt &Laden", "Projektspeichern1=Projekt &Speichern",
@@ -378,6 +382,23 @@ void Form1Test::menuOrder() {
     QCOMPARE(texts(generieren->actions()),
              QStringList({"Gererieren1=&Generieren", "Vorschau1=&Vorschau",
                           "ImBrowser1=Im &Browser öffnen"}));
+    auto* charset = w.get<QMenu>("Zeichensatz1");
+    QCOMPARE(texts(options->actions()),
+             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren"}));
+    QCOMPARE(options->actions().first(), charset->menuAction());
+    QCOMPARE(texts(charset->actions()),
+             QStringList({"Windows12521=&Windows-1252", "UTF81=&UTF-8"}));
+    // Start state: Windows-1252, names inserted as they are.
+    QVERIFY(w.get<QAction>("Windows12521")->isChecked());
+    QVERIFY(!w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(w.get<QAction>("NamenKodieren1")->isCheckable());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+    // The two charsets exclude each other.
+    w.trigger("UTF81");
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(!w.get<QAction>("Windows12521")->isChecked());
+    w.trigger("Windows12521");
+    QVERIFY(!w.get<QAction>("UTF81")->isChecked());
     QCOMPARE(texts(about->actions()), QStringList({"Info1=&Info", "Hilfe1=&Hilfe"}));
     QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("&Ende"));
     // The separator in "Datei" is drawn.
@@ -710,6 +731,34 @@ void Form1Test::namesCrossIntoProgramBytes() {
     w.chooseOutput(QStringLiteral("seiten.html"));
     w.click("BitBtn1");
     QVERIFY(QFile::exists(w.path(QStringLiteral("Grüße.html"))));
+
+    // In UTF-8 the page holds the name as it is, after a byte order mark.
+    w.click("RadioButton1");
+    w.trigger("UTF81");
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
+    QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).contains("\"Grüße.mp3\">Grüße.mp3<"));
+    QCOMPARE(w.ws().settings.charset, linkwerk::Charset::Utf8);
+    w.trigger("NamenKodieren1");
+    w.click("BitBtn1");
+    QVERIFY(w.ws().settings.escapeNames);
+}
+
+void Form1Test::typedCharacterOutsideWindows1252PerLink() {
+    // A character Windows-1252 cannot hold becomes a reference only when the page is
+    // written, so the '#' of "&#8594;" never meets the placeholder.
+    Window w;
+    w.readFolder();
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html"));
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">→ §</a>\n"));
+    w.click("BitBtn1");
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    const QByteArray page = readBytes(w.path(QStringLiteral("b.html")));
+    QVERIFY2(page.contains("\r\n<a href=\"a.html\">&#8594; b.mp3</a>\r\n"), page.constData());
+    // The editor keeps the arrow itself.
+    QCOMPARE(w.ws().linkTemplate, "<a href=\"#\">→ §</a>\r\n");
 }
 
 void Form1Test::generateReminderBeforeReading_data() {
@@ -846,9 +895,11 @@ void Form1Test::openInBrowser() {
 
 namespace {
 
-// A written page as the preview shows its text.
-QString pageText(const QByteArray& bytes) {
-    return linkwerk::app::toQt(std::string_view(bytes.constData(), bytes.size()));
+// A written page's text, as a browser decodes its bytes.
+QString pageText(const QByteArray& bytes, bool utf8 = false) {
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return linkwerk::app::toQt(utf8 ? std::string(view)
+                                    : linkwerk::codepage::fromWindows1252(view));
 }
 
 linkwerk::app::PreviewWindow* openPreview(Window& w) {
@@ -888,7 +939,8 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
         const QString page = perLink
                                  ? QFileInfo(list->item(row)->text()).completeBaseName() + ".html"
                                  : QStringLiteral("index.html");
-        return pageText(readBytes(w.path(QStringLiteral("out/") + page)));
+        return pageText(readBytes(w.path(QStringLiteral("out/") + page)),
+                        w.get<QAction>("UTF81")->isChecked());
     };
     const auto check = [&](const char* step) {
         const QString shown = preview->text();
@@ -902,16 +954,16 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
         preview->tabs()->setCurrentIndex(0);
         QVERIFY(!preview->view()->toPlainText().isEmpty());
     };
-    const auto settle = [&] {
-        const int revision = preview->revision();
-        QTRY_VERIFY(preview->revision() > revision);
-    };
+    // The preview renders once the changes pause for a moment.
+    const auto settle = [&] { QTRY_VERIFY(!w.form->previewPending()); };
 
     check("start");
     w.get<QPlainTextEdit>("Memo3")->setPlainText(
-        QStringLiteral("<p><a href=\"#\">zurück</a> % § $ <a href=\"|\">weiter</a></p>\n"));
+        QStringLiteral("<p><a href=\"#\">zurück</a> → % § $ <a href=\"|\">weiter</a></p>\n"));
     settle();
     check("edit");
+    // What Windows-1252 cannot hold is written, and shown, as a character reference.
+    QVERIFY(preview->text().contains(QStringLiteral("zurück</a> &#8594; ")));
     w.click("CheckBoxakt");
     settle();
     check("switch");
@@ -919,9 +971,15 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     settle();
     check("home address");
     list->setCurrentRow(2);
-    if (perLink)
-        settle();
+    settle();
     check("selection");
+    w.trigger("UTF81");
+    settle();
+    check("charset");
+    QVERIFY(preview->text().contains(QStringLiteral("zurück</a> → ")));
+    w.trigger("NamenKodieren1");
+    settle();
+    check("Namen kodieren");
     QVERIFY(preview->windowTitle().startsWith(QStringLiteral("Vorschau – ")));
     QVERIFY(preview->windowTitle().endsWith(perLink ? QStringLiteral("c.html")
                                                     : QStringLiteral("index.html")));
@@ -999,6 +1057,8 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QCheckBox>("CheckBoxakt")->isChecked());
     QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("mein.html"));
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(w.get<QAction>("NamenKodieren1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
     menu->actions()[2]->trigger(); // per link
@@ -1011,10 +1071,19 @@ void Form1Test::presetsFillEditorsAndSettings() {
     w.get<QPlainTextEdit>("Memo3")->undo();
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
 
+    menu->actions()[4]->trigger(); // M3U: names as they are
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("§\n"));
+    QCOMPARE(w.editor("Memo2"), QString());
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+
     menu->actions()[0]->trigger(); // Wie beim Start
     QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), start);
     QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
+    QVERIFY(w.get<QAction>("Windows12521")->isChecked());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1293,6 +1362,8 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("KOPF\n"));
     w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">§</a>\n"));
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
+    w.trigger("UTF81");
+    w.trigger("NamenKodieren1");
     w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
     w.click("SpeedButton2");
     w.click("SpeedButton4");
@@ -1319,6 +1390,9 @@ void Form1Test::projectRoundTrip() {
     QCOMPARE(other.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("https://grüße.example/"));
     QVERIFY(other.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(other.get<QAction>("UTF81")->isChecked());
+    QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"));
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");

@@ -233,7 +233,7 @@ struct GoldenCase {
     const char* expect = nullptr;
 };
 
-const std::string section = "\xA7";         // as the program holds it
+const std::string section = "\xA7";         // a Windows-1252 byte: not UTF-8, read as Windows-1252
 const std::string sectionUtf8 = "\xC2\xA7"; // as a UTF-8 terminal types it
 
 const GoldenCase goldenCases[] = {
@@ -297,6 +297,20 @@ const GoldenCase goldenCases[] = {
       "\xC3\x9C"
       "bersicht.html"},
      "4 Datei(en) gefunden!\n4 Seite(n) geschrieben.\n"},
+    // UTF-8 pages: a byte order mark, as the start header declares no charset.
+    {"umlaut-utf8",
+     "umlaut",
+     {"generate", "--folder", "lieder", "--filter", "*.mp3", "--mode", "per-link", "--output",
+      "lieder", "--template", "link.txt", "--home",
+      "\xC3\x9C"
+      "bersicht.html",
+      "--charset", "utf-8"},
+     "4 Datei(en) gefunden!\n4 Seite(n) geschrieben.\n"},
+    // A template saved as UTF-8 gives the same pages as example-perlink's Windows-1252 one.
+    {"template-utf8",
+     "example",
+     {"generate", "--template", "link-utf8.txt", "--mode", "per-link", "--home", "HOME"},
+     "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -374,6 +388,11 @@ const FailureCase failureCases[] = {
      2,
      "",
      "linkwerk: --off kennt nur"},
+    {"usage bad charset",
+     {"generate", "--charset", "latin1"},
+     2,
+     "",
+     "linkwerk: --charset erwartet \"windows-1252\" oder \"utf-8\""},
     {"usage stray argument",
      {"generate", "a.mp3"},
      2,

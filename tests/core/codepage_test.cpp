@@ -1,12 +1,16 @@
-// The code page module: Windows-1252 bytes against the window's code points and the
-// file system's UTF-8.
+// The encodings module: text files read as UTF-8 or Windows-1252, pages and files
+// written in either, names of the file system, case folding.
 #include "codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace cp = linkwerk::codepage;
+using linkwerk::Charset;
+using linkwerk::FileEncoding;
+using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -19,90 +23,154 @@ std::string allBytes() {
 
 } // namespace
 
-TEST(CodePage, EveryByteSurvivesTheWindow) {
+TEST(CodePage, EveryWindows1252ByteHasACharacterAndComesBack) {
     const std::string bytes = allBytes();
-    const std::u32string shown = cp::decode(bytes);
-    ASSERT_EQ(shown.size(), 256u);
-    EXPECT_EQ(cp::encode(shown), bytes);
-    for (int b = 0; b < 256; ++b) {
-        const std::string one(1, static_cast<char>(b));
-        EXPECT_EQ(cp::encode(cp::decode(one)), one) << "byte " << b;
-    }
-    // The five bytes Windows-1252 leaves undefined show as C1 controls of the same value.
+    const std::string text = cp::fromWindows1252(bytes);
+    EXPECT_TRUE(cp::isValidUtf8(text));
+    std::string back;
+    ASSERT_TRUE(cp::toWindows1252(text, back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(cp::encodePage(text, Charset::Windows1252), bytes);
+    // The five bytes Windows-1252 leaves undefined are the C1 controls of the same value.
     for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
         EXPECT_EQ(cp::toUnicode(b), char32_t{b});
-    EXPECT_EQ(cp::toUnicode(0xA7), U'§');
-    EXPECT_EQ(cp::toUnicode(0x9F), U'Ÿ');
+    EXPECT_EQ(cp::fromWindows1252("\xA7"), "§");
+    EXPECT_EQ(cp::fromWindows1252("\x80\x84x\x93\x9F"), "€„x“Ÿ");
 }
 
-TEST(CodePage, EveryByteSurvivesTheFileSystem) {
-    const std::string bytes = allBytes();
-    const std::string onDisk = cp::toFileSystem(bytes);
-    EXPECT_EQ(cp::fromFileSystem(onDisk), bytes);
-    for (int b = 0; b < 256; ++b) {
-        const std::string name = "n" + std::string(1, static_cast<char>(b)) + "m";
-        EXPECT_EQ(cp::fromFileSystem(cp::toFileSystem(name)), name) << "byte " << b;
-    }
-}
-
-TEST(CodePage, NamesCrossAsUtf8) {
+TEST(CodePage, ReadingTextFiles) {
     struct Case {
         const char* name;
-        std::string program;
-        std::string fileSystem;
+        Lines bytes;
+        Lines text;
+        FileEncoding encoding;
     };
     const Case cases[] = {
-        {"umlauts", "Gr\xFC\xDF" "e.mp3", "Grüße.mp3"},
-        {"euro sign", "\x80", "€"},
-        {"section sign", "\xA7", "§"},
-        {"typographic quotes", "\x84x\x93", "„x“"},
-        {"ASCII unchanged", "abc/def.txt", "abc/def.txt"},
+        {"UTF-8",
+         {"<a href=\"\xC2\xA7\">", "Gr\xC3\xBC\xC3\x9F"
+                                   "e"},
+         {"<a href=\"§\">", "Grüße"},
+         FileEncoding::Utf8},
+        {"Windows-1252",
+         {"<a href=\"\xA7\">", "Gr\xFC\xDF"
+                               "e"},
+         {"<a href=\"§\">", "Grüße"},
+         FileEncoding::Windows1252},
+        {"byte order mark dropped",
+         {"\xEF\xBB\xBF"
+          "a\xC2\xA7",
+          "b"},
+         {"a§", "b"},
+         FileEncoding::Utf8Bom},
+        {"one invalid line makes the whole file Windows-1252",
+         {"\xC3\xBC", "\xFC"},
+         {"Ã¼", "ü"},
+         FileEncoding::Windows1252},
+        {"ASCII", {"abc", ""}, {"abc", ""}, FileEncoding::Utf8},
+        {"empty file", {}, {}, FileEncoding::Utf8},
+        {"undefined bytes",
+         {"\x81\x8D\x8F\x90\x9D"},
+         {"\u0081\u008D\u008F\u0090\u009D"},
+         FileEncoding::Windows1252},
+        {"overlong form is not UTF-8", {"\xC0\xAF"}, {"À¯"}, FileEncoding::Windows1252},
+        {"surrogate is not UTF-8", {"\xED\xA0\x80"}, {"í\u00A0€"}, FileEncoding::Windows1252},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(cp::toFileSystem(c.program), c.fileSystem);
-        EXPECT_EQ(cp::fromFileSystem(c.fileSystem), c.program);
-        EXPECT_EQ(cp::toUtf8(c.program), c.fileSystem);
+        Lines lines = c.bytes;
+        EXPECT_EQ(cp::decodeLines(lines), c.encoding);
+        EXPECT_EQ(lines, c.text);
     }
-    EXPECT_EQ(cp::toUnicode(0x80), U'€');
+}
+
+TEST(CodePage, WritingTextFiles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        FileEncoding win; // chosen under the Windows-1252 setting
+        std::string line; // its bytes in that encoding
+    };
+    const Case cases[] = {
+        {"ASCII", "<a href=\"x\">", FileEncoding::Windows1252, "<a href=\"x\">"},
+        {"fits Windows-1252", "§ Grüße €", FileEncoding::Windows1252,
+         "\xA7 Gr\xFC\xDF"
+         "e \x80"},
+        {"does not fit", "日本 §", FileEncoding::Utf8, "日本 §"},
+        // Its Windows-1252 bytes (C3 A4) would read back as UTF-8 "ä": written as UTF-8.
+        {"Windows-1252 bytes that look like UTF-8", "Ã¤", FileEncoding::Utf8, "Ã¤"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cp::encodingFor(c.text, Charset::Windows1252), c.win);
+        EXPECT_EQ(cp::encodingFor(c.text, Charset::Utf8), FileEncoding::Utf8);
+        const std::string bytes = cp::encodeLine(c.text, c.win);
+        EXPECT_EQ(bytes, c.line);
+        Lines back = {bytes};
+        cp::decodeLines(back);
+        EXPECT_EQ(back.front(), c.text) << "reading it back gives the same text";
+    }
+}
+
+TEST(CodePage, PagesInEachCharset) {
+    struct Case {
+        std::string text;
+        std::string windows1252;
+    };
+    const Case cases[] = {
+        {"a→b", "a&#8594;b"},
+        {"😀", "&#128512;"},
+        {"Grüße", "Gr\xFC\xDF"
+                  "e"},
+        {"日本.html", "&#26085;&#26412;.html"},
+        {"&#8594;", "&#8594;"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cp::encodePage(c.text, Charset::Windows1252), c.windows1252);
+        EXPECT_EQ(cp::encodePage(c.text, Charset::Utf8), c.text);
+    }
+    EXPECT_EQ(cp::fromUnicode(U'→'), -1);
     EXPECT_EQ(cp::fromUnicode(U'€'), 0x80);
 }
 
-TEST(CodePage, CharacterOutsideTheCodePage) {
-    // At the file-system crossing it turns into '?'.
-    EXPECT_EQ(cp::fromFileSystem("a→b"), "a?b");
-    EXPECT_EQ(cp::fromFileSystem("x😀y"), "x?y");
-    EXPECT_EQ(cp::fromFileSystem("Ä→"), "\xC4?");
-    // Typed into an editor it becomes a character reference, never lost.
-    EXPECT_EQ(cp::encode(U"a→b"), "a&#8594;b");
-    EXPECT_EQ(cp::encode(U"😀"), "&#128512;");
-    EXPECT_EQ(cp::encode(U"Grüße"), "Gr\xFC\xDF" "e");
-    EXPECT_EQ(cp::fromUnicode(U'→'), -1);
-}
-
-TEST(CodePage, InvalidUtf8IsTakenByteForByte) {
-    const std::string cases[] = {
-        "Gr\xFC\xDF" "e",     // Windows-1252 bytes on disk
-        "a\xC3",              // sequence cut short
-        "\xC0\xAF",           // overlong form
-        "\xED\xA0\x80",       // surrogate
-        "\xF4\x90\x80\x80",   // past U+10FFFF
-        "ok\xC3\xA4\xFF",     // valid start, invalid end: the whole name stays as it is
+TEST(CodePage, NamesFromTheFileSystem) {
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        std::string shown;
     };
-    for (const auto& name : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(cp::fromFileSystem(name), name);
+    const Case cases[] = {
+        {"UTF-8 as it is", "Grüße.mp3", "Grüße.mp3"},
+        {"outside Windows-1252 as it is", "日本 😀.mp3", "日本 😀.mp3"},
+        {"Windows-1252 bytes",
+         "Gr\xFC\xDF"
+         "e",
+         "Grüße"},
+        {"sequence cut short", "a\xC3", "aÃ"},
+        {"valid start, invalid end", "ok\xC3\xA4\xFF", "okÃ¤ÿ"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "ô\u0090€€"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = cp::fromFileSystem(c.onDisk);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(cp::isValidUtf8(shown));
+        EXPECT_EQ(shown.find('?'), std::string::npos);
     }
 }
 
 TEST(CodePage, CaseFolding) {
-    EXPECT_EQ(cp::foldCase('A'), 'a');
-    EXPECT_EQ(cp::foldCase('z'), 'z');
-    EXPECT_EQ(cp::foldCase(0xC4), 0xE4);  // Ä ä
-    EXPECT_EQ(cp::foldCase(0xDE), 0xFE);  // Þ þ
-    EXPECT_EQ(cp::foldCase(0xD7), 0xD7);  // × has no small form
-    EXPECT_EQ(cp::foldCase(0xDF), 0xDF);  // ß
-    EXPECT_EQ(cp::foldCase(0x8A), 0x9A);  // Š š
-    EXPECT_EQ(cp::foldCase(0x9F), 0xFF);  // Ÿ ÿ
-    EXPECT_EQ(cp::foldCase('['), '[');
+    struct Case {
+        char32_t letter, folded;
+    };
+    const Case cases[] = {
+        {U'A', U'a'}, {U'z', U'z'}, {U'Ä', U'ä'}, {U'Þ', U'þ'}, {U'×', U'×'},   {U'ß', U'ß'},
+        {U'Š', U'š'}, {U'Œ', U'œ'}, {U'Ž', U'ž'}, {U'Ÿ', U'ÿ'}, {U'Ł', U'ł'},   {U'Ā', U'ā'},
+        {U'Ω', U'ω'}, {U'Ж', U'ж'}, {U'Ё', U'ё'}, {U'[', U'['}, {U'日', U'日'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp::foldCase(c.letter), c.folded) << static_cast<unsigned>(c.letter);
+        EXPECT_EQ(cp::foldCase(c.folded), c.folded);
+    }
 }

@@ -82,11 +82,14 @@ TEST(Wildcard, Matching) {
         {"?.txt", "a.txt", true},
         {"?.txt", "ab.txt", false},
         {"?.txt", ".txt", false},
-        {"a?c", "a\xE4" "c", true},
-        {"\xE4*.mp3", "\xC4RGER.MP3", true},
-        {"\xC4*", "\xE4rger", true},
-        {"\x8A*", "\x9A" "a", true},
-        {"\xDF*", "SS", false},
+        {"a?c", "aäc", true},
+        {"a?c", "a日c", true},
+        {"a??c", "aäc", false},
+        {"ä*.mp3", "ÄRGER.MP3", true},
+        {"Ä*", "ärger", true},
+        {"Š*", "ša", true},
+        {"Ж?", "жx", true},
+        {"ß*", "SS", false},
         {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYcZ", false},
         {"*ab", "aab", true},
@@ -119,13 +122,13 @@ TEST(FileList, TakesRegularFilesAndLinksToThemOnly) {
 
 TEST(FileList, OrderIsCaseInsensitiveTiesByBytes) {
     TestDir dir;
-    const Lines onDisk = {"b.txt", "C.txt", "a.txt", "ä.txt", "ab.txt", "A.txt",
-                          "_x.txt", "Ä.txt", "B.TXT", "C.TXT.txt"};
+    const Lines onDisk = {"b.txt", "C.txt",  "a.txt", "ä.txt", "ab.txt",
+                          "A.txt", "_x.txt", "Ä.txt", "B.TXT", "C.TXT.txt"};
     for (const auto& n : onDisk)
         writeFile(dir / n, n);
     const Read r = readList(dir.path(), "*.txt");
     EXPECT_EQ(r.files, prefixed(dir.path(), {"_x.txt", "A.txt", "a.txt", "ab.txt", "B.TXT", "b.txt",
-                                             "C.txt", "C.TXT.txt", "\xC4.txt", "\xE4.txt"}));
+                                             "C.txt", "C.TXT.txt", "Ä.txt", "ä.txt"}));
     EXPECT_EQ(r.status, "10 Datei(en) gefunden!");
 }
 
@@ -139,12 +142,12 @@ TEST(FileList, NamesCrossFromUtf8AndMatchWithoutCase) {
     writeFile(dir / "abbc", "6");
     writeFile(dir / "pfeil→.mp3", "7");
 
-    // The filter is typed in Windows-1252: ä is the byte 0xE4.
-    EXPECT_EQ(readList(dir.path(), "\xE4*.mp3").files,
-              prefixed(dir.path(), {"\xC4RGER.MP3", "\xE4rger.mp3"}));
+    EXPECT_EQ(readList(dir.path(), "ä*.mp3").files,
+              prefixed(dir.path(), {"ÄRGER.MP3", "ärger.mp3"}));
     // '?' stands for one character, also one that takes two bytes on disk.
-    EXPECT_EQ(readList(dir.path(), "a?c").files, prefixed(dir.path(), {"a\xE4" "c"}));
-    EXPECT_EQ(readList(dir.path(), "pfeil*").files, prefixed(dir.path(), {"pfeil?.mp3"}));
+    EXPECT_EQ(readList(dir.path(), "a?c").files, prefixed(dir.path(), {"aäc"}));
+    // A name outside Windows-1252 is listed as it is.
+    EXPECT_EQ(readList(dir.path(), "pfeil*").files, prefixed(dir.path(), {"pfeil→.mp3"}));
 }
 
 TEST(FileList, StarDotStarMatchesNamesWithoutDot) {

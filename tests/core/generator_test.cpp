@@ -52,7 +52,7 @@ std::string page(const std::string& lines) { return "<h>\r\n\r\n" + lines + "<f>
 
 TEST(Generator, WorkedExamplePerLink) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \xA7 $\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::PerLink);
     const auto result = Generate(ws);
     EXPECT_EQ(result.outcome, GenerateOutcome::Done);
     EXPECT_EQ(result.written, 3u);
@@ -65,7 +65,7 @@ TEST(Generator, WorkedExamplePerLink) {
 
 TEST(Generator, WorkedExampleOneFile) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \xA7 $\r\n", Mode::OneFile);
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::OneFile);
     const auto result = Generate(ws);
     EXPECT_EQ(result.outcome, GenerateOutcome::Done);
     EXPECT_EQ(result.written, 1u);
@@ -111,26 +111,42 @@ TEST(Generator, DefaultTexts) {
 }
 
 TEST(Generator, PageNames) {
+    // The extension, from the last dot on, becomes ".html"; a name whose only dot is its
+    // first character keeps it all.
     struct Case {
         const char* name;
         const char* page;
     };
     const Case cases[] = {
-        {"lied.mp3", "lied.html"},  {"seite.html", "seite..html"}, {"bild.jpeg", "bild..html"},
-        {"abcd", ".html"},          {"ab", "ab.html"},             {"abc", "abc.html"},
-        {"x.jpg.mp3", "x.jpg.html"}, {"README", "RE.html"},         {"Gr\xFC\xDF" "e", "G.html"},
+        {"lied.mp3", "lied.html"},
+        {"seite.html", "seite.html"},
+        {"bild.jpeg", "bild.html"},
+        {"Rome", "Rome.html"},
+        {".bashrc", ".bashrc.html"},
+        {".hidden.mp3", ".hidden.html"},
+        {"x.jpg.mp3", "x.jpg.html"},
+        {"libm.so", "libm.html"},
+        {"ab", "ab.html"},
+        {"a.", "a.html"},
+        {"Grüße.mp3", "Grüße.html"},
+        {"日本.mp3", "日本.html"},
+        {"01 intro.txt", "01 intro.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(linkwerk::pageName(c.name), c.page);
     }
 
-    // On disk the page names cross into UTF-8 like every other name.
+    // On disk the pages have their real names, also outside Windows-1252.
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"lied.mp3", "seite.html", "ab", "Gr\xFC\xDF" "e.mp3"}, "\xA7\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, {"lied.mp3", "seite.html", "Rome", "Grüße.mp3", "日本.mp3"},
+                                 "\u00A7\r\n", Mode::PerLink);
     Generate(ws);
-    EXPECT_EQ(folderEntries(dir / "out"), (Lines{"Grüße.html", "ab.html", "lied.html", "seite..html"}));
-    EXPECT_EQ(readFile(dir / "out/Grüße.html"), page("Gr\xFC\xDF" "e.mp3\r\n"));
+    EXPECT_EQ(folderEntries(dir / "out"),
+              (Lines{"Grüße.html", "Rome.html", "lied.html", "seite.html", "日本.html"}));
+    EXPECT_EQ(readFile(dir / "out/Grüße.html"), page("Gr\xFC\xDF"
+                                                     "e.mp3\r\n"));
+    EXPECT_EQ(readFile(dir / "out/日本.html"), page("&#26085;&#26412;.mp3\r\n"));
 }
 
 TEST(Generator, PassesAndSwitches) {
@@ -150,15 +166,16 @@ TEST(Generator, PassesAndSwitches) {
         std::string filled;
     };
     const Case cases[] = {
-        {"per-link, all on", Mode::PerLink, {}, "#|%\xA7$", "P.htmlN.htmlp.mp3c.mp3n.mp3"},
-        {"'#' off", Mode::PerLink, off(&Switches::datVor), "#|%\xA7$", "#N.htmlp.mp3c.mp3n.mp3"},
-        {"'|' off", Mode::PerLink, off(&Switches::datNach), "#|%\xA7$", "P.html|p.mp3c.mp3n.mp3"},
-        {"'%' off", Mode::PerLink, off(&Switches::vor), "#|%\xA7$", "P.htmlN.html%c.mp3n.mp3"},
-        {"section sign off", Mode::PerLink, off(&Switches::akt), "#|%\xA7$", "P.htmlN.htmlp.mp3\xA7n.mp3"},
-        {"'$' off", Mode::PerLink, off(&Switches::nach), "#|%\xA7$", "P.htmlN.htmlp.mp3c.mp3$"},
-        {"all off", Mode::PerLink, allOff, "#|%\xA7$", "#|%\xA7$"},
-        {"one-file leaves '#' and '|'", Mode::OneFile, {}, "#|%\xA7$", "#|p.mp3c.mp3n.mp3"},
-        {"every occurrence", Mode::OneFile, {}, "\xA7-\xA7-%%", "c.mp3-c.mp3-p.mp3p.mp3"},
+        {"per-link, all on", Mode::PerLink, {}, "#|%\u00A7$", "P.htmlN.htmlp.mp3c.mp3n.mp3"},
+        {"'#' off", Mode::PerLink, off(&Switches::datVor), "#|%\u00A7$", "#N.htmlp.mp3c.mp3n.mp3"},
+        {"'|' off", Mode::PerLink, off(&Switches::datNach), "#|%\u00A7$", "P.html|p.mp3c.mp3n.mp3"},
+        {"'%' off", Mode::PerLink, off(&Switches::vor), "#|%\u00A7$", "P.htmlN.html%c.mp3n.mp3"},
+        {"section sign off", Mode::PerLink, off(&Switches::akt), "#|%\u00A7$",
+         "P.htmlN.htmlp.mp3\u00A7n.mp3"},
+        {"'$' off", Mode::PerLink, off(&Switches::nach), "#|%\u00A7$", "P.htmlN.htmlp.mp3c.mp3$"},
+        {"all off", Mode::PerLink, allOff, "#|%\u00A7$", "#|%\u00A7$"},
+        {"one-file leaves '#' and '|'", Mode::OneFile, {}, "#|%\u00A7$", "#|p.mp3c.mp3n.mp3"},
+        {"every occurrence", Mode::OneFile, {}, "\u00A7-\u00A7-%%", "c.mp3-c.mp3-p.mp3p.mp3"},
         {"no placeholder", Mode::PerLink, {}, "<br>", "<br>"},
         {"empty line", Mode::PerLink, {}, "", ""},
     };
@@ -166,10 +183,13 @@ TEST(Generator, PassesAndSwitches) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(linkwerk::fillLine(c.line, v, c.sw, c.mode), c.filled);
     }
-    // A pass does not look again at what it inserted.
-    EXPECT_EQ(linkwerk::applyPass("a#b#", '#', true, "#x#"), "a#x#b#x#");
-    EXPECT_EQ(linkwerk::applyPass("a#b", '#', false, "x"), "a#b");
-    EXPECT_EQ(linkwerk::applyPass("##", '#', true, ""), "");
+    // Nothing inserted is looked at again, whatever placeholders it holds.
+    const LinkValues odd{"#|%\u00A7$", "$", "\u00A7", "%#", "|"};
+    EXPECT_EQ(linkwerk::fillLine("#|%\u00A7$", odd, {}, Mode::PerLink), "#|%\u00A7$$\u00A7%#|");
+    EXPECT_EQ(linkwerk::fillLine("#|%\u00A7$", odd, {}, Mode::OneFile), "#|\u00A7%#|");
+    EXPECT_EQ(linkwerk::fillLine("a\u00A7\u00A7b", {"", "", "", "", ""}, {}, Mode::OneFile), "ab");
+    // A lone byte of the section sign's UTF-8 form is no placeholder.
+    EXPECT_EQ(linkwerk::fillLine("\xC2|\xA7", v, {}, Mode::OneFile), "\xC2|\xA7");
 }
 
 TEST(Generator, NeighboursAndInsertedText) {
@@ -178,24 +198,61 @@ TEST(Generator, NeighboursAndInsertedText) {
         Lines names;
         std::string home;
         std::string line;
-        std::string pageFile;  // per-link page to look at
-        std::string perLink;   // its filled line
-        std::string oneFile;   // all filled lines in one-file mode
+        std::string pageFile; // per-link page to look at
+        std::string perLink;  // its filled line
+        std::string oneFile;  // all filled lines in one-file mode
     };
     const Case cases[] = {
-        {"one item: every neighbour is home", {"solo.mp3"}, "HOME", "# | % \xA7 $", "solo.html",
-         "HOME HOME HOME solo.mp3 HOME\r\n", "# | HOME solo.mp3 HOME\r\n"},
-        {"empty home address", {"a.mp3", "b.mp3"}, "", "[#][|][%][\xA7][$]", "b.html",
-         "[a.html][][a.mp3][b.mp3][]\r\n", "[#][|][][a.mp3][b.mp3]\r\n[#][|][a.mp3][b.mp3][]\r\n"},
-        {"predecessor 50%.mp3 inserted once", {"50%.mp3", "b.mp3"}, "H", "%-\xA7", "b.html",
-         "50%.mp3-b.mp3\r\n", "H-50%.mp3\r\n50%.mp3-b.mp3\r\n"},
+        {"one item: every neighbour is home",
+         {"solo.mp3"},
+         "HOME",
+         "# | % \u00A7 $",
+         "solo.html",
+         "HOME HOME HOME solo.mp3 HOME\r\n",
+         "# | HOME solo.mp3 HOME\r\n"},
+        {"empty home address",
+         {"a.mp3", "b.mp3"},
+         "",
+         "[#][|][%][\u00A7][$]",
+         "b.html",
+         "[a.html][][a.mp3][b.mp3][]\r\n",
+         "[#][|][][a.mp3][b.mp3]\r\n[#][|][a.mp3][b.mp3][]\r\n"},
+        {"predecessor 50%.mp3 inserted once",
+         {"50%.mp3", "b.mp3"},
+         "H",
+         "%-\u00A7",
+         "b.html",
+         "50%.mp3-b.mp3\r\n",
+         "H-50%.mp3\r\n50%.mp3-b.mp3\r\n"},
         {"home holding '#' inserted once", {"a.mp3"}, "#x#", "#", "a.html", "#x#\r\n", "#\r\n"},
-        {"'$' in an inserted page name is replaced later", {"p$.mp3", "q.mp3"}, "H", "#", "q.html",
-         "pH.html\r\n", "#\r\n#\r\n"},
-        {"'%' in a name inserted for the section sign stays", {"x.mp3", "5%.mp3"}, "H", "\xA7", "5%.html",
-         "5%.mp3\r\n", "x.mp3\r\n5%.mp3\r\n"},
-        {"section sign in a name inserted for '%' is replaced", {"a\xA7.mp3", "b.mp3"}, "H", "%", "b.html",
-         "ab.mp3.mp3\r\n", "H\r\nab.mp3.mp3\r\n"},
+        {"'$' in an inserted page name stays",
+         {"p$.mp3", "q.mp3"},
+         "H",
+         "#",
+         "q.html",
+         "p$.html\r\n",
+         "#\r\n#\r\n"},
+        {"'%' in a name inserted for the section sign stays",
+         {"x.mp3", "5%.mp3"},
+         "H",
+         "\u00A7",
+         "5%.html",
+         "5%.mp3\r\n",
+         "x.mp3\r\n5%.mp3\r\n"},
+        {"section sign in a name inserted for '%' stays",
+         {"a\u00A7.mp3", "b.mp3"},
+         "H",
+         "%",
+         "b.html",
+         "a\xA7.mp3\r\n",
+         "H\r\na\xA7.mp3\r\n"},
+        {"'$dollar.txt' before the section sign",
+         {"$dollar.txt", "01 intro.txt"},
+         "H",
+         "\u00A7 $",
+         "$dollar.html",
+         "$dollar.txt 01 intro.txt\r\n",
+         "$dollar.txt 01 intro.txt\r\n01 intro.txt H\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +275,7 @@ TEST(Generator, NeighboursAndInsertedText) {
 
 TEST(Generator, SwitchesReachTheOutput) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "# | % \xA7 $\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "# | % \u00A7 $\r\n", Mode::PerLink);
     ws.switches.datNach = false;
     ws.switches.akt = false;
     Generate(ws);
@@ -232,7 +289,7 @@ TEST(Generator, SwitchesReachTheOutput) {
 TEST(Generator, EmptyListAndEmptyTemplate) {
     TestDir dir;
     {
-        Workspace ws = makeWorkspace(dir, {}, "\xA7\r\n", Mode::OneFile);
+        Workspace ws = makeWorkspace(dir, {}, "\u00A7\r\n", Mode::OneFile);
         EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::Done);
         EXPECT_EQ(readFile(dir / "out.html"), page(""));
         ws.mode = Mode::PerLink;
@@ -258,7 +315,7 @@ TEST(Generator, EditorTextsAsHeld) {
     // break; the template's lines are the pieces between its line breaks.
     for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n\r\nlast", mode);
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n\r\nlast", mode);
         ws.header = "top";
         ws.footer = "end\r\n\r\n";
         Generate(ws);
@@ -269,7 +326,7 @@ TEST(Generator, EditorTextsAsHeld) {
 
 TEST(Generator, LongLinesAreKeptWhole) {
     TestDir dir;
-    const std::string longLine = std::string(5000, 'x') + "\xA7" + std::string(3000, 'y');
+    const std::string longLine = std::string(5000, 'x') + "\u00A7" + std::string(3000, 'y');
     Workspace ws = makeWorkspace(dir, {"a.mp3"}, longLine + "\r\nshort\r\n", Mode::OneFile);
     ws.header = std::string(6000, 'h') + "\r\n";
     Generate(ws);
@@ -279,7 +336,7 @@ TEST(Generator, LongLinesAreKeptWhole) {
 
 TEST(Generator, TwoFilesWithOnePageNameLaterWins) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"lied.mp3", "lied.wav"}, "\xA7\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, {"lied.mp3", "lied.wav"}, "\u00A7\r\n", Mode::PerLink);
     EXPECT_EQ(Generate(ws).written, 2u);
     EXPECT_EQ(folderEntries(dir / "out"), (Lines{"lied.html"}));
     EXPECT_EQ(readFile(dir / "out/lied.html"), page("lied.wav\r\n"));
@@ -302,7 +359,7 @@ TEST(Generator, OneFileIntoAFolderIsRefused) {
 
 TEST(Generator, PerLinkFailureKeepsEarlierPagesAndStops) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "% \xA7 $\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "% \u00A7 $\r\n", Mode::PerLink);
     lwtest::makeFolder(dir / "out/b.html");
     try {
         Generate(ws);
@@ -320,7 +377,7 @@ TEST(Generator, PerLinkFailureKeepsEarlierPagesAndStops) {
 TEST(Generator, NothingReadNothingWritten) {
     for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n", mode);
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", mode);
         ws.state.FilesRead = false;
         EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::NotRead);
         EXPECT_EQ(folderEntries(dir.path()), (Lines{"out"}));
@@ -330,7 +387,7 @@ TEST(Generator, NothingReadNothingWritten) {
 
 TEST(Generator, CancelledOneFileLeavesTheOldFile) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "\xA7\r\n", Mode::OneFile);
+    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "\u00A7\r\n", Mode::OneFile);
     lwtest::writeFile(dir / "out.html", "old page\r\n");
     bool asked = false;
     const auto result = Generate(ws, [&](std::size_t, std::size_t) {
@@ -351,7 +408,7 @@ TEST(Generator, CancelledPerLinkKeepsFinishedPages) {
         std::snprintf(name, sizeof name, "f%04d.mp3", i);
         names.push_back(name);
     }
-    Workspace ws = makeWorkspace(dir, names, "% \xA7 $\r\n", Mode::PerLink);
+    Workspace ws = makeWorkspace(dir, names, "% \u00A7 $\r\n", Mode::PerLink);
     std::size_t stoppedAt = 0;
     const auto result = Generate(ws, [&](std::size_t done, std::size_t total) {
         EXPECT_EQ(total, names.size());
@@ -421,7 +478,7 @@ TEST(OutputTarget, PagesGoIntoTheOutputFolderNotTheCurrentFolder) {
     for (const char* output : {"out/", "out/index.html", "out"}) {
         SCOPED_TRACE(output);
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\xA7\r\n", Mode::PerLink);
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", Mode::PerLink);
         lwtest::makeFolder(dir / "elsewhere");
         ws.currentDir = dir / "elsewhere";
         ws.state.OutputPath = dir / output;
@@ -429,4 +486,75 @@ TEST(OutputTarget, PagesGoIntoTheOutputFolderNotTheCurrentFolder) {
         EXPECT_EQ(folderEntries(dir / "out"), (Lines{"a.html"}));
         EXPECT_TRUE(folderEntries(dir / "elsewhere").empty());
     }
+}
+
+TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
+    struct Case {
+        const char* header;
+        bool declares;
+    };
+    const Case cases[] = {
+        {"<html><head><title>x</title></head>", false},
+        {"<META CHARSET=\"utf-8\">", true},
+        {"<meta charset=utf-8>", true},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true},
+        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">", true},
+        {"<meta charset = \"utf-8\">", true},
+        {"<meta name=\"author\" content=\"charsetless\"><p>charset=x</p>", false},
+        {"<meta name=\"author\" content=\"x\"><p>charset=utf-8</p>", false},
+        {"<meta", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(linkwerk::declaresCharset(c.header), c.declares);
+        for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, {"日本.mp3"}, "\u00A7\r\n", mode);
+            ws.header = std::string(c.header) + "\r\n";
+            ws.settings.charset = linkwerk::Charset::Utf8;
+            Generate(ws);
+            const std::string out = readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
+            EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header + "\r\n日本.mp3\r\n<f>\r\n\r\n");
+            // Windows-1252 pages never get one.
+            ws.settings.charset = linkwerk::Charset::Windows1252;
+            Generate(ws);
+            EXPECT_EQ(readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html"),
+                      ws.header + "\r\n&#26085;&#26412;.mp3\r\n<f>\r\n\r\n");
+        }
+    }
+}
+
+// The page rendered in memory is, byte for byte, the page Generieren writes: in one-file
+// mode for the first entries (the next one still being the last shown one's neighbour),
+// in per-link mode for each item; with both charsets.
+TEST(Generator, RenderedPageIsTheWrittenPage) {
+    const Lines names = {"a.mp3", "b b.mp3", "日本.mp3", "Grüße.mp3"};
+    const std::string linkTemplate = "<a href=\"#\">\u2190</a> % \u00A7 $ <a href=\"|\">x</a>\r\n"
+                                     "\r\n";
+    for (const Mode mode : {Mode::OneFile, Mode::PerLink})
+        for (const auto charset : {linkwerk::Charset::Windows1252, linkwerk::Charset::Utf8}) {
+            SCOPED_TRACE(static_cast<int>(mode) * 2 + static_cast<int>(charset));
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, names, linkTemplate, mode);
+            ws.settings.charset = charset;
+            Generate(ws);
+            if (mode == Mode::OneFile) {
+                const std::string written = readFile(dir / "out.html");
+                EXPECT_EQ(linkwerk::renderPage(ws, 0, names.size()), written);
+                EXPECT_EQ(linkwerk::renderPage(ws, 0, 99), written);
+                // The first two entries: the third is the second's neighbour.
+                const std::string two = linkwerk::renderPage(ws, 0, 2);
+                const std::string footer = "<f>\r\n\r\n";
+                EXPECT_EQ(written.substr(0, two.size() - footer.size()),
+                          two.substr(0, two.size() - footer.size()));
+                EXPECT_TRUE(
+                    two.ends_with("日本.mp3 <a href=\"|\">x</a>\r\n\r\n" + footer) ||
+                    two.ends_with("&#26085;&#26412;.mp3 <a href=\"|\">x</a>\r\n\r\n" + footer));
+            } else {
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    EXPECT_EQ(linkwerk::renderPage(ws, i, 0),
+                              readFile(dir / ("out/" + linkwerk::pageName(names[i]))));
+            }
+        }
 }

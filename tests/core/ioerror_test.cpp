@@ -49,9 +49,9 @@ TEST(ErrorMessage, NotFoundDependsOnTheFolderOnDisk) {
 }
 
 TEST(IoErrorTest, CarriesNumberPathAndMessage) {
-    const IoError e(EACCES, "/srv/Gr\xFC\xDF" "e.html");
+    const IoError e(EACCES, "/srv/Grüße.html");
     EXPECT_EQ(e.errorNumber(), EACCES);
-    EXPECT_EQ(e.path(), "/srv/Gr\xFC\xDF" "e.html") << "the path stays in program bytes";
+    EXPECT_EQ(e.path(), "/srv/Grüße.html");
     EXPECT_EQ(e.message(), "Dateizugriff verweigert");
     EXPECT_STREQ(e.what(), "Dateizugriff verweigert");
     // The box: message, full stop, and the path on a line of its own, all UTF-8.

@@ -49,7 +49,7 @@ struct ProjectDir {
         lwtest::makeFolder(dir / "tpl");
         lwtest::makeFolder(dir / "start");
         writeFile(dir / "tpl/h.txt", "<html>\r\n");
-        writeFile(dir / "tpl/l.txt", "<a href=\"\xA7\">\xA7</a>\r\n");
+        writeFile(dir / "tpl/l.txt", "<a href=\"\u00A7\">\u00A7</a>\r\n");
         writeFile(dir / "tpl/f.txt", "</html>\n");
     }
     std::string operator/(std::string_view name) const { return dir / name; }
@@ -71,15 +71,112 @@ struct ProjectDir {
 
 TEST(Project, TextHasSevenLines) {
     Workspace ws = Workspace::startState("/home/u/Musik");
-    EXPECT_EQ(projectText(ws), "/home/u/Musik\r\n/home/u/Musik\r\n\r\n\r\n\r\n" + ws.homeUrl + "\r\n1\r\n");
+    EXPECT_EQ(projectText(ws),
+              "/home/u/Musik\r\n/home/u/Musik\r\n\r\n\r\n\r\n" + ws.homeUrl + "\r\n1\r\n");
     ws.state.OutputPath = "/home/u/Web/";
     ws.state.HeaderFile = "/t/h.txt";
     ws.state.LinkFile = "/t/l.txt";
     ws.state.FooterFile = "/t/f.txt";
-    ws.homeUrl = "http://example.org/\xFC";
+    ws.homeUrl = "http://example.org/ü";
     ws.mode = Mode::PerLink;
-    EXPECT_EQ(projectText(ws), "/home/u/Musik\r\n/home/u/Web/\r\n/t/h.txt\r\n/t/l.txt\r\n/t/f.txt\r\n"
-                               "http://example.org/\xFC\r\n2\r\n");
+    EXPECT_EQ(projectText(ws),
+              "/home/u/Musik\r\n/home/u/Web/\r\n/t/h.txt\r\n/t/l.txt\r\n/t/f.txt\r\n"
+              "http://example.org/ü\r\n2\r\n");
+}
+
+TEST(Project, SettingsAfterTheSevenLines) {
+    using linkwerk::Charset;
+    TestDir dir;
+    const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    struct Case {
+        const char* name;
+        Charset charset;
+        bool escape;
+        std::string lines; // after line 7
+    };
+    const Case cases[] = {
+        {"start values: seven lines only", Charset::Windows1252, false, ""},
+        {"UTF-8", Charset::Utf8, false, "Zeichensatz=UTF-8\r\n"},
+        {"Namen kodieren", Charset::Windows1252, true, "NamenKodieren=1\r\n"},
+        {"both", Charset::Utf8, true, "Zeichensatz=UTF-8\r\nNamenKodieren=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws = Workspace::startState(dir.path());
+        ws.homeUrl = "H";
+        ws.settings.charset = c.charset;
+        ws.settings.escapeNames = c.escape;
+        EXPECT_EQ(projectText(ws), seven + c.lines);
+        SaveProject(ws, dir / "p.prj");
+        EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
+
+        Workspace back = Workspace::startState(dir.path());
+        back.settings.charset = c.charset == Charset::Utf8 ? Charset::Windows1252 : Charset::Utf8;
+        back.settings.escapeNames = !c.escape;
+        LoadProject(back, dir / "p.prj");
+        EXPECT_EQ(back.settings.charset, c.charset) << "missing lines load the start values";
+        EXPECT_EQ(back.settings.escapeNames, c.escape);
+    }
+
+    // Loading passes over what it does not know.
+    writeFile(dir / "p.prj", seven +
+                                 "Unbekannt=7\r\nohne Gleichheitszeichen\r\nZeichensatz=UTF-8\r\n"
+                                 "NamenKodieren=ja\r\nZeichensatz=latin1\r\n\r\n");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.settings.escapeNames = true;
+    LoadProject(ws, dir / "p.prj");
+    EXPECT_EQ(ws.settings.charset, Charset::Utf8);
+    EXPECT_FALSE(ws.settings.escapeNames);
+    EXPECT_EQ(ws.homeUrl, "H");
+    EXPECT_EQ(ws.mode, Mode::OneFile);
+    // Settings written back: the known ones that differ from the start state.
+    EXPECT_EQ(projectText(ws), seven + "Zeichensatz=UTF-8\r\n");
+}
+
+TEST(Project, EncodingsRoundTrip) {
+    using linkwerk::Charset;
+    struct Case {
+        const char* name;
+        std::string file;   // the project as stored
+        std::string home;   // line 6 as read
+        std::string edited; // saved with the home address changed to home + "/x"
+        std::string editedUtf8;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "\r\n\r\n\r\n\r\n\r\nhttp://h/\xFC\r\n1\r\n", "http://h/ü",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/\xFC/x\r\n1\r\n",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/ü/x\r\n1\r\n"},
+        {"UTF-8", "\r\n\r\n\r\n\r\n\r\nhttp://h/ü\r\n1\r\n", "http://h/ü",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/\xFC/x\r\n1\r\n",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/ü/x\r\n1\r\n"},
+        {"outside Windows-1252", "\r\n\r\n\r\n\r\n\r\nhttp://h/日本\r\n1\r\n", "http://h/日本",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/日本/x\r\n1\r\n",
+         "\r\n\r\n\r\n\r\n\r\nhttp://h/日本/x\r\n1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Charset charset : {Charset::Windows1252, Charset::Utf8}) {
+            TestDir dir;
+            writeFile(dir / "in.prj", c.file);
+            Workspace ws = Workspace::startState(dir.path());
+            ws.settings.charset = charset;
+            LoadProject(ws, dir / "in.prj");
+            EXPECT_EQ(ws.homeUrl, c.home);
+            ws.settings.charset = charset; // as the user set it after loading
+            if (charset == Charset::Windows1252) {
+                SaveProject(ws, dir / "same.prj");
+                EXPECT_EQ(readFile(dir / "same.prj"), c.file) << "unchanged text keeps its bytes";
+            }
+            ws.homeUrl += "/x";
+            SaveProject(ws, dir / "edited.prj");
+            const std::string settingLine = charset == Charset::Utf8 ? "Zeichensatz=UTF-8\r\n" : "";
+            EXPECT_EQ(readFile(dir / "edited.prj"),
+                      (charset == Charset::Windows1252 ? c.edited : c.editedUtf8) + settingLine);
+            Workspace back = Workspace::startState(dir.path());
+            LoadProject(back, dir / "edited.prj");
+            EXPECT_EQ(back.homeUrl, c.home + "/x");
+        }
+    }
 }
 
 TEST(Project, SaveAndLoadGiveBackTheSetUp) {
@@ -107,7 +204,7 @@ TEST(Project, SaveAndLoadGiveBackTheSetUp) {
         EXPECT_EQ(ws.state.LinkFile, saved.state.LinkFile);
         EXPECT_EQ(ws.state.FooterFile, saved.state.FooterFile);
         EXPECT_EQ(ws.header, "<html>\r\n");
-        EXPECT_EQ(ws.linkTemplate, "<a href=\"\xA7\">\xA7</a>\r\n");
+        EXPECT_EQ(ws.linkTemplate, "<a href=\"\u00A7\">\u00A7</a>\r\n");
         EXPECT_EQ(ws.footer, "</html>\r\n");
         EXPECT_EQ(ws.homeUrl, "http://home/");
         EXPECT_EQ(ws.mode, mode);
@@ -177,7 +274,7 @@ TEST(Project, EmptyTemplateLinesKeepTheEditors) {
     ws.state.HeaderFile = "old h";
     LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n" + p / "tpl/l.txt" + "\r\n\r\nHOME\r\n2\r\n"));
     EXPECT_EQ(ws.header, "own header\r\n");
-    EXPECT_EQ(ws.linkTemplate, "<a href=\"\xA7\">\xA7</a>\r\n");
+    EXPECT_EQ(ws.linkTemplate, "<a href=\"\u00A7\">\u00A7</a>\r\n");
     EXPECT_EQ(ws.footer, "own footer\r\n");
     EXPECT_EQ(ws.state.HeaderFile, "");
     EXPECT_EQ(ws.state.LinkFile, p / "tpl/l.txt");
@@ -214,7 +311,7 @@ TEST(Project, MissingTemplateFileStopsAtItsLine) {
         EXPECT_EQ(ws.state.LinkFile, failing >= 4 ? lines[1] : before.state.LinkFile);
         EXPECT_EQ(ws.state.FooterFile, failing >= 5 ? lines[2] : before.state.FooterFile);
         EXPECT_EQ(ws.header, failing > 3 ? "<html>\r\n" : before.header);
-        EXPECT_EQ(ws.linkTemplate, failing > 4 ? "<a href=\"\xA7\">\xA7</a>\r\n" : before.linkTemplate);
+        EXPECT_EQ(ws.linkTemplate, failing > 4 ? "<a href=\"\u00A7\">\u00A7</a>\r\n" : before.linkTemplate);
         EXPECT_EQ(ws.footer, before.footer);
         EXPECT_EQ(ws.homeUrl, "old home");
         EXPECT_EQ(ws.mode, Mode::OneFile);

@@ -31,9 +31,13 @@ TEST(Templates, LoadAndSaveRoundTrip) {
         {"one empty line", "\r\n", "\r\n", "\r\n"},
         {"empty lines at the end stay", "x\r\n\r\n\r\n", "x\r\n\r\n\r\n", "x\r\n\r\n\r\n"},
         {"placeholders and high bytes unchanged", "<a href=\"\xA7\">%$#|</a>\r\n\xFC\x80\r\n",
-         "<a href=\"\xA7\">%$#|</a>\r\n\xFC\x80\r\n", "<a href=\"\xA7\">%$#|</a>\r\n\xFC\x80\r\n"},
-        {"Ctrl-Z ends the text", "a\r\n\x1A" "b\r\n", "a\r\n", "a\r\n"},
-        {"default footer", "</body>\r\n</html>\r\n\r\n", "</body>\r\n</html>\r\n\r\n", "</body>\r\n</html>\r\n\r\n"},
+         "<a href=\"§\">%$#|</a>\r\nü€\r\n", "<a href=\"\xA7\">%$#|</a>\r\n\xFC\x80\r\n"},
+        {"Ctrl-Z ends the text",
+         "a\r\n\x1A"
+         "b\r\n",
+         "a\r\n", "a\r\n"},
+        {"default footer", "</body>\r\n</html>\r\n\r\n", "</body>\r\n</html>\r\n\r\n",
+         "</body>\r\n</html>\r\n\r\n"},
     };
     TestDir dir;
     for (const auto& c : cases) {
@@ -64,9 +68,11 @@ TEST(Templates, SavingEditorTextTypedByHand) {
 
 TEST(Templates, LineOver4096CharactersSurvivesSave) {
     TestDir dir;
-    const std::string text = std::string(4096, 'a') + "\r\n" + std::string(10000, 'b') + "\xA7\r\nend\r\n";
+    const std::string text =
+        std::string(4096, 'a') + "\r\n" + std::string(10000, 'b') + "§\r\nend\r\n";
     writeTemplateFile(dir / "long.txt", {}, text);
-    EXPECT_EQ(readFile(dir / "long.txt"), text);
+    EXPECT_EQ(readFile(dir / "long.txt"),
+              std::string(4096, 'a') + "\r\n" + std::string(10000, 'b') + "\xA7\r\nend\r\n");
     EXPECT_EQ(readTemplateFile(dir / "long.txt", {}), text);
 }
 
@@ -120,4 +126,62 @@ TEST(Templates, FailedSaveLeavesTheOldFile) {
     EXPECT_THROW(writeTemplateFile(dir / "folder", {}, "new\r\n"), IoError);
     EXPECT_EQ(readFile(dir / "file"), "old\r\n");
     EXPECT_TRUE(lwtest::folderEntries(dir / "folder").empty());
+}
+
+TEST(Templates, EncodingsRoundTrip) {
+    using linkwerk::Charset;
+    using linkwerk::TemplateEditor;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string editor;       // what the editor holds after opening
+        std::string edited;       // the editor after a change (appended "x\r\n")
+        std::string savedCharset; // edited text saved under Windows-1252, then under UTF-8
+        std::string savedUtf8;
+    };
+    const Case cases[] = {
+        {"Windows-1252",
+         "\xA7 Gr\xFC\xDF"
+         "e\r\n",
+         "§ Grüße\r\n", "§ Grüße\r\nx\r\n",
+         "\xA7 Gr\xFC\xDF"
+         "e\r\nx\r\n",
+         "§ Grüße\r\nx\r\n"},
+        {"UTF-8", "§ Grüße\r\n", "§ Grüße\r\n", "§ Grüße\r\nx\r\n",
+         "\xA7 Gr\xFC\xDF"
+         "e\r\nx\r\n",
+         "§ Grüße\r\nx\r\n"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF§\r\n", "§\r\n", "§\r\nx\r\n", "\xA7\r\nx\r\n",
+         "§\r\nx\r\n"},
+        {"UTF-8 outside Windows-1252", "日本 §\r\n", "日本 §\r\n", "日本 §\r\nx\r\n",
+         "日本 §\r\nx\r\n", "日本 §\r\nx\r\n"},
+        {"ASCII", "<a href=\"#\">\r\n", "<a href=\"#\">\r\n", "<a href=\"#\">\r\nx\r\n",
+         "<a href=\"#\">\r\nx\r\n", "<a href=\"#\">\r\nx\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Charset charset : {Charset::Windows1252, Charset::Utf8}) {
+            TestDir dir;
+            writeFile(dir / "in.txt", c.file);
+            Workspace ws = Workspace::startState(dir.path());
+            ws.settings.charset = charset;
+            linkwerk::openTemplate(ws, TemplateEditor::LinkTemplate, dir / "in.txt");
+            EXPECT_EQ(ws.linkTemplate, c.editor);
+            linkwerk::saveTemplate(ws, TemplateEditor::LinkTemplate, dir / "same.txt");
+            EXPECT_EQ(readFile(dir / "same.txt"), c.file) << "unchanged text keeps its bytes";
+            EXPECT_EQ(ws.state.LinkFile, dir / "same.txt");
+
+            ws.linkTemplate += "x\r\n";
+            linkwerk::saveTemplate(ws, TemplateEditor::LinkTemplate, dir / "edited.txt");
+            EXPECT_EQ(readFile(dir / "edited.txt"),
+                      charset == Charset::Windows1252 ? c.savedCharset : c.savedUtf8);
+            EXPECT_EQ(readTemplateFile(dir / "edited.txt", {}), c.edited);
+        }
+    }
+    // A UTF-8 and a Windows-1252 template give the same page.
+    TestDir dir;
+    writeFile(dir / "utf8.txt", "<a href=\"\xC2\xA7\">\xC2\xA7</a>\r\n");
+    writeFile(dir / "cp1252.txt", "<a href=\"\xA7\">\xA7</a>\r\n");
+    EXPECT_EQ(readTemplateFile(dir / "utf8.txt", {}), linkwerk::defaultLinkTemplateText());
+    EXPECT_EQ(readTemplateFile(dir / "cp1252.txt", {}), linkwerk::defaultLinkTemplateText());
 }

@@ -92,7 +92,7 @@ TEST(DiskFull, OneFileGenerationKeepsThePreviousPage) {
     // The room the failed writes took is free again: a page that fits is written.
     ws.state.OutputPath = disk / "index.html";
     ws.header = "<body>\r\n";
-    ws.linkTemplate = "\xA7\r\n";
+    ws.linkTemplate = "\u00A7\r\n";
     ws.footer = "</body>\r\n";
     EXPECT_FALSE(run([&] { Generate(ws); }).threw);
     EXPECT_EQ(readFile(disk / "index.html"), "<body>\r\n\r\na.mp3\r\nb.mp3\r\n</body>\r\n\r\n");
@@ -112,7 +112,7 @@ TEST(DiskFull, PerLinkGenerationStopsWithEarlierPagesCompleteAndLaterOnesUntouch
     ws.mode = Mode::PerLink;
     ws.state.OutputPath = disk / "web/";
     ws.header = std::string(6000, 'h'); // every page takes two blocks
-    ws.linkTemplate = "\xA7\r\n";
+    ws.linkTemplate = "\u00A7\r\n";
     ws.footer = "</html>";
 
     const Outcome o = run([&] { Generate(ws); });

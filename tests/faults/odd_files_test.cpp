@@ -36,10 +36,11 @@ bool isGerman(const std::string& m) {
 TEST(OddFiles, FiftyMegabyteLineLoadsWholeAndGeneratesWhole) {
     Scratch dir;
     constexpr std::size_t kSize = 50u << 20;
-    // One line without a line end: a marker at each end, the section sign in the middle.
+    // One line without a line end: a marker at each end, the section sign (UTF-8) in the
+    // middle.
     std::string line(kSize, 'x');
     line.front() = '<';
-    line[kSize / 2] = '\xA7';
+    line.replace(kSize / 2, 2, "\u00A7");
     line.back() = '>';
     writeFile(dir / "riesig.txt", line);
 
@@ -52,7 +53,7 @@ TEST(OddFiles, FiftyMegabyteLineLoadsWholeAndGeneratesWhole) {
     ws.state.FilesRead = true;
     ws.state.OutputPath = dir / "index.html";
     ASSERT_FALSE(run([&] { Generate(ws); }).threw);
-    const std::uintmax_t perItem = kSize - 1 + 2; // the line less its section sign, CR LF
+    const std::uintmax_t perItem = kSize - 2 + 2; // the line less its section sign, CR LF
     EXPECT_EQ(sizeOf(dir / "index.html"), ws.header.size() + 2 + (perItem + 8) +
                                               (perItem + 5) + ws.footer.size() + 2);
     const std::string out = readFile(dir / "index.html");
@@ -71,10 +72,10 @@ TEST(OddFiles, FiftyMegabyteLineLoadsWholeAndGeneratesWhole) {
     EXPECT_EQ(sizeOf(dir / "seiten/b.html"),
               ws.header.size() + 2 + perItem + 5 + ws.footer.size() + 2);
 
-    // Saving the editor writes the whole line too.
-    writeTemplateFile(dir / "kopie.txt", "", ws.linkTemplate);
+    // Saving the editor writes the whole line too, as it was read (UTF-8).
+    linkwerk::saveTemplate(ws, linkwerk::TemplateEditor::LinkTemplate, dir / "kopie.txt");
     EXPECT_EQ(sizeOf(dir / "kopie.txt"), kSize + 2);
-    EXPECT_EQ(readFile(dir / "kopie.txt"), ws.linkTemplate);
+    EXPECT_TRUE(readFile(dir / "kopie.txt") == ws.linkTemplate); // no 50 MB diff on failure
 }
 
 TEST(OddFiles, NulBytesAndOddLineEndsAreReadByTheRules) {
@@ -103,7 +104,7 @@ TEST(OddFiles, NulBytesPassThroughGenerationAndSaving) {
     Scratch dir;
     Workspace ws = Workspace::startState(dir.path());
     ws.header = std::string("<h\0>\r\n", 6);
-    ws.linkTemplate = std::string("\0\xA7\0\r\n", 5);
+    ws.linkTemplate = std::string("\0\u00A7\0\r\n", 6);
     ws.footer = std::string("\0", 1);
     ws.homeUrl = std::string("h\0me", 4);
     ws.files = {dir / "a.mp3"};
@@ -139,7 +140,7 @@ TEST(OddFiles, ProjectOfTenThousandLinesTakesTheFirstSeven) {
     // Template lines are relative to the project's folder, which line 1 moves away from:
     // they are read against the new current folder.
     writeFile(dir / "musik/kopf.txt", "<html>\r\n");
-    writeFile(dir / "musik/link.txt", "<a href=\"#\">\xA7</a>\r\n");
+    writeFile(dir / "musik/link.txt", "<a href=\"#\">\u00A7</a>\r\n");
     writeFile(dir / "musik/fuss.txt", "</html>\r\n");
 
     Workspace ws = Workspace::startState(dir.path());
@@ -147,7 +148,7 @@ TEST(OddFiles, ProjectOfTenThousandLinesTakesTheFirstSeven) {
     EXPECT_EQ(ws.state.SourceDir, dir / "musik");
     EXPECT_EQ(ws.state.OutputPath, dir / "index.html");
     EXPECT_EQ(ws.header, "<html>\r\n");
-    EXPECT_EQ(ws.linkTemplate, "<a href=\"#\">\xA7</a>\r\n");
+    EXPECT_EQ(ws.linkTemplate, "<a href=\"#\">\u00A7</a>\r\n");
     EXPECT_EQ(ws.footer, "</html>\r\n");
     EXPECT_EQ(ws.homeUrl, "https://example.org/");
     EXPECT_EQ(ws.mode, Mode::PerLink);

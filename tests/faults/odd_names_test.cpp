@@ -29,78 +29,87 @@ std::string page(const std::string& line) { return "K\r\n\r\n" + line + "\r\nF\r
 TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
     Scratch dir;
     makeFolder(dir / "web");
-    // On disk in UTF-8: the section sign is two bytes there, one in the program.
-    for (const char* n : {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "\xC2\xA7.mp3", "notiz.txt"})
+    for (const char* n : {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3", "notiz.txt"})
         touch(dir / n);
 
     Workspace ws = Workspace::startState(dir.path());
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
-    EXPECT_EQ(ws.files,
-              inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "\xA7.mp3"}));
+    EXPECT_EQ(ws.files, inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
 
-    // One file, default template: every name goes in once; only a "$" that the section
-    // sign brought in is filled by the later "$" pass.
+    // One file, default template: every name goes in once, and nothing in it is replaced.
     ws.header = "K\r\n";
     ws.footer = "F\r\n";
     ws.homeUrl = "H";
     ws.state.OutputPath = dir / "index.html";
     Generate(ws);
-    EXPECT_EQ(readFile(dir / "index.html"),
-              "K\r\n\r\n"
-              "<a href=\"50%.mp3.mp3\">50%.mp3.mp3</a>\r\n"
-              "<a href=\"50%.mp3\">50%.mp3</a>\r\n"
-              "<a href=\"a#b.mp3\">a#b.mp3</a>\r\n"
-              "<a href=\"x|y.mp3\">x|y.mp3</a>\r\n"
-              "<a href=\"\xA7.mp3\">\xA7.mp3</a>\r\n"
-              "F\r\n\r\n");
+    EXPECT_EQ(readFile(dir / "index.html"), "K\r\n\r\n"
+                                            "<a href=\"$.mp3\">$.mp3</a>\r\n"
+                                            "<a href=\"50%.mp3\">50%.mp3</a>\r\n"
+                                            "<a href=\"a#b.mp3\">a#b.mp3</a>\r\n"
+                                            "<a href=\"x|y.mp3\">x|y.mp3</a>\r\n"
+                                            "<a href=\"\xA7.mp3\">\xA7.mp3</a>\r\n"
+                                            "F\r\n\r\n");
 
-    // Per link, all five placeholders: each pass works on what the earlier ones left.
+    // Per link, all five placeholders: each is replaced once, whatever the names hold.
     ws.mode = Mode::PerLink;
     ws.state.OutputPath = dir / "web/";
-    ws.linkTemplate = "# | % \xA7 $\r\n";
+    ws.linkTemplate = "# | % § $\r\n";
     Generate(ws);
-    EXPECT_EQ(lwtest::folderEntries(dir / "web"), (std::vector<std::string>{"$.html", "50%.html", "a#b.html",
-                                                              "x|y.html", "\xC2\xA7.html"}));
-    EXPECT_EQ(readFile(dir / "web/$.html"), page("H 50H.html H 50%.mp3.mp3 50%.mp3"));
-    EXPECT_EQ(readFile(dir / "web/50%.html"),
-              page("a#b.mp3.html a#b.html a#b.mp3.mp3 50%.mp3 a#b.mp3"));
-    EXPECT_EQ(readFile(dir / "web/a#b.html"),
-              page("5050%.mp3.html x|y.html 50%.mp3 a#b.mp3 x|y.mp3"));
-    EXPECT_EQ(readFile(dir / "web/x|y.html"),
-              page("a#b.html x|y.mp3.html a#b.mp3 x|y.mp3 \xA7.mp3"));
-    EXPECT_EQ(readFile(dir / "web/\xC2\xA7.html"), page("xHy.html H x|y.mp3 \xA7.mp3 H"));
+    EXPECT_EQ(lwtest::folderEntries(dir / "web"),
+              (std::vector<std::string>{"$.html", "50%.html", "a#b.html", "x|y.html", "§.html"}));
+    EXPECT_EQ(readFile(dir / "web/$.html"), page("H 50%.html H $.mp3 50%.mp3"));
+    EXPECT_EQ(readFile(dir / "web/50%.html"), page("$.html a#b.html $.mp3 50%.mp3 a#b.mp3"));
+    EXPECT_EQ(readFile(dir / "web/a#b.html"), page("50%.html x|y.html 50%.mp3 a#b.mp3 x|y.mp3"));
+    EXPECT_EQ(readFile(dir / "web/x|y.html"), page("a#b.html \xA7.html a#b.mp3 x|y.mp3 \xA7.mp3"));
+    EXPECT_EQ(readFile(dir / "web/§.html"), page("x|y.html H x|y.mp3 \xA7.mp3 H"));
 }
 
-TEST(OddNames, NamesOutsideWindows1252BecomeQuestionMarks) {
+TEST(OddNames, EveryNameKeepsItsCharacters) {
     Scratch dir;
-    makeFolder(dir / "web");
-    for (const char* n : {"\xE6\x97\xA5\xE6\x9C\xAC.mp3", // 日本.mp3
-                          "\xE4\xB8\xAD\xE5\x9B\xBD.mp3", // 中国.mp3
-                          "Gr\xC3\xBC\xC3\x9F" "e.mp3",   // Grüße.mp3
-                          "\xFC.mp3",                     // not UTF-8: Latin-1 ü
-                          "emoji \xF0\x9F\x98\x80.mp3"})
+    for (const char* n : {"日本.mp3", "中国.mp3", "Grüße.mp3",
+                          "\xFC.mp3", // not UTF-8: Latin-1 ü
+                          "emoji 😀.mp3"})
         touch(dir / n);
 
     Workspace ws = Workspace::startState(dir.path());
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
-    EXPECT_EQ(ws.files, inFolder(dir.path(), {"??.mp3", "??.mp3", "emoji ?.mp3",
-                                              "Gr\xFC\xDF" "e.mp3", "\xFC.mp3"}));
+    EXPECT_EQ(ws.files,
+              inFolder(dir.path(), {"emoji 😀.mp3", "Grüße.mp3", "ü.mp3", "中国.mp3", "日本.mp3"}));
+    EXPECT_EQ(ws.rawNames, (RawNames{{dir / "ü.mp3", "\xFC.mp3"}}));
 
-    // Both "??.mp3" give the page "??.html": the later one's page stays.
+    // Every name has a page of its own under its real name; in Windows-1252 what the
+    // code page cannot hold is a character reference.
     ws.header = "K\r\n";
     ws.footer = "F\r\n";
     ws.homeUrl = "H";
-    ws.linkTemplate = "\xA7 $\r\n";
+    ws.linkTemplate = "§ $\r\n";
     ws.mode = Mode::PerLink;
-    ws.state.OutputPath = dir / "web/";
-    const GenerateResult r = Generate(ws);
-    EXPECT_EQ(r.written, 5u);
-    EXPECT_EQ(lwtest::folderEntries(dir / "web"), (std::vector<std::string>{"??.html", "Gr\xC3\xBC\xC3\x9F" "e.html",
-                                                              "emoji ?.html", "\xC3\xBC.html"}));
-    EXPECT_EQ(readFile(dir / "web/??.html"), page("??.mp3 emoji ?.mp3"));
-    EXPECT_EQ(readFile(dir / "web/emoji ?.html"), page("emoji ?.mp3 Gr\xFC\xDF" "e.mp3"));
-    EXPECT_EQ(readFile(dir / "web/Gr\xC3\xBC\xC3\x9F" "e.html"), page("Gr\xFC\xDF" "e.mp3 \xFC.mp3"));
-    EXPECT_EQ(readFile(dir / "web/\xC3\xBC.html"), page("\xFC.mp3 H"));
+    for (const Charset charset : {Charset::Windows1252, Charset::Utf8}) {
+        SCOPED_TRACE(charset == Charset::Utf8 ? "UTF-8" : "Windows-1252");
+        const std::string web = dir / (charset == Charset::Utf8 ? "utf8" : "cp1252");
+        makeFolder(web);
+        ws.settings.charset = charset;
+        ws.state.OutputPath = web + "/";
+        EXPECT_EQ(Generate(ws).written, 5u);
+        EXPECT_EQ(lwtest::folderEntries(web),
+                  (std::vector<std::string>{"Grüße.html", "emoji 😀.html", "ü.html", "中国.html",
+                                            "日本.html"}));
+        const auto expect = [&](const char* pageFile, const std::string& cp1252,
+                                const std::string& utf8) {
+            EXPECT_EQ(readFile(web + "/" + pageFile),
+                      charset == Charset::Utf8 ? "\xEF\xBB\xBF" + page(utf8) : page(cp1252));
+        };
+        expect("emoji 😀.html",
+               "emoji &#128512;.mp3 Gr\xFC\xDF"
+               "e.mp3",
+               "emoji 😀.mp3 Grüße.mp3");
+        expect("Grüße.html",
+               "Gr\xFC\xDF"
+               "e.mp3 \xFC.mp3",
+               "Grüße.mp3 ü.mp3");
+        expect("ü.html", "\xFC.mp3 &#20013;&#22269;.mp3", "ü.mp3 中国.mp3");
+        expect("日本.html", "&#26085;&#26412;.mp3 H", "日本.mp3 H");
+    }
 }
 
 TEST(OddNames, HundredThousandFilesInOneFolder) {
@@ -132,7 +141,7 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
     ws.state.OutputPath = dir / "alle.html";
     ws.header = "K\r\n";
     ws.footer = "F\r\n";
-    ws.linkTemplate = "\xA7\r\n";
+    ws.linkTemplate = "§\r\n";
     Generate(ws);
     const std::string out = readFile(ws.state.OutputPath);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kFiles + 4);

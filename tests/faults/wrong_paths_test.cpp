@@ -85,7 +85,7 @@ TEST(WrongPaths, PerLinkPageThatIsAFolderStopsAfterTheEarlierPages) {
     Workspace ws = listed(dir.path(), {"a.mp3", "b.mp3", "c.mp3"});
     ws.mode = Mode::PerLink;
     ws.state.OutputPath = dir / "web/";
-    ws.linkTemplate = "\xA7\r\n";
+    ws.linkTemplate = "\u00A7\r\n";
 
     const Outcome o = run([&] { Generate(ws); });
     EXPECT_EQ(o.message, "Dateizugriff verweigert");

@@ -1,5 +1,5 @@
-// The placeholder passes and page names. Input: a control byte (placeholder, switches,
-// mode), then the line and up to five values separated by byte 0x01.
+// Filling template lines, and page names. Input: a control byte (switches, mode), then
+// the line and up to five values separated by byte 0x01.
 #include "fuzz_check.h"
 #include "generator.h"
 #include "state.h"
@@ -15,13 +15,6 @@ using namespace linkwerk;
 
 namespace {
 
-constexpr char kPlaceholders[] = {PrevPageChar, NextPageChar, PrevNameChar, CurrentNameChar,
-                                  NextNameChar};
-
-std::size_t count(std::string_view s, char c) {
-    return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
-}
-
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
     for (;;) {
@@ -33,29 +26,29 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     }
 }
 
-void checkPass(std::string_view line, char c, std::string_view r) {
-    FUZZ_CHECK(applyPass(line, c, false, r) == line);
-
-    const std::string out = applyPass(line, c, true, r);
-    const std::size_t k = count(line, c);
-    FUZZ_CHECK(out.size() == line.size() - k + k * r.size());
-    // Inserted text is not examined again: the only c left are those r brought in.
-    FUZZ_CHECK(count(out, c) == k * count(r, c));
-    // Every other character keeps its order: the pieces between the c stand in the
-    // output, separated by r.
-    std::string rebuilt;
-    const auto pieces = split(line, c);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i)
-            rebuilt += r;
-        rebuilt += pieces[i];
+// One pass of the five the program once ran: every c the line holds replaced by r.
+std::string pass(std::string_view line, std::string_view c, bool on, std::string_view r) {
+    std::string out;
+    std::size_t from = 0;
+    for (auto at = line.find(c); on && at != std::string_view::npos; at = line.find(c, from)) {
+        out.append(line, from, at - from);
+        out += r;
+        from = at + c.size();
     }
-    FUZZ_CHECK(out == rebuilt);
+    out.append(line, from);
+    return out;
+}
+
+// No byte that a placeholder is made of; not empty, so that the bytes around it never
+// join into a section sign.
+bool plain(std::string_view s) {
+    return !s.empty() && s.find_first_of("#|%$\xC2\xA7") == std::string_view::npos;
 }
 
 void checkPageName(std::string_view name) {
     const std::string page = pageName(name);
-    const std::size_t kept = name.size() >= 4 ? name.size() - 4 : name.size();
+    const auto dot = name.rfind('.');
+    const std::size_t kept = dot == std::string_view::npos || dot == 0 ? name.size() : dot;
     FUZZ_CHECK(page.size() == kept + 5);
     FUZZ_CHECK(page.compare(0, kept, name.substr(0, kept)) == 0);
     FUZZ_CHECK(page.compare(kept, 5, ".html") == 0);
@@ -71,12 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parts = split(rest, '\x01');
     parts.resize(6);
     const std::string_view line = parts[0];
-
-    const char c = kPlaceholders[control % 5];
-    for (std::size_t i = 1; i < parts.size(); ++i)
-        checkPass(line, c, parts[i]);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        checkPageName(parts[i]);
+    for (const auto part : parts)
+        checkPageName(part);
 
     LinkValues v;
     v.prevPage = parts[1];
@@ -90,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sw.vor = control & 0x20;
     sw.akt = control & 0x40;
     sw.nach = control & 0x80;
-    const Mode mode = (control / 5) % 2 ? Mode::PerLink : Mode::OneFile;
+    const Mode mode = control & 1 ? Mode::PerLink : Mode::OneFile;
 
     const std::string out = fillLine(line, v, sw, mode);
 
@@ -100,29 +89,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // switches off.
     Switches noPages = sw;
     noPages.datVor = noPages.datNach = false;
-    FUZZ_CHECK(fillLine(line, v, sw, Mode::OneFile) ==
-               fillLine(line, v, noPages, Mode::PerLink));
-    // A line without placeholders stays as it is.
-    if (std::none_of(line.begin(), line.end(), [](char ch) {
-            return std::find(std::begin(kPlaceholders), std::end(kPlaceholders), ch) !=
-                   std::end(kPlaceholders);
-        }))
-        FUZZ_CHECK(out == line);
-    // The last pass leaves only the '$' its own value brought in.
-    if (sw.nach && count(v.nextName, NextNameChar) == 0)
-        FUZZ_CHECK(count(out, NextNameChar) == 0);
-    // The section sign: after its own pass only names can bring it back.
-    if (sw.akt && count(v.name, CurrentNameChar) == 0 && count(v.nextName, CurrentNameChar) == 0)
-        FUZZ_CHECK(count(out, CurrentNameChar) == 0);
-    // A switch that is off keeps its character: every one in the line is still there.
-    for (char p : kPlaceholders) {
-        const bool on = p == PrevPageChar    ? sw.datVor && mode == Mode::PerLink
-                        : p == NextPageChar  ? sw.datNach && mode == Mode::PerLink
-                        : p == PrevNameChar  ? sw.vor
-                        : p == CurrentNameChar ? sw.akt
-                                               : sw.nach;
-        if (!on)
-            FUZZ_CHECK(count(out, p) >= count(line, p));
+    FUZZ_CHECK(fillLine(line, v, sw, Mode::OneFile) == fillLine(line, v, noPages, Mode::PerLink));
+    // Where the values hold no placeholder, the result is that of the five passes.
+    if (plain(v.prevPage) && plain(v.nextPage) && plain(v.prevName) && plain(v.name) &&
+        plain(v.nextName)) {
+        const bool perLink = mode == Mode::PerLink;
+        std::string passes(line);
+        passes = pass(passes, "#", perLink && sw.datVor, v.prevPage);
+        passes = pass(passes, "|", perLink && sw.datNach, v.nextPage);
+        passes = pass(passes, "%", sw.vor, v.prevName);
+        passes = pass(passes, CurrentNameChar, sw.akt, v.name);
+        passes = pass(passes, "$", sw.nach, v.nextName);
+        FUZZ_CHECK(out == passes);
     }
+    // Whatever the values hold, each is inserted as it is: with every switch on and all
+    // values the same text, the line's pieces stand between copies of it.
+    const LinkValues same{parts[1], parts[1], parts[1], parts[1], parts[1]};
+    std::string expected;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.substr(i).starts_with(CurrentNameChar)) {
+            expected += parts[1];
+            ++i;
+        } else if (std::string_view("#|%$").find(line[i]) != std::string_view::npos) {
+            expected += parts[1];
+        } else {
+            expected += line[i];
+        }
+    }
+    FUZZ_CHECK(fillLine(line, same, Switches{}, Mode::PerLink) == expected);
     return 0;
 }

@@ -5,10 +5,12 @@
 // The paths a project names are kept inside a scratch folder (no absolute paths, no
 // ".."), so that the loader only ever opens the fixtures made here and never a device
 // that would block or never end.
+#include "codepage.h"
 #include "fuzz_check.h"
 #include "ioerror.h"
 #include "project.h"
 #include "state.h"
+#include "templates.h"
 #include "textfile.h"
 
 #include <fcntl.h>
@@ -30,16 +32,11 @@ namespace {
 std::string gDir; // scratch folder, no trailing '/'
 
 const char kHeader[] = "<html>\n<body>\n";
-const char kLink[] = "<a href=\"\xA7\">\xA7</a>\r\n| # % $\r\n";
+const char kLink[] = "<a href=\"\xA7\">\xA7</a>\r\n| # % $\r\n"; // Windows-1252
 const char kFooter[] = "</body>\r</html>"; // lone CR, no final line end
 
 void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void makeFixtures() {
@@ -70,12 +67,14 @@ bool isGermanMessage(const std::string& m) {
            (m.rfind("E/A-Fehler ", 0) == 0 && m.size() > 11);
 }
 
-// The first seven lines of a project as the loader reads them.
+// The first seven lines of a project as the loader reads them: the whole file decoded.
 std::vector<std::string> projectLines(const std::string& bytes) {
     LineReader r = LineReader::fromBytes(bytes);
     std::vector<std::string> lines;
-    for (int i = 0; i < 7; ++i)
+    while (!r.atEnd())
         lines.push_back(r.readLine());
+    codepage::decodeLines(lines);
+    lines.resize(7);
     return lines;
 }
 
@@ -120,7 +119,7 @@ void loadArbitrary(const std::string& bytes, const std::vector<std::string>& lin
 void roundTrip(const std::vector<std::string>& lines) {
     const std::string fixtures[] = {"", gDir + "/h.txt", gDir + "/l.txt", gDir + "/f.txt"};
     const std::string texts[] = {"", editorText({"<html>", "<body>"}),
-                                 editorText({"<a href=\"\xA7\">\xA7</a>", "| # % $"}),
+                                 editorText({"<a href=\"\u00A7\">\u00A7</a>", "| # % $"}),
                                  editorText({"</body></html>"})};
     auto pick = [&](const std::string& l) {
         return l.empty() ? 0u : static_cast<unsigned char>(l[0]) % 4u;
@@ -139,7 +138,7 @@ void roundTrip(const std::vector<std::string>& lines) {
 
     const std::string prj = gDir + "/rt.prj";
     SaveProject(ws, prj);
-    FUZZ_CHECK(slurp(prj) == projectText(ws));
+    FUZZ_CHECK(readTemplateFile(prj, "") == projectText(ws));
 
     Workspace back = Workspace::startState(gDir);
     back.mode = ws.mode == Mode::PerLink ? Mode::OneFile : Mode::PerLink;

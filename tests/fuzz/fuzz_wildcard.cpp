@@ -13,13 +13,21 @@ using linkwerk::codepage::foldCase;
 
 namespace {
 
-bool same(char a, char b) {
-    return foldCase(static_cast<unsigned char>(a)) == foldCase(static_cast<unsigned char>(b));
+std::u32string codePoints(std::string_view utf8) {
+    std::u32string out;
+    char32_t cp;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t len = linkwerk::codepage::decodeUtf8(utf8, i, cp);
+        FUZZ_CHECK(len > 0);
+        out += cp;
+        i += len;
+    }
+    return out;
 }
 
 // Straight from the definition: '*' any run, '?' any one character, others equal
 // without regard to case.
-bool reference(std::string_view p, std::string_view s) {
+bool reference(std::u32string_view p, std::u32string_view s) {
     if (p.empty())
         return s.empty();
     if (p[0] == '*') {
@@ -30,30 +38,31 @@ bool reference(std::string_view p, std::string_view s) {
     }
     if (s.empty())
         return false;
-    if (p[0] == '?' || same(p[0], s[0]))
+    if (p[0] == '?' || foldCase(p[0]) == foldCase(s[0]))
         return reference(p.substr(1), s.substr(1));
     return false;
 }
 
 // A pattern ending in ".*" also takes names without a dot.
-bool referenceMatch(std::string_view p, std::string_view s) {
+bool referenceMatch(std::string_view pu, std::string_view su) {
+    const std::u32string p = codePoints(pu), s = codePoints(su);
     if (reference(p, s))
         return true;
-    return p.size() >= 2 && p.substr(p.size() - 2) == ".*" &&
-           s.find('.') == std::string_view::npos && reference(p.substr(0, p.size() - 2), s);
+    return p.size() >= 2 && p.substr(p.size() - 2) == U".*" && s.find('.') == std::u32string::npos &&
+           reference(std::u32string_view(p).substr(0, p.size() - 2), s);
 }
 
 // Capital letters for ASCII and the letters of Windows-1252 (ä -> Ä, š -> Š, ÿ -> Ÿ).
 std::string upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
-            c = static_cast<char>(b - 32);
-        else if (b == 0x9A || b == 0x9C || b == 0x9E)
-            c = static_cast<char>(b - 16);
-        else if (b == 0xFF)
-            c = '\x9F';
+    std::string out;
+    for (char32_t c : codePoints(s)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            c -= 32;
+        else if (c == 0x161 || c == 0x153 || c == 0x17E)
+            c -= 1;
+        else if (c == 0xFF)
+            c = 0x178;
+        linkwerk::codepage::appendUtf8(out, c);
     }
     return out;
 }
@@ -65,15 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t split = data[0] % (rest.size() + 1);
-    const std::string_view pattern = rest.substr(0, split);
-    const std::string_view name = rest.substr(split);
+    // Names and patterns are UTF-8 inside the program.
+    const std::string patternText = linkwerk::codepage::fromFileSystem(rest.substr(0, split));
+    const std::string nameText = linkwerk::codepage::fromFileSystem(rest.substr(split));
+    const std::string_view pattern = patternText, name = nameText;
 
     const bool got = linkwerk::wildcardMatch(pattern, name);
     // The recursive reference is exponential in the number of stars: short inputs only.
     if (pattern.size() <= 12 && name.size() <= 24) {
         FUZZ_CHECK(got == referenceMatch(pattern, name));
         // A plain match stays a match with a star appended.
-        if (reference(pattern, name))
+        if (reference(codePoints(pattern), codePoints(name)))
             FUZZ_CHECK(linkwerk::wildcardMatch(std::string(pattern) + "*", name));
     }
 
