@@ -923,7 +923,11 @@ void TForm1::refreshPreview() {
         for (int row = 0; row < std::min(total, shown + 1); ++row)
             page.files.push_back(fromQt(listItem(row)));
         count = static_cast<std::size_t>(shown);
-        name = toQt(paths::fileName(page.state.OutputPath));
+        // Before a file is chosen the target is a folder: the page has no name yet.
+        const std::string target = firstPagePath(page);
+        name = target.empty() || target.back() == '/' || paths::isDirectory(target)
+                   ? QStringLiteral("Eine Datei")
+                   : toQt(paths::fileName(target));
         if (total > shown)
             note = QStringLiteral("Gezeigt sind die ersten %1 von %2 Einträgen; %3 weitere "
                                   "sind hier ausgelassen und werden mitgeschrieben.")
