@@ -11,6 +11,7 @@ packages=(
     python3
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc zsh
     dpkg-dev file
+    fonts-liberation2
 )
 run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive

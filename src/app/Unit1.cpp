@@ -7,12 +7,16 @@
 #include "filelistview.h"
 #include "foldertree.h"
 #include "helpwindow.h"
+#include "presetfiles.h"
+#include "previewwindow.h"
 #include "progressrun.h"
 
+#include "codepage.h"
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
 #include "paths.h"
+#include "presets.h"
 #include "project.h"
 #include "templates.h"
 
@@ -22,11 +26,14 @@
 #include <QFileSystemModel>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <exception>
@@ -48,6 +55,14 @@ const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
 const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+// The preview waits this long after a change for the next one before it renders, and
+// shows at most this many entries of a one-file page: rendering more HTML would make it
+// lag behind the keyboard (see bench/preview_bench.cpp).
+constexpr int PreviewDelayMs = 30;
+constexpr int PreviewEntries = 200;
+
+// The program's own address, named in the Info box.
+const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
 
 // Fonts of the layout, in pixels; a control without an entry takes its parent's font.
 struct FontNote {
@@ -105,6 +120,8 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     createMenuEntries();
     createStatusBar();
     applyFonts();
+    fitCaptions();
+    setTabOrder();
 
     for (auto* speedButton : {ui->SpeedButton1, ui->SpeedButton3, ui->SpeedButton6})
         speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
@@ -120,68 +137,81 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     connect(folderModel_->folders(), &QFileSystemModel::directoryLoaded, this,
             [this](const QString& loaded) {
                 if (treePath_.startsWith(loaded))
-                    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+                    scrollTreeToFolder();
             });
-    // Tabs of the templates as wide as eight spaces, as in a plain text editor.
-    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
+    // Tabs of the templates as wide as eight spaces, as in a plain text editor. Tab moves
+    // on to the next control as everywhere else; Ctrl+Tab types a tab (eventFilter).
+    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2}) {
         memo->setTabStopDistance(8 * memo->fontMetrics().horizontalAdvance(u' '));
+        memo->installEventFilter(this);
+    }
 
     for (QWidget* w : ui->Form1Client->findChildren<QWidget*>())
         baseGeometry_.insert(w, w->geometry());
     ui->Form1Client->installEventFilter(this);
+    // Below this size controls would be cut off: the layout only ever grows.
+    ui->Form1Client->setMinimumSize(
+        ui->Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight)).size());
 
     connectHandlers();
     FormCreate();
     setDefaultSize();
+    watchControlsForPreview();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go after this window's own part: their last signals find no preview.
+    for (const QMetaObject::Connection& watch : previewWatches_)
+        disconnect(watch);
+}
 
 void TForm1::createMenuEntries() {
     // The separator closes the Datei menu; it has a name like every entry of the menu.
     QAction* separator = ui->Datei1->addSeparator();
     separator->setObjectName(QStringLiteral("N1"));
+    // Qt hides a separator at the end of a menu unless told not to.
+    ui->Datei1->setSeparatorsCollapsible(false);
 
     // "Optionen" between "Generieren" and "Hilfe": the charset of the pages and whether
     // names are inserted in the form their place in the HTML needs.
-    auto* options = new QMenu(QStringLiteral("Optionen"), ui->MainMenu1);
+    auto* options = new QMenu(QStringLiteral("&Optionen"), ui->MainMenu1);
     options->setObjectName(QStringLiteral("Optionen1"));
     ui->MainMenu1->insertMenu(ui->About1->menuAction(), options);
-    QMenu* charset = options->addMenu(QStringLiteral("Zeichensatz"));
+    QMenu* charset = options->addMenu(QStringLiteral("&Zeichensatz"));
     charset->setObjectName(QStringLiteral("Zeichensatz1"));
     auto* charsets = new QActionGroup(this);
     charsets->setExclusive(true);
-    windows1252_ = charset->addAction(QStringLiteral("Windows-1252"));
+    windows1252_ = charset->addAction(QStringLiteral("&Windows-1252"));
     windows1252_->setObjectName(QStringLiteral("Windows12521"));
-    utf8_ = charset->addAction(QStringLiteral("UTF-8"));
+    utf8_ = charset->addAction(QStringLiteral("&UTF-8"));
     utf8_->setObjectName(QStringLiteral("UTF81"));
     for (QAction* entry : {windows1252_, utf8_}) {
         entry->setCheckable(true);
         charsets->addAction(entry);
     }
-    escapeNames_ = options->addAction(QStringLiteral("Namen kodieren"));
+    escapeNames_ = options->addAction(QStringLiteral("&Namen kodieren"));
     escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
     escapeNames_->setCheckable(true);
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
-                                  QStringLiteral("Info"), this);
+                                  QStringLiteral("&Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
 
     // Then how "Einlesen" lists.
     optionsMenu_ = options;
     optionsMenu_->addSeparator();
-    subfolders_ = optionsMenu_->addAction(QStringLiteral("Unterordner einbeziehen"));
+    subfolders_ = optionsMenu_->addAction(QStringLiteral("&Unterordner einbeziehen"));
     subfolders_->setObjectName(QStringLiteral("Unterordner1"));
     subfolders_->setCheckable(true);
-    QMenu* sorting = optionsMenu_->addMenu(QStringLiteral("Sortierung"));
+    QMenu* sorting = optionsMenu_->addMenu(QStringLiteral("&Sortierung"));
     sorting->setObjectName(QStringLiteral("Sortierung1"));
     sortOrders_ = new QActionGroup(this);
     const std::pair<const char*, QString> orders[] = {
-        {"SortName1", QStringLiteral("Name")},
-        {"SortNatuerlich1", QStringLiteral("Natürlich")},
-        {"SortDatum1", QStringLiteral("Datum")},
-        {"SortGroesse1", QStringLiteral("Größe")},
+        {"SortName1", QStringLiteral("&Name")},
+        {"SortNatuerlich1", QStringLiteral("Na&türlich")},
+        {"SortDatum1", QStringLiteral("&Datum")},
+        {"SortGroesse1", QStringLiteral("&Größe")},
     };
     for (const auto& [name, text] : orders) {
         QAction* order = sorting->addAction(text);
@@ -190,9 +220,21 @@ void TForm1::createMenuEntries() {
         sortOrders_->addAction(order);
     }
     sorting->addSeparator();
-    descending_ = sorting->addAction(QStringLiteral("Absteigend"));
+    descending_ = sorting->addAction(QStringLiteral("&Absteigend"));
     descending_->setObjectName(QStringLiteral("Absteigend1"));
     descending_->setCheckable(true);
+
+    createPresetMenu();
+}
+
+// "Datei > Vorlagen": one entry for each template set built into the program.
+void TForm1::createPresetMenu() {
+    QMenu* presets = ui->Datei1->addMenu(QStringLiteral("&Vorlagen"));
+    presets->setObjectName(QStringLiteral("Vorlagen1"));
+    for (const Preset& preset : builtInPresets()) {
+        QAction* entry = presets->addAction(toQt(preset.name));
+        connect(entry, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
+    }
 }
 
 void TForm1::createStatusBar() {
@@ -233,6 +275,82 @@ void TForm1::applyFonts() {
     }
 }
 
+// Captions the layout made for a narrower font (MS Sans Serif) may not fit with the fonts
+// at hand: a control whose caption would be cut takes the free room to its right, and
+// where there is none its font gets smaller until the caption fits.
+void TForm1::fitCaptions() {
+    const QList<QWidget*> captioned = {
+        ui->Label1,       ui->Button1,        ui->CheckBoxvor,     ui->CheckBoxakt,
+        ui->CheckBoxnach, ui->CheckBoxDatvor, ui->CheckBoxDatnach, ui->Label2,
+        ui->Button3,      ui->BitBtn1,        ui->RadioButton1,    ui->RadioButton2,
+    };
+    for (QWidget* w : captioned) {
+        QWidget* parent = w->parentWidget();
+        const QRect box = w->geometry();
+        // The free room: up to the next control on the same rows, or the end of the group
+        // the control lies in (its parent's, or the group it is placed over).
+        int limit = parent->contentsRect().right() - 3;
+        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == w || other->isWindow())
+                continue;
+            if (o.contains(box))
+                limit = std::min(limit, o.right() - 4);
+            else if (o.left() > box.left() && o.top() <= box.bottom() && o.bottom() >= box.top())
+                limit = std::min(limit, o.left() - 2);
+        }
+        const auto wanted = [w] {
+            // QLabel reports its whole text, buttons their text plus frame or indicator.
+            return w->sizeHint();
+        };
+        if (wanted().width() > box.width())
+            w->resize(std::clamp(wanted().width(), box.width(), limit - box.left() + 1),
+                      box.height());
+        QFont f = w->font();
+        while ((wanted().width() > w->width() || wanted().height() > w->height() + 4) &&
+               f.pixelSize() > 8) {
+            f.setPixelSize(f.pixelSize() - 1);
+            w->setFont(f);
+        }
+        if (w->width() > box.width())
+            w->resize(std::max(box.width(), wanted().width()), box.height());
+    }
+}
+
+void TForm1::setTabOrder() {
+    // The layout's reading order: the explorer column top to bottom, then each editor
+    // after its two buttons, the switches after the header, the output commands last.
+    const QList<QWidget*> order = {
+        ui->DriveComboBox1,  ui->DirectoryListBox1, ui->ComboBox1,    ui->Button1,
+        ui->ListBox1,        ui->SpeedButton1,      ui->SpeedButton2, ui->Memo1,
+        ui->CheckBoxvor,     ui->CheckBoxakt,       ui->CheckBoxnach, ui->CheckBoxDatvor,
+        ui->CheckBoxDatnach, ui->EditHomeUrl,       ui->SpeedButton3, ui->SpeedButton4,
+        ui->Memo3,           ui->SpeedButton6,      ui->SpeedButton5, ui->Memo2,
+        ui->Button3,         ui->BitBtn1,           ui->RadioButton1, ui->RadioButton2,
+    };
+    for (QWidget* w : order)
+        if (w->focusPolicy() == Qt::NoFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Qt lets Tab reach only the checked button of an exclusive group; here Tab visits
+    // both modes like every other control, so the two exclude each other by hand: checking
+    // one unchecks the other, and a click never leaves neither checked.
+    const std::pair<QRadioButton*, QRadioButton*> modes[] = {{ui->RadioButton1, ui->RadioButton2},
+                                                             {ui->RadioButton2, ui->RadioButton1}};
+    for (const auto& [mode, other] : modes) {
+        mode->setAutoExclusive(false);
+        connect(mode, &QRadioButton::toggled, other, [other = other](bool on) {
+            if (on)
+                other->setChecked(false);
+        });
+        connect(mode, &QRadioButton::clicked, mode, [mode = mode](bool on) {
+            if (!on)
+                mode->setChecked(true);
+        });
+    }
+}
+
 void TForm1::setDefaultSize() {
     move(17, 80);
     resize(ClientWidth, ClientHeight);
@@ -251,9 +369,13 @@ void TForm1::connectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->ListBox1, &FileListView::listChanged, this,
             [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
+    // Enter in the filter box reads the folder, as the button does.
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
+    connect(ui->ImBrowser1, &QAction::triggered, this, &TForm1::ImBrowser1Click);
+    connect(ui->Vorschau1, &QAction::triggered, this, &TForm1::Vorschau1Click);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -341,14 +463,22 @@ void TForm1::showTreeFolder(const QString& folder) {
     if (index.isValid()) {
         ui->DirectoryListBox1->setCurrentIndex(index);
         ui->DirectoryListBox1->expand(index);
-        ui->DirectoryListBox1->scrollTo(index);
+        scrollTreeToFolder();
     }
+}
+
+// The selected folder in the middle of the tree, so that its subfolders show below it.
+void TForm1::scrollTreeToFolder() {
+    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex(),
+                                    QAbstractItemView::PositionAtCenter);
 }
 
 // ---------------------------------------------------------------------------------------
 // Commands
 
 void TForm1::command(const std::function<void()>& body) {
+    // The message of an earlier command no longer holds.
+    statusText_->clear();
     try {
         body();
     } catch (const IoError& error) {
@@ -420,9 +550,61 @@ void TForm1::Generate() {
                     .arg(result.written));
             break;
         case GenerateOutcome::Done:
+            if (ws_.mode == Mode::OneFile)
+                showStatusText(
+                    QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_))));
+            else
+                showStatusText(QStringLiteral("%1 Seite(n) geschrieben in %2")
+                                   .arg(result.written)
+                                   .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
+            break;
         case GenerateOutcome::Declined:
             break;
         }
+        if (result.written > 0)
+            lastPage_ = pathToQt(firstPagePath(ws_));
+    });
+}
+
+void TForm1::ImBrowser1Click() {
+    command([this] {
+        if (lastPage_.isEmpty()) {
+            dialogs_.information(
+                this, InformationCaption,
+                QStringLiteral("Es wurde noch keine Seite geschrieben. Bitte erst Generieren!"));
+            return;
+        }
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_)))
+            showError(QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_);
+    });
+}
+
+void TForm1::applyPreset(const Preset& preset) {
+    command([this, &preset] {
+        readControls();
+        linkwerk::applyPreset(ws_, preset);
+        // Replaced through the editors' undo history: Ctrl+Z brings the old text back.
+        for (const TemplateEditor which : templateEditors) {
+            const QString text = editorToQt(editorTextOf(ws_, which));
+            QPlainTextEdit* memo = editor(which);
+            if (plainText(memo) == text)
+                continue;
+            QTextCursor cursor(memo->document());
+            cursor.select(QTextCursor::Document);
+            cursor.insertText(text);
+        }
+        ui->CheckBoxvor->setChecked(ws_.switches.vor);
+        ui->CheckBoxakt->setChecked(ws_.switches.akt);
+        ui->CheckBoxnach->setChecked(ws_.switches.nach);
+        ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
+        ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
+        ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
+        (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
+        (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
+        escapeNames_->setChecked(ws_.settings.escapeNames);
+        QString name = toQt(preset.name);
+        name.remove(u'&');
+        showStatusText(QStringLiteral("Vorlagensatz „%1“ übernommen.").arg(name));
     });
 }
 
@@ -538,7 +720,7 @@ void TForm1::Info1Click() {
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
                        "Freie Software, ohne jede Gewähr.\n\n%2")
-            .arg(QStringLiteral(LINKWERK_VERSION), toQt(defaultHomeUrl())));
+            .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
 }
 
 void TForm1::Hilfe1Click() {
@@ -655,6 +837,15 @@ QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Form1Client && event->type() == QEvent::Resize)
         stretchLayout();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* memo = qobject_cast<QPlainTextEdit*>(watched);
+        if (memo != nullptr && key->key() == Qt::Key_Tab &&
+            key->modifiers() == Qt::ControlModifier) {
+            memo->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -695,6 +886,166 @@ void TForm1::stretchLayout() {
     place(ui->RadioButton1, dx, dy, 0, 0);
     place(ui->RadioButton2, dx, dy, 0, 0);
     place(ui->Label6, 0, 0, right, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Vorschau
+
+void TForm1::Vorschau1Click() {
+    if (preview_ == nullptr) {
+        preview_ = new PreviewWindow(this);
+        connect(preview_, &PreviewWindow::linkClicked, this, &TForm1::previewLinkClicked);
+    }
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+    refreshPreview();
+}
+
+PreviewWindow* TForm1::preview() const {
+    return preview_;
+}
+
+void TForm1::watchControlsForPreview() {
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(PreviewDelayMs);
+    connect(&previewTimer_, &QTimer::timeout, this, &TForm1::refreshPreview);
+    const auto watch = [this](auto* sender, auto signal) {
+        previewWatches_.append(connect(sender, signal, this, &TForm1::schedulePreview));
+    };
+    for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
+        watch(memo, &QPlainTextEdit::textChanged);
+    for (QCheckBox* box : {ui->CheckBoxvor, ui->CheckBoxakt, ui->CheckBoxnach, ui->CheckBoxDatvor,
+                           ui->CheckBoxDatnach})
+        watch(box, &QCheckBox::toggled);
+    watch(ui->EditHomeUrl, &QLineEdit::textChanged);
+    watch(ui->RadioButton2, &QRadioButton::toggled);
+    watch(utf8_, &QAction::toggled);
+    watch(escapeNames_, &QAction::toggled);
+    QAbstractItemModel* list = ui->ListBox1->model();
+    watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);
+    watch(list, &QAbstractItemModel::modelReset);
+    watch(list, &QAbstractItemModel::rowsInserted);
+    watch(list, &QAbstractItemModel::rowsRemoved);
+    watch(list, &QAbstractItemModel::rowsMoved);
+    watch(list, &QAbstractItemModel::dataChanged);
+    watch(list, &QAbstractItemModel::layoutChanged);
+}
+
+void TForm1::schedulePreview() {
+    if (preview_ != nullptr && preview_->isVisible())
+        previewTimer_.start();
+}
+
+QString TForm1::listItem(int row) const {
+    const QAbstractItemModel* list = ui->ListBox1->model();
+    return list->data(list->index(row, 0)).toString();
+}
+
+// The page of list entry `row`, below the output folder.
+std::string TForm1::listPage(int row) const {
+    const std::string_view name = ws_.files.name(static_cast<std::size_t>(row));
+    return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name));
+}
+
+int TForm1::listCount() const {
+    return ui->ListBox1->model()->rowCount();
+}
+
+// Renders the page Generieren would write with the controls as they stand, through the
+// core's own page renderer. Only the entries the page shows are taken from the list.
+void TForm1::refreshPreview() {
+    if (preview_ == nullptr || !preview_->isVisible())
+        return;
+    previewTimer_.stop();
+    Workspace page;
+    page.state = ws_.state;
+    page.currentDir = ws_.currentDir;
+    page.header = editorFromQt(plainText(ui->Memo1));
+    page.linkTemplate = editorFromQt(plainText(ui->Memo3));
+    page.footer = editorFromQt(plainText(ui->Memo2));
+    page.switches.vor = ui->CheckBoxvor->isChecked();
+    page.switches.akt = ui->CheckBoxakt->isChecked();
+    page.switches.nach = ui->CheckBoxnach->isChecked();
+    page.switches.datVor = ui->CheckBoxDatvor->isChecked();
+    page.switches.datNach = ui->CheckBoxDatnach->isChecked();
+    page.homeUrl = fromQt(ui->EditHomeUrl->text());
+    page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    page.settings.escapeNames = escapeNames_->isChecked();
+
+    const FileList& files = ws_.files;
+    page.files.reset(files.folder(), files.withSubfolders());
+    const auto take = [&](int row) {
+        const auto r = static_cast<std::size_t>(row);
+        page.files.add(files.name(r));
+        if (!ws_.rawNames.empty())
+            if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
+                page.rawNames.insert(*it);
+    };
+    const int total = listCount();
+    QString name, note;
+    std::size_t item = 0, count = 0;
+    if (page.mode == Mode::OneFile) {
+        const int shown = std::min(total, PreviewEntries);
+        // One entry more than shown: it is the last shown entry's neighbour.
+        for (int row = 0; row < std::min(total, shown + 1); ++row)
+            take(row);
+        count = static_cast<std::size_t>(shown);
+        // Before a file is chosen the target is a folder: the page has no name yet.
+        const std::string target = firstPagePath(page);
+        name = target.empty() || target.back() == '/' || paths::isDirectory(target)
+                   ? QStringLiteral("Eine Datei")
+                   : toQt(paths::fileName(target));
+        if (total > shown)
+            note = QStringLiteral("Gezeigt sind die ersten %1 von %2 Einträgen; %3 weitere "
+                                  "sind hier ausgelassen und werden mitgeschrieben.")
+                       .arg(shown)
+                       .arg(total)
+                       .arg(total - shown);
+    } else if (total == 0) {
+        preview_->showPage(QStringLiteral("keine Seite"), QString(),
+                           QStringLiteral("Die Liste ist leer: Pro Link entsteht keine Seite."));
+        return;
+    } else {
+        int row = ui->ListBox1->currentIndex().row();
+        if (row < 0 || row >= total)
+            row = 0;
+        const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
+        for (int r = first; r <= last; ++r)
+            take(r);
+        item = static_cast<std::size_t>(row - first);
+        name = toQt(listPage(row));
+    }
+    // The text as a browser decodes the bytes: in Windows-1252 the character references
+    // written for what the code page cannot hold show as such.
+    const std::string bytes = renderPage(page, item, count);
+    preview_->showPage(
+        name,
+        toQt(page.settings.charset == Charset::Utf8 ? bytes : codepage::fromWindows1252(bytes)),
+        note);
+}
+
+// A link of the preview to a neighbour's page moves the preview, and the selection of
+// ListBox1, to that entry.
+void TForm1::previewLinkClicked(const QUrl& url) {
+    if (!ui->RadioButton2->isChecked())
+        return;
+    const QString target = url.path(QUrl::FullyDecoded);
+    const int total = listCount();
+    int row = ui->ListBox1->currentIndex().row();
+    if (row < 0 || row >= total)
+        row = 0;
+    for (const int neighbour : {row - 1, row + 1}) {
+        if (neighbour < 0 || neighbour >= total)
+            continue;
+        const std::string here(paths::folderPartWithSlash(listPage(row)));
+        const std::string page = paths::relativePath(here, listPage(neighbour));
+        if (toQt(page) == target) {
+            ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));
+            return;
+        }
+    }
 }
 
 } // namespace linkwerk::app

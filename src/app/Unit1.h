@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -28,11 +29,16 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 
+namespace linkwerk {
+struct Preset;
+}
+
 namespace linkwerk::app {
 
 class Dialogs;
 class FolderTreeModel;
 class HelpWindow;
+class PreviewWindow;
 
 // What the window takes from its surroundings; the defaults are those of a normal start.
 struct FormOptions {
@@ -62,6 +68,15 @@ public:
     void BitBtn1Click();
     void Gererieren1Click();
     void Generate();
+    void ImBrowser1Click();
+    void Vorschau1Click();
+    // Fills the editors and settings from a template set ("Datei > Vorlagen").
+    void applyPreset(const Preset& preset);
+
+    // The preview window while it is open (for tests).
+    PreviewWindow* preview() const;
+    // Whether a change waits for the preview to render it.
+    bool previewPending() const { return previewTimer_.isActive(); }
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -83,6 +98,10 @@ private:
     void createMenuEntries();
     void createStatusBar();
     void applyFonts();
+    void fitCaptions();
+    void setTabOrder();
+    void createPresetMenu();
+    void watchControlsForPreview();
     void setDefaultSize();
     void connectHandlers();
     void stretchLayout();
@@ -107,7 +126,18 @@ private:
     void showStatusText(const QString& text);
     void showProject();
     void showTreeFolder(const QString& folder);
+    void scrollTreeToFolder();
     void treeCurrentChanged(const QModelIndex& current);
+
+    // The preview follows every control: a change starts a short timer, and the page is
+    // rendered once the changes pause.
+    void schedulePreview();
+    void refreshPreview();
+    void previewLinkClicked(const QUrl& url);
+    // Text of row `row` of ListBox1; the number of rows; the current row or -1.
+    std::string listPage(int row) const;
+    QString listItem(int row) const;
+    int listCount() const;
 
     QPlainTextEdit* editor(TemplateEditor which) const;
 
@@ -135,6 +165,10 @@ private:
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     QPointer<HelpWindow> help_;
+    QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
+    QPointer<PreviewWindow> preview_;
+    QTimer previewTimer_;
+    QList<QMetaObject::Connection> previewWatches_;
     QHash<QWidget*, QRect> baseGeometry_;
 };
 

@@ -22,7 +22,8 @@ public:
         setMouseTracking(true);
         // Reachable with the arrow keys like any entry of the menu.
         setFocusPolicy(Qt::StrongFocus);
-        auto* caption = new QLabel(action->text(), this);
+        // The caption without its "&": the menu itself answers the accelerator key.
+        auto* caption = new QLabel(action->iconText(), this);
         auto* picture = new QLabel(this);
         picture->setPixmap(banner);
         auto* layout = new QHBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -58,6 +59,10 @@ bool QtDialogs::question(QWidget* parent, const QString& caption, const QString&
     message.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
     message.setDefaultButton(QMessageBox::No);
     return message.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace linkwerk::app

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace linkwerk::app {
@@ -27,6 +28,9 @@ public:
     virtual void error(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Question icon, buttons "Ja" and "Nein" ("Nein" the default); true for "Ja".
     virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
+
+    // Hands a page to the desktop's browser; false when none could be started.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 // QFileDialog and QMessageBox.
@@ -39,6 +43,7 @@ public:
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
     bool question(QWidget* parent, const QString& caption, const QString& text) override;
+    bool openUrl(const QUrl& url) override;
 };
 
 } // namespace linkwerk::app

@@ -22,6 +22,9 @@ public:
     void showContents();
     QTextBrowser* browser() const { return browser_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QUrl contents_;
     QTextBrowser* browser_;

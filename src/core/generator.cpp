@@ -556,4 +556,50 @@ std::string outputDialogFolder(const Workspace& ws) {
     return perLinkFolder(ws);
 }
 
+std::string firstPagePath(const Workspace& ws) {
+    if (ws.mode == Mode::OneFile)
+        return paths::resolve(ws.currentDir, ws.state.OutputPath);
+    if (ws.files.empty())
+        return {};
+    const std::string_view name = ws.files.name(0);
+    return paths::withTrailingSlash(perLinkFolder(ws)) +
+           pageName(ws.files.withSubfolders() ? name : paths::fileName(name));
+}
+
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
+    // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
+    // memory instead of a file.
+    const bool perLink = ws.mode == Mode::PerLink;
+    const std::vector<CompiledLine> lines = compile(ws, ws.mode);
+    const std::string outFolder = perLink ? paths::withTrailingSlash(perLinkFolder(ws))
+                                          : std::string(paths::folderPartWithSlash(paths::resolve(
+                                                ws.currentDir, ws.state.OutputPath)));
+    const ListNames list(ws, perLink, outFolder);
+    const Frame frame(ws, list, lines);
+    const std::size_t n = ws.files.size();
+    std::string text;
+    Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
+    const bool escape = ws.settings.escapeNames;
+    const auto append = [&](std::size_t i) {
+        list.valuesFor(i, ws.homeUrl, values, scratch);
+        for (const auto& line : lines) {
+            line.fill(text, values, escape);
+            text += "\r\n";
+        }
+    };
+    if (!perLink)
+        for (std::size_t i = 0; i < std::min(count, n); ++i)
+            append(i);
+    else if (item < n)
+        append(item);
+    std::string page = frame.head;
+    if (frame.asIs)
+        page += text;
+    else
+        codepage::appendEncoded(page, text, frame.charset);
+    page += frame.foot;
+    return page;
+}
+
 } // namespace linkwerk

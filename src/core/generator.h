@@ -87,6 +87,16 @@ std::string perLinkFolder(const Workspace& ws);
 // folder with one trailing '/' in per-link mode.
 std::string outputTargetFor(Mode mode, std::string_view chosenPath);
 
+// The page a run of the current mode writes first, as an absolute path: the one-file
+// target, or the page of the first item in per-link mode (empty for an empty list).
+std::string firstPagePath(const Workspace& ws);
+
+// The page Generieren would write, in memory, byte for byte as it would be written.
+// One-file mode: the header, the template for the first `count` items of the list and
+// the footer; an item after the last one shown is still its neighbour. Per-link mode:
+// the page of item `item`. Reads and writes no file.
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count);
+
 // The folder the output dialog opens in: the output folder of OutputPath.
 std::string outputDialogFolder(const Workspace& ws);
 

@@ -21,7 +21,8 @@ std::string defaultFooterText() {
 }
 
 std::string defaultHomeUrl() {
-    return "https://www.example.com/linkwerk/";
+    // Where the one-file page usually lives: the chain of pages leads back to it.
+    return "index.html";
 }
 
 const std::vector<std::string>& defaultFilters() {

@@ -5,24 +5,26 @@
 #include "crossing.h"
 #include "dialogs.h"
 #include "helpwindow.h"
+#include "previewwindow.h"
 #include "progressrun.h"
 
+#include "codepage.h"
 #include "state.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMimeData>
-#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -38,6 +41,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 using linkwerk::app::Dialogs;
@@ -60,6 +64,8 @@ public:
     QStringList answers;
     QList<Request> requests;
     QList<Box> boxes;
+    QList<QUrl> opened; // pages handed to the browser
+    bool browserStarts = true;
 
     QString getOpenFileName(QWidget*, const QString& title, const QString& folder,
                             const QString& filter) override {
@@ -83,6 +89,10 @@ public:
         return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
     }
     QList<bool> questionAnswers;
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return browserStarts;
+    }
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -175,6 +185,13 @@ private slots:
     void layoutAtDefaultSize();
     void growingGivesRoomToListAndEditors();
     void radioButtonsExcludeEachOther();
+    void captionsFitAndWindowKeepsEveryControl();
+    void treeShowsFolderWithRoomBelow();
+
+    void tabOrderVisitsEveryControlOnce();
+    void editorsTabOnCtrlTabTypes();
+    void accelerators();
+    void keysRunCommands();
 
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
@@ -187,6 +204,14 @@ private slots:
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void listArrangedByHand();
     void optionsDecideHowTheListIsRead();
+    void statusSaysWhatGenerierenWrote();
+    void openInBrowser();
+
+    void previewShowsWhatGenerierenWrites_data();
+    void previewShowsWhatGenerierenWrites();
+    void previewLinksMoveToNeighbours();
+    void previewOfHugeListShowsFirstEntries();
+    void presetsFillEditorsAndSettings();
 
     void treeAndDriveSetSourceDir();
 
@@ -350,25 +375,37 @@ void Form1Test::menuOrder() {
         return out;
     };
     auto* datei = w.get<QMenu>("Datei1");
+    auto* generieren = w.get<QMenu>("GenerierenMenu");
     auto* about = w.get<QMenu>("About1");
     auto* options = w.get<QMenu>("Optionen1");
-    QCOMPARE(
-        w.get<QMenuBar>("MainMenu1")->actions(),
-        QList<QAction*>({datei->menuAction(), w.get<QAction>("Gererieren1"), options->menuAction(),
-                         about->menuAction(), w.get<QAction>("Ende2")}));
-    QCOMPARE(options->title(), QStringLiteral("Optionen"));
+    QCOMPARE(w.get<QMenuBar>("MainMenu1")->actions(),
+             QList<QAction*>({datei->menuAction(), generieren->menuAction(), options->menuAction(),
+                              about->menuAction(), w.get<QAction>("Ende2")}));
+    QCOMPARE(datei->title(), QStringLiteral("&Datei"));
+    QCOMPARE(generieren->title(), QStringLiteral("&Generieren"));
+    QCOMPARE(options->title(), QStringLiteral("&Optionen"));
+    QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
+    QCOMPARE(texts(datei->actions()),
+             QStringList({"ProjektLaden1=Projekt &Laden", "Projektspeichern1=Projekt &Speichern",
+                          "-", "=&Vorlagen"}));
+    QCOMPARE(datei->actions()[2]->objectName(), QStringLiteral("N1"));
+    QCOMPARE(datei->actions()[3]->menu(), w.get<QMenu>("Vorlagen1"));
+    QCOMPARE(texts(generieren->actions()),
+             QStringList({"Gererieren1=&Generieren", "Vorschau1=&Vorschau",
+                          "ImBrowser1=Im &Browser öffnen"}));
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"=Zeichensatz", "NamenKodieren1=Namen kodieren", "-",
-                          "Unterordner1=Unterordner einbeziehen", "=Sortierung"}));
+             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren", "-",
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
     QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
-             QStringList({"SortName1=Name", "SortNatuerlich1=Natürlich", "SortDatum1=Datum",
-                          "SortGroesse1=Größe", "-", "Absteigend1=Absteigend"}));
+             QStringList({"SortName1=&Name", "SortNatuerlich1=Na&türlich", "SortDatum1=&Datum",
+                          "SortGroesse1=&Größe", "-", "Absteigend1=&Absteigend"}));
     QVERIFY(w.get<QAction>("SortName1")->isChecked());
     QVERIFY(!w.get<QAction>("Unterordner1")->isChecked() &&
             !w.get<QAction>("Absteigend1")->isChecked());
     QCOMPARE(options->actions().first(), charset->menuAction());
-    QCOMPARE(texts(charset->actions()), QStringList({"Windows12521=Windows-1252", "UTF81=UTF-8"}));
+    QCOMPARE(texts(charset->actions()),
+             QStringList({"Windows12521=&Windows-1252", "UTF81=&UTF-8"}));
     // Start state: Windows-1252, names inserted as they are.
     QVERIFY(w.get<QAction>("Windows12521")->isChecked());
     QVERIFY(!w.get<QAction>("UTF81")->isChecked());
@@ -380,14 +417,14 @@ void Form1Test::menuOrder() {
     QVERIFY(!w.get<QAction>("Windows12521")->isChecked());
     w.trigger("Windows12521");
     QVERIFY(!w.get<QAction>("UTF81")->isChecked());
-    QCOMPARE(datei->title(), QStringLiteral("Datei"));
-    QCOMPARE(about->title(), QStringLiteral("Hilfe"));
-    QCOMPARE(texts(datei->actions()), QStringList({"ProjektLaden1=Projekt Laden",
-                                                   "Projektspeichern1=Projekt Speichern", "-"}));
-    QCOMPARE(datei->actions().last()->objectName(), QStringLiteral("N1"));
-    QCOMPARE(texts(about->actions()), QStringList({"Info1=Info", "Hilfe1=Hilfe"}));
-    QCOMPARE(w.get<QAction>("Gererieren1")->text(), QStringLiteral("Generieren"));
-    QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("Ende"));
+    QCOMPARE(texts(about->actions()), QStringList({"Info1=&Info", "Hilfe1=&Hilfe"}));
+    QCOMPARE(w.get<QAction>("Ende2")->text(), QStringLiteral("&Ende"));
+    // The separator in "Datei" is drawn.
+    w.form->show();
+    datei->popup(QPoint(0, 0));
+    QTRY_VERIFY(datei->isVisible());
+    QVERIFY(datei->actionGeometry(datei->actions()[2]).height() > 0);
+    datei->hide();
 }
 
 void Form1Test::layoutAtDefaultSize_data() {
@@ -432,7 +469,16 @@ void Form1Test::layoutAtDefaultSize() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QCOMPARE(w.form->centralWidget()->size(), QSize(1000, 659));
-    QCOMPARE(w.form->findChild<QWidget*>(control)->geometry(), geometry);
+    auto* widget = w.form->findChild<QWidget*>(control);
+    const QRect actual = widget->geometry();
+    // A caption too wide for the fonts at hand widens its control just enough.
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button != nullptr && !button->text().isEmpty() && actual.width() > geometry.width()) {
+        QCOMPARE(QRect(actual.topLeft(), geometry.size()), geometry);
+        QVERIFY(actual.width() <= button->sizeHint().width());
+    } else {
+        QCOMPARE(actual, geometry);
+    }
     // The status bar runs along the bottom, the whole width, right below the client area.
     auto* status = w.get<QStatusBar>("StatusBar1");
     QCOMPARE(status->width(), 1000);
@@ -470,6 +516,197 @@ void Form1Test::radioButtonsExcludeEachOther() {
         QVERIFY(pressed->isChecked());
         QCOMPARE(one->isChecked() + perLink->isChecked(), 1);
     }
+}
+
+// Every caption shows whole with the fonts at hand (the test also runs with DejaVu fonts
+// only and scaled by QT_SCALE_FACTOR), no widened control runs into another, and the
+// window cannot be made so small that a control is cut off.
+void Form1Test::captionsFitAndWindowKeepsEveryControl() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QWidget* client = w.form->centralWidget();
+    for (QWidget* control : client->findChildren<QWidget*>()) {
+        QString caption;
+        if (const auto* button = qobject_cast<QAbstractButton*>(control))
+            caption = button->text();
+        else if (const auto* label = qobject_cast<QLabel*>(control))
+            caption = control->objectName() == QLatin1String("Label6") ? QString() : label->text();
+        if (caption.isEmpty())
+            continue;
+        const QString name = control->objectName();
+        QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(name));
+        QVERIFY2(control->sizeHint().height() <= control->height() + 4, qPrintable(name));
+        for (QWidget* other :
+             control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == control || o.contains(control->geometry()))
+                continue;
+            // The layout's own check boxes share one pixel row; sideways nothing touches.
+            const QRect mine = control->geometry().adjusted(0, 1, 0, -1);
+            QVERIFY2(!mine.intersects(o), qPrintable(name + u' ' + other->objectName()));
+        }
+        QVERIFY2(control->parentWidget()->rect().contains(control->geometry()), qPrintable(name));
+    }
+    for (QGroupBox* group : client->findChildren<QGroupBox*>())
+        QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width() - 16,
+                 qPrintable(group->objectName()));
+
+    w.form->resize(700, 500);
+    QCoreApplication::processEvents();
+    QVERIFY(client->width() >= 1000);
+    QVERIFY(client->height() >= 659);
+    for (const char* name : {"Button3", "BitBtn1", "RadioButton1", "RadioButton2", "Memo2"})
+        QVERIFY2(client->rect().contains(w.get<QWidget>(name)->geometry().translated(
+                     w.get<QWidget>(name)->parentWidget()->mapTo(client, QPoint(0, 0)))),
+                 name);
+}
+
+void Form1Test::treeShowsFolderWithRoomBelow() {
+    // A folder deep enough that, scrolled just into view, it would sit on the bottom row.
+    QTemporaryDir top;
+    QString deep = top.path();
+    for (const char* level : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        deep += u'/' + QLatin1String(level);
+        QDir().mkpath(deep);
+    }
+    for (const char* sub : {"eins", "zwei", "drei"})
+        QDir(deep).mkdir(QLatin1String(sub));
+    ScriptedDialogs dialogs;
+    FormOptions options;
+    options.startFolder = linkwerk::app::pathFromQt(deep);
+    options.volumes = {QStringLiteral("/")};
+    TForm1 form(dialogs, options);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
+    const int row = tree->sizeHintForRow(0);
+    QVERIFY(row > 0);
+    // The folder's subfolders arrive in the background; then two rows show below it.
+    QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) == 3);
+    QTRY_VERIFY(tree->visualRect(tree->currentIndex()).bottom() + 2 * row <=
+                tree->viewport()->height());
+    QVERIFY(tree->visualRect(tree->currentIndex()).top() >= 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard
+
+namespace {
+
+const QStringList tabOrder = {
+    "DriveComboBox1",  "DirectoryListBox1", "ComboBox1",    "Button1",
+    "ListBox1",        "SpeedButton1",      "SpeedButton2", "Memo1",
+    "CheckBoxvor",     "CheckBoxakt",       "CheckBoxnach", "CheckBoxDatvor",
+    "CheckBoxDatnach", "EditHomeUrl",       "SpeedButton3", "SpeedButton4",
+    "Memo3",           "SpeedButton6",      "SpeedButton5", "Memo2",
+    "Button3",         "BitBtn1",           "RadioButton1", "RadioButton2",
+};
+
+// The control of the layout that holds the keyboard focus (a combo box's line edit
+// counts as the combo box).
+QString focusedControl() {
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+        if (tabOrder.contains(w->objectName()))
+            return w->objectName();
+    return QStringLiteral("<none>");
+}
+
+void showActive(TForm1& form) {
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+} // namespace
+
+void Form1Test::tabOrderVisitsEveryControlOnce() {
+    Window w;
+    showActive(*w.form);
+    w.get<QWidget>("DriveComboBox1")->setFocus();
+    QStringList forward{focusedControl()}, backward{focusedControl()};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedControl();
+    }
+    QCOMPARE(forward, tabOrder);
+    // One more Tab comes round to the start; Shift+Tab walks the same way back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusedControl(), tabOrder.first());
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(focusedControl());
+    }
+    QStringList expectedBack = tabOrder.mid(1);
+    expectedBack.prepend(tabOrder.first());
+    std::rotate(expectedBack.begin(), expectedBack.begin() + 1, expectedBack.end());
+    QCOMPARE(backward, expectedBack);
+}
+
+void Form1Test::editorsTabOnCtrlTabTypes() {
+    Window w;
+    showActive(*w.form);
+    auto* memo = w.get<QPlainTextEdit>("Memo3");
+    memo->setPlainText(QStringLiteral("ab"));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ab\t"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ab\t"));
+    QCOMPARE(focusedControl(), QStringLiteral("SpeedButton6"));
+}
+
+void Form1Test::accelerators() {
+    Window w;
+    // Every entry of the menu bar and of each menu has an accelerator of its own.
+    auto* bar = w.get<QMenuBar>("MainMenu1");
+    QList<QList<QAction*>> levels{bar->actions()};
+    for (QAction* entry : bar->actions())
+        if (entry->menu() != nullptr)
+            levels << entry->menu()->actions();
+    for (const QList<QAction*>& level : levels) {
+        QList<QKeySequence> keys;
+        for (const QAction* action : level) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+            keys << key;
+        }
+    }
+    QCOMPARE(w.get<QAction>("Hilfe1")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Alt+D opens "Datei" instead of typing into the filter box.
+    showActive(*w.form);
+    auto* filter = w.get<QComboBox>("ComboBox1");
+    filter->setFocus();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(w.get<QMenu>("Datei1")->isVisible());
+    QCOMPARE(filter->currentText(), QStringLiteral("*.mp3"));
+    QTest::keyClick(w.get<QMenu>("Datei1"), Qt::Key_Escape);
+    QTRY_VERIFY(!w.get<QMenu>("Datei1")->isVisible());
+}
+
+void Form1Test::keysRunCommands() {
+    Window w;
+    w.makeMusic();
+    showActive(*w.form);
+    // Enter in the filter box reads the folder.
+    auto* filter = w.get<QComboBox>("ComboBox1");
+    filter->setFocus();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.listItems().size(), 3);
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+
+    // F1 opens the help, Escape closes it again.
+    QTest::keyClick(filter->lineEdit(), Qt::Key_F1);
+    auto* help = w.form->findChild<linkwerk::app::HelpWindow*>();
+    QVERIFY(help != nullptr);
+    QVERIFY(help->isVisible());
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -665,8 +902,7 @@ void Form1Test::optionsDecideHowTheListIsRead() {
     w.trigger("Absteigend1");
     w.click("Button1");
     // Largest first; equal sizes by name, the whole order reversed.
-    QCOMPARE(w.listItems(),
-             QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
+    QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
     QCOMPARE(w.ws().listing.sort, linkwerk::SortOrder::Size);
     QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
 }
@@ -720,6 +956,261 @@ void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
     w.click("BitBtn1");
     QCOMPARE(w.dialogs.boxes.size(), 1);
     QVERIFY(readBytes(w.path(QStringLiteral("ok.html"))).contains("a.mp3"));
+}
+
+void Form1Test::statusSaysWhatGenerierenWrote() {
+    Window w;
+    w.readFolder();
+    QDir(w.dir.path()).mkdir(QStringLiteral("web"));
+    w.chooseOutput(QStringLiteral("web/liste.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Datei geschrieben: ") + w.path(QStringLiteral("web/liste.html")));
+
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("web/x.html"));
+    // Cancelled at the first page: the status says so ...
+    QTimer::singleShot(0, w.form.get(), [&] { w.form->findChild<QProgressDialog*>()->cancel(); });
+    w.click("BitBtn1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Generieren abgebrochen: 0 Datei(en) vollständig geschrieben."));
+    // ... until the next complete run replaces the message.
+    w.trigger("Gererieren1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")));
+
+    // A run that fails leaves no message of an earlier success behind.
+    w.click("RadioButton1");
+    w.chooseOutput(QStringLiteral("fehlt/liste.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.statusText(), QString());
+}
+
+void Form1Test::openInBrowser() {
+    Window w;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
+    QVERIFY(w.dialogs.opened.isEmpty());
+
+    w.readFolder();
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.opened,
+             QList<QUrl>({QUrl::fromLocalFile(w.path(QStringLiteral("liste.html")))}));
+
+    // Per link: the first page; a run that writes nothing keeps the last page.
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("x.html"));
+    w.click("BitBtn1");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.none"));
+    w.click("Button1");
+    w.click("BitBtn1");
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.opened.last(), QUrl::fromLocalFile(w.path(QStringLiteral("a.html"))));
+
+    w.dialogs.browserStarts = false;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Vorschau and Vorlagen
+
+namespace {
+
+// A written page's text, as a browser decodes its bytes.
+QString pageText(const QByteArray& bytes, bool utf8 = false) {
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return linkwerk::app::toQt(utf8 ? std::string(view)
+                                    : linkwerk::codepage::fromWindows1252(view));
+}
+
+linkwerk::app::PreviewWindow* openPreview(Window& w) {
+    w.trigger("Vorschau1");
+    auto* preview = w.form->preview();
+    if (preview != nullptr && !preview->isVisible())
+        return nullptr;
+    return preview;
+}
+
+} // namespace
+
+void Form1Test::previewShowsWhatGenerierenWrites_data() {
+    QTest::addColumn<bool>("perLink");
+    QTest::newRow("Eine Datei") << false;
+    QTest::newRow("Pro Link Eine Datei") << true;
+}
+
+// After every kind of change the preview shows, at once, the text Generieren then writes.
+void Form1Test::previewShowsWhatGenerierenWrites() {
+    QFETCH(bool, perLink);
+    Window w;
+    w.readFolder();
+    QDir(w.dir.path()).mkdir(QStringLiteral("out"));
+    if (perLink)
+        w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("out/index.html"));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->tabs()->tabText(0), QStringLiteral("&Ansicht"));
+    QCOMPARE(preview->tabs()->tabText(1), QStringLiteral("&Quelltext"));
+
+    auto* list = w.get<QListView>("ListBox1");
+    const auto written = [&] {
+        w.click("BitBtn1");
+        const int row = std::max(0, list->currentIndex().row());
+        const QString page =
+            perLink ? QFileInfo(list->model()->index(row, 0).data().toString()).completeBaseName() +
+                          ".html"
+                    : QStringLiteral("index.html");
+        return pageText(readBytes(w.path(QStringLiteral("out/") + page)),
+                        w.get<QAction>("UTF81")->isChecked());
+    };
+    const auto check = [&](const char* step) {
+        const QString shown = preview->text();
+        const QString page = written();
+        QVERIFY2(shown == page,
+                 qPrintable(QString::fromLatin1(step) + u'\n' + shown + u'\n' + page));
+        QString source = page;
+        source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        preview->tabs()->setCurrentIndex(1);
+        QCOMPARE(preview->source()->toPlainText(), source);
+        preview->tabs()->setCurrentIndex(0);
+        QVERIFY(!preview->view()->toPlainText().isEmpty());
+    };
+    // The preview renders once the changes pause for a moment.
+    const auto settle = [&] { QTRY_VERIFY(!w.form->previewPending()); };
+
+    check("start");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(
+        QStringLiteral("<p><a href=\"#\">zurück</a> → % § $ <a href=\"|\">weiter</a></p>\n"));
+    settle();
+    check("edit");
+    // What Windows-1252 cannot hold is written, and shown, as a character reference.
+    QVERIFY(preview->text().contains(QStringLiteral("zurück</a> &#8594; ")));
+    w.click("CheckBoxakt");
+    settle();
+    check("switch");
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("start.html"));
+    settle();
+    check("home address");
+    list->setCurrentIndex(list->model()->index(2, 0));
+    settle();
+    check("selection");
+    w.trigger("UTF81");
+    settle();
+    check("charset");
+    QVERIFY(preview->text().contains(QStringLiteral("zurück</a> → ")));
+    w.trigger("NamenKodieren1");
+    settle();
+    check("Namen kodieren");
+    QVERIFY(preview->windowTitle().startsWith(QStringLiteral("Vorschau – ")));
+    QVERIFY(preview->windowTitle().endsWith(perLink ? QStringLiteral("c.html")
+                                                    : QStringLiteral("index.html")));
+    // Escape closes it; while closed it is not kept up to date.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+}
+
+void Form1Test::previewLinksMoveToNeighbours() {
+    Window w;
+    w.readFolder();
+    w.click("RadioButton2");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(
+        QStringLiteral("<a href=\"#\">zurück</a> <a href=\"|\">weiter</a>\n"));
+    const QStringList files = QDir(w.dir.path()).entryList(QDir::Files);
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    auto* list = w.get<QListView>("ListBox1");
+    QCOMPARE(list->currentIndex().row(), -1); // no selection: the first entry's page
+    QVERIFY(preview->windowTitle().endsWith(QStringLiteral("a.html")));
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("b.html")));
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTRY_VERIFY(preview->windowTitle().endsWith(QStringLiteral("b.html")));
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("c.html")));
+    QCOMPARE(list->currentIndex().row(), 2);
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("a.html"))); // not a neighbour
+    emit preview->view()->anchorClicked(QUrl(QStringLiteral("index.html")));
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTRY_VERIFY(preview->text().contains(QStringLiteral("<a href=\"b.html\">zurück</a>")));
+    // Nothing was read into the preview's pages, nothing written.
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), files);
+}
+
+void Form1Test::previewOfHugeListShowsFirstEntries() {
+    Window w;
+    for (int i = 0; i < 1500; ++i) {
+        QFile more(w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0'))));
+        QVERIFY(more.open(QIODevice::WriteOnly));
+    }
+    w.readFolder();
+    w.chooseOutput(QStringLiteral("alle.html"));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+    auto* note = preview->findChild<QLabel*>(QStringLiteral("PreviewNote"));
+    QVERIFY(note->isVisibleTo(preview));
+    QVERIFY2(note->text().contains(QStringLiteral("200 von 1503")), qPrintable(note->text()));
+    QVERIFY(note->text().contains(QStringLiteral("1303 weitere")));
+    // The shown entries are the page's first ones, exactly as written.
+    w.click("BitBtn1");
+    const QString page = pageText(readBytes(w.path(QStringLiteral("alle.html"))));
+    const QString footer = QStringLiteral("</body>\r\n</html>\r\n\r\n\r\n");
+    QVERIFY(preview->text().endsWith(footer));
+    QVERIFY(page.startsWith(preview->text().chopped(footer.size())));
+    QCOMPARE(preview->text().count(QStringLiteral("<a href")), 200);
+}
+
+void Form1Test::presetsFillEditorsAndSettings() {
+    Window w;
+    auto* menu = w.get<QMenu>("Vorlagen1");
+    QStringList names;
+    for (QAction* entry : menu->actions())
+        names << entry->text();
+    QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
+                                 "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
+                                 "Wiedergabeliste (&M3U)"}));
+    const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
+
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
+    w.click("CheckBoxakt");
+    menu->actions()[1]->trigger(); // HTML5-Linkliste
+    QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">")));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+    QVERIFY(w.editor("Memo2").startsWith(QStringLiteral("</ul>\n")));
+    QVERIFY(w.get<QCheckBox>("CheckBoxakt")->isChecked());
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("mein.html"));
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(w.get<QAction>("NamenKodieren1")->isChecked());
+    QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
+
+    menu->actions()[2]->trigger(); // per link
+    QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
+    QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
+    QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
+
+    // Ctrl+Z in an editor brings its earlier text back.
+    w.get<QPlainTextEdit>("Memo3")->undo();
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+
+    menu->actions()[4]->trigger(); // M3U: names as they are
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("§\n"));
+    QCOMPARE(w.editor("Memo2"), QString());
+    QVERIFY(w.get<QAction>("UTF81")->isChecked());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+
+    menu->actions()[0]->trigger(); // Wie beim Start
+    QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), start);
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
+    QVERIFY(w.get<QAction>("Windows12521")->isChecked());
+    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -981,7 +1472,8 @@ void Form1Test::editorKeepsEveryByte() {
 
     // A UTF-8 template opened and saved unchanged stays UTF-8 under the Windows-1252
     // setting; once changed, it is written in Windows-1252, which holds its text.
-    const QByteArray utf8 = "\xEF\xBB\xBF<p>\xC2\xA7 Gr\xC3\xBC\xC3\x9F" "e</p>\r\n";
+    const QByteArray utf8 = "\xEF\xBB\xBF<p>\xC2\xA7 Gr\xC3\xBC\xC3\x9F"
+                            "e</p>\r\n";
     writeBytes(w.path(QStringLiteral("utf8.txt")), utf8);
     w.answer({w.path(QStringLiteral("utf8.txt")), w.path(QStringLiteral("gleich.txt")),
               w.path(QStringLiteral("anders.txt"))});
@@ -991,8 +1483,8 @@ void Form1Test::editorKeepsEveryByte() {
     QCOMPARE(readBytes(w.path(QStringLiteral("gleich.txt"))), utf8);
     w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<p>§ Grüße!</p>\n"));
     w.click("SpeedButton4");
-    QCOMPARE(readBytes(w.path(QStringLiteral("anders.txt"))),
-             QByteArray("<p>\xA7 Gr\xFC\xDF" "e!</p>\r\n"));
+    QCOMPARE(readBytes(w.path(QStringLiteral("anders.txt"))), QByteArray("<p>\xA7 Gr\xFC\xDF"
+                                                                         "e!</p>\r\n"));
     QVERIFY(w.dialogs.boxes.isEmpty());
 }
 

@@ -635,3 +635,37 @@ TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
         }
     }
 }
+
+// The page rendered in memory is, byte for byte, the page Generieren writes: in one-file
+// mode for the first entries (the next one still being the last shown one's neighbour),
+// in per-link mode for each item; with both charsets.
+TEST(Generator, RenderedPageIsTheWrittenPage) {
+    const Lines names = {"a.mp3", "b b.mp3", "日本.mp3", "Grüße.mp3"};
+    const std::string linkTemplate = "<a href=\"#\">\u2190</a> % \u00A7 $ <a href=\"|\">x</a>\r\n"
+                                     "\r\n";
+    for (const Mode mode : {Mode::OneFile, Mode::PerLink})
+        for (const auto charset : {linkwerk::Charset::Windows1252, linkwerk::Charset::Utf8}) {
+            SCOPED_TRACE(static_cast<int>(mode) * 2 + static_cast<int>(charset));
+            TestDir dir;
+            Workspace ws = makeWorkspace(dir, names, linkTemplate, mode);
+            ws.settings.charset = charset;
+            Generate(ws);
+            if (mode == Mode::OneFile) {
+                const std::string written = readFile(dir / "out.html");
+                EXPECT_EQ(linkwerk::renderPage(ws, 0, names.size()), written);
+                EXPECT_EQ(linkwerk::renderPage(ws, 0, 99), written);
+                // The first two entries: the third is the second's neighbour.
+                const std::string two = linkwerk::renderPage(ws, 0, 2);
+                const std::string footer = "<f>\r\n\r\n";
+                EXPECT_EQ(written.substr(0, two.size() - footer.size()),
+                          two.substr(0, two.size() - footer.size()));
+                EXPECT_TRUE(
+                    two.ends_with("日本.mp3 <a href=\"|\">x</a>\r\n\r\n" + footer) ||
+                    two.ends_with("&#26085;&#26412;.mp3 <a href=\"|\">x</a>\r\n\r\n" + footer));
+            } else {
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    EXPECT_EQ(linkwerk::renderPage(ws, i, 0),
+                              readFile(dir / ("out/" + linkwerk::pageName(names[i]))));
+            }
+        }
+}

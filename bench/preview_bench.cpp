@@ -1,0 +1,92 @@
+// How soon the "Vorschau" follows a keystroke when the list holds many files: the window
+// (offscreen) with N entries in ListBox1 (default 100,000), the preview open, and a
+// series of keystrokes in the link template. For each, the time from the key press until
+// the preview shows the new page. Target: within 100 ms for a one-file page.
+//
+//   preview_bench [N] [KEYSTROKES]
+#include "Unit1.h"
+#include "dialogs.h"
+#include "previewwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Milliseconds from a key press in Memo3 (or a step in the list) until the preview shows
+// a new page.
+double timeOne(linkwerk::app::PreviewWindow& preview, const std::function<void()>& step) {
+    const int revision = preview.revision();
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    while (preview.revision() == revision) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock.elapsed() > 10000)
+            return -1;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-38s median %7.1f ms   slowest %7.1f ms   (%zu times)\n", what, ms[ms.size() / 2],
+                ms.back(), ms.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int keys = argc > 2 ? std::atoi(argv[2]) : 30;
+
+    linkwerk::app::QtDialogs dialogs;
+    linkwerk::app::FormOptions options;
+    options.volumes = {QStringLiteral("/")};
+    linkwerk::app::TForm1 form(dialogs, options);
+    form.show();
+
+    QStringList items;
+    items.reserve(n);
+    for (int i = 0; i < n; ++i)
+        items << QStringLiteral("/srv/musik/Album %1/Track %2.mp3")
+                     .arg(i / 20)
+                     .arg(i, 6, 10, QChar(u'0'));
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    list->addItems(items);
+    form.findChild<QAction*>(QStringLiteral("Vorschau1"))->trigger();
+    linkwerk::app::PreviewWindow& preview = *form.preview();
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+
+    std::printf("Vorschau über %d Einträge\n", n);
+    std::vector<double> oneFile, perLink, selection;
+    for (int k = 0; k < keys; ++k)
+        oneFile.push_back(timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_X); }));
+    report("Eine Datei: Taste in HTML - Edit", oneFile);
+
+    form.findChild<QRadioButton*>(QStringLiteral("RadioButton2"))->click();
+    QCoreApplication::processEvents();
+    for (int k = 0; k < keys; ++k)
+        perLink.push_back(timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_Y); }));
+    report("Pro Link: Taste in HTML - Edit", perLink);
+    for (int k = 0; k < keys; ++k)
+        selection.push_back(timeOne(preview, [&] { list->setCurrentRow(n / 2 + k); }));
+    report("Pro Link: andere Auswahl in der Liste", selection);
+    return 0;
+}

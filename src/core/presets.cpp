@@ -1,0 +1,107 @@
+#include "presets.h"
+
+#include <array>
+
+namespace linkwerk {
+
+namespace {
+
+std::string_view nextLine(std::string_view text, std::size_t& pos) {
+    const std::size_t end = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+[[noreturn]] void fail(std::size_t lineNumber, std::string_view what) {
+    throw PresetError("Vorlagensatz, Zeile " + std::to_string(lineNumber) + ": " +
+                      std::string(what));
+}
+
+} // namespace
+
+Preset parsePreset(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    Preset preset;
+    std::string* section = nullptr;
+    std::array<bool, 3> seen{};
+    std::size_t pos = 0;
+    for (std::size_t number = 1; pos < text.size(); ++number) {
+        const std::string_view line = nextLine(text, pos);
+        const std::pair<std::string_view, std::string*> sections[] = {
+            {"[Kopf]", &preset.header},
+            {"[Vorlage]", &preset.linkTemplate},
+            {"[Ende]", &preset.footer},
+        };
+        bool header = false;
+        for (std::size_t i = 0; i < std::size(sections); ++i)
+            if (line == sections[i].first) {
+                if (seen[i])
+                    fail(number, "doppelter Abschnitt");
+                seen[i] = true;
+                section = sections[i].second;
+                header = true;
+            }
+        if (header)
+            continue;
+        if (section != nullptr) {
+            section->append(line);
+            section->append("\r\n");
+            continue;
+        }
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            fail(number, "erwartet Name=Wert");
+        const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Name") {
+            preset.name = value;
+        } else if (key == "Modus") {
+            if (value == "Eine Datei")
+                preset.mode = Mode::OneFile;
+            else if (value == "Pro Link Eine Datei")
+                preset.mode = Mode::PerLink;
+            else
+                fail(number, "Modus ist \"Eine Datei\" oder \"Pro Link Eine Datei\"");
+        } else if (key == "Zeichensatz") {
+            if (value != "UTF-8" && value != "Windows-1252")
+                fail(number, "Zeichensatz ist \"UTF-8\" oder \"Windows-1252\"");
+            preset.charset = value;
+        } else if (key == "NamenKodieren") {
+            if (value != "0" && value != "1")
+                fail(number, "NamenKodieren ist 0 oder 1");
+            preset.escapeNames = value == "1";
+        } else if (key == "HomeURL") {
+            preset.homeUrl = value;
+        } else {
+            fail(number, "unbekannte Einstellung " + std::string(key));
+        }
+    }
+    if (preset.name.empty())
+        throw PresetError("Vorlagensatz ohne Name");
+    if (!seen[0] || !seen[1] || !seen[2])
+        throw PresetError("Vorlagensatz " + preset.name + ": [Kopf], [Vorlage] und [Ende] fehlen");
+    return preset;
+}
+
+void applyPreset(Workspace& ws, const Preset& preset) {
+    ws.header = preset.header;
+    ws.linkTemplate = preset.linkTemplate;
+    ws.footer = preset.footer;
+    ws.switches = Switches{};
+    if (preset.mode)
+        ws.mode = *preset.mode;
+    if (preset.homeUrl)
+        ws.homeUrl = *preset.homeUrl;
+    if (preset.charset)
+        ws.settings.charset = *preset.charset == "UTF-8" ? Charset::Utf8 : Charset::Windows1252;
+    if (preset.escapeNames)
+        ws.settings.escapeNames = *preset.escapeNames;
+}
+
+} // namespace linkwerk

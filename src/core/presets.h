@@ -1,0 +1,52 @@
+// Template sets ("Vorlagen"): ready-made texts for the three editors together with the
+// settings they need. A set is a small text file (UTF-8):
+//
+//   # comment lines
+//   Name=&HTML5-Linkliste          the menu entry, "&" before its accelerator key
+//   Modus=Eine Datei               or "Pro Link Eine Datei"
+//   Zeichensatz=UTF-8              or "Windows-1252"
+//   NamenKodieren=1                or "0"
+//   HomeURL=index.html             optional
+//   [Kopf]
+//   ...lines of the header...
+//   [Vorlage]
+//   ...lines of the link template...
+//   [Ende]
+//   ...lines of the footer...
+//
+// A line that is exactly "[Kopf]", "[Vorlage]" or "[Ende]" starts that text; every other
+// line after it belongs to the text. Line ends may be LF or CR LF.
+#pragma once
+
+#include "state.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace linkwerk {
+
+struct Preset {
+    std::string name;                         // with its "&"
+    std::string header, linkTemplate, footer; // whole editor texts, CR LF after each line
+    std::optional<Mode> mode;
+    std::optional<std::string> charset; // "UTF-8" or "Windows-1252"
+    std::optional<bool> escapeNames;
+    std::optional<std::string> homeUrl;
+};
+
+// A set that does not follow the format; what() names the line.
+struct PresetError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a set. Throws PresetError for an unknown setting, a bad value, a missing name
+// or a missing text.
+Preset parsePreset(std::string_view text);
+
+// Puts a set into the workspace: the three texts, all five placeholder switches on, and
+// each setting the set names; the others stay as they are.
+void applyPreset(Workspace& ws, const Preset& preset);
+
+} // namespace linkwerk

@@ -1,0 +1,93 @@
+// Template sets: the file format, and the sets that ship with the program.
+#include "presets.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using linkwerk::Mode;
+using linkwerk::parsePreset;
+using linkwerk::PresetError;
+
+namespace {
+
+TEST(Presets, ReadsSettingsAndTexts) {
+    // CR LF and LF alike; a byte order mark is dropped; comments and blank lines before
+    // the texts are skipped; lines inside a text are kept whole, blank ones included.
+    const auto p = parsePreset("\xEF\xBB\xBF# Satz\r\n"
+                               "Name=&Test\r\n"
+                               "\n"
+                               "Modus=Pro Link Eine Datei\n"
+                               "Zeichensatz=UTF-8\n"
+                               "NamenKodieren=1\n"
+                               "HomeURL=start.html\n"
+                               "[Kopf]\n"
+                               "<h1>\xC2\xA7</h1>\n"
+                               "# keine Einstellung\n"
+                               "[Vorlage]\r\n"
+                               "<a href=\"#\">Name=x</a>\r\n"
+                               "[Ende]\n"
+                               "</body>\n"
+                               "\n");
+    EXPECT_EQ(p.name, "&Test");
+    EXPECT_EQ(p.mode, Mode::PerLink);
+    EXPECT_EQ(p.charset, "UTF-8");
+    EXPECT_EQ(p.escapeNames, true);
+    EXPECT_EQ(p.homeUrl, "start.html");
+    EXPECT_EQ(p.header, "<h1>\xC2\xA7</h1>\r\n# keine Einstellung\r\n");
+    EXPECT_EQ(p.linkTemplate, "<a href=\"#\">Name=x</a>\r\n");
+    EXPECT_EQ(p.footer, "</body>\r\n\r\n");
+
+    const auto bare = parsePreset("Name=M\n[Kopf]\n[Vorlage]\nx\n[Ende]");
+    EXPECT_EQ(bare.header, "");
+    EXPECT_EQ(bare.footer, "");
+    EXPECT_FALSE(bare.mode.has_value());
+    EXPECT_FALSE(bare.charset.has_value());
+    EXPECT_FALSE(bare.escapeNames.has_value());
+    EXPECT_FALSE(bare.homeUrl.has_value());
+}
+
+TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
+    const char* const broken[] = {
+        "[Kopf]\n[Vorlage]\n[Ende]\n",                             // no name
+        "Name=x\n[Kopf]\n[Ende]\n",                                // a text missing
+        "Name=x\n[Kopf]\n[Kopf]\n[Vorlage]\n[Ende]\n",             // a text twice
+        "Name=x\nFarbe=rot\n[Kopf]\n[Vorlage]\n[Ende]\n",          // unknown setting
+        "Name=x\nModus=2\n[Kopf]\n[Vorlage]\n[Ende]\n",            // bad value
+        "Name=x\nZeichensatz=latin1\n[Kopf]\n[Vorlage]\n[Ende]\n", // bad value
+        "Name=x\nNamenKodieren=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
+        "Name=x\nnur Text\n[Kopf]\n[Vorlage]\n[Ende]\n",           // not Name=Wert
+    };
+    for (const char* text : broken)
+        EXPECT_THROW(parsePreset(text), PresetError) << text;
+}
+
+// Every set that ships reads and has an accelerator; "Wie beim Start" has the start values.
+TEST(Presets, ShippedSetsRead) {
+    int count = 0;
+    bool start = false;
+    for (const auto& entry : std::filesystem::directory_iterator(LINKWERK_PRESETS_DIR)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        const auto p = parsePreset(text);
+        ++count;
+        EXPECT_NE(p.name.find('&'), std::string::npos) << p.name;
+        EXPECT_TRUE(p.mode && p.charset && p.escapeNames) << p.name;
+        if (p.name == "&Wie beim Start") {
+            // The start state (the window's test compares the texts themselves).
+            start = true;
+            EXPECT_EQ(p.homeUrl, linkwerk::defaultHomeUrl());
+            EXPECT_EQ(p.mode, Mode::OneFile);
+            EXPECT_EQ(p.escapeNames, false);
+            EXPECT_EQ(p.charset, "Windows-1252");
+        }
+    }
+    EXPECT_GE(count, 5);
+    EXPECT_TRUE(start);
+}
+
+} // namespace
