@@ -39,11 +39,9 @@ inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
     return len;
 }
 
-// The name with every character case-folded, as UTF-8: comparing keys byte by byte
-// compares the folded code points.
-std::string foldedKey(std::string_view name) {
-    std::string key;
-    key.reserve(name.size());
+// The name with every character case-folded, as UTF-8, appended to key: comparing keys
+// byte by byte compares the folded code points.
+void appendFolded(std::string& key, std::string_view name) {
     char32_t cp;
     for (std::size_t i = 0; i < name.size();) {
         const auto b = static_cast<unsigned char>(name[i]);
@@ -55,7 +53,6 @@ std::string foldedKey(std::string_view name) {
         i += next(name, i, cp);
         codepage::appendUtf8(key, codepage::foldCase(cp));
     }
-    return key;
 }
 
 // Iterative matcher with one backtrack point: linear in practice, never exponential.
@@ -196,17 +193,28 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
 
     // Linux gives no order of its own; the list is sorted the way users read a folder
     // (listOrderLess). Each name is folded once into a key whose bytes compare as its
-    // folded code points, so that the sort itself compares plain bytes.
-    std::vector<std::pair<std::string, std::string>> keyed; // folded key, name
-    keyed.reserve(names.size());
-    for (auto& n : names) {
-        std::string key = foldedKey(n);
-        keyed.emplace_back(std::move(key), std::move(n));
+    // folded code points, all keys in one buffer, so that the sort compares plain bytes.
+    struct Key {
+        std::size_t offset, length, name;
+    };
+    std::string folded;
+    std::vector<Key> keys;
+    keys.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t offset = folded.size();
+        appendFolded(folded, names[i]);
+        keys.push_back({offset, folded.size() - offset, i});
     }
-    std::sort(keyed.begin(), keyed.end());
-    list.reserve(list.size() + keyed.size());
-    for (const auto& [key, n] : keyed) {
-        list.push_back(prefix + n);
+    const auto keyOf = [&folded](const Key& k) {
+        return std::string_view(folded).substr(k.offset, k.length);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int c = keyOf(a).compare(keyOf(b));
+        return c != 0 ? c < 0 : names[a.name] < names[b.name];
+    });
+    list.reserve(list.size() + keys.size());
+    for (const Key& k : keys) {
+        list.push_back(prefix + names[k.name]);
         ++foundCount;
     }
     if (rawNamesOut)
