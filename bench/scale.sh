@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Times `linkwerk generate` on a large folder against programs that only do the bare work:
 #   one file:  N .mp3 files (default 100,000) against a find | sort | sed pipeline and
-#              bare_onefile; targets: within 1.5x of bare_onefile, peak memory < 64 MB
+#              bare_onefile; targets: within 1.5x of bare_onefile, peak memory < 64 MB;
+#              "--sort natural" within 2x of the default order "Name"; "Einlesen" in the
+#              window (window_einlesen, Qt offscreen) within 2x of the whole batch run
+#   huge:      NH .mp3 files (default 1,000,000; 0 skips it) against bare_onefile;
+#              targets: within 1.5x of its time and 2x of its peak memory
 #   per link:  NP .mp3 files (default 10,000) against bare_perlink; target: within 1.3x
+#   charsets:  both runs again with --charset utf-8; target: not slower than Windows-1252
 # Every output is checked byte for byte against linkwerk's. Each run is repeated (RUNS,
 # default 5) and the fastest one counts; CPU time (user + sys) is shown beside the wall
 # time, as it is the steadier figure on a busy machine.
@@ -11,8 +16,8 @@
 #              /bin/true (hyperfine if installed, else a loop); target: within 3x. And
 #              LD_DEBUG=libs showing that batch mode maps no Qt library.
 #
-#   bench/scale.sh [BUILD_DIR] [N] [NP]       (BUILD_DIR: a Release build, default build-rel;
-#                                              N or NP 0 leaves that part out)
+#   bench/scale.sh [BUILD_DIR] [N] [NP] [NH]  (BUILD_DIR: a Release build, default build-rel;
+#                                              N, NP or NH 0 leaves that part out)
 set -euo pipefail
 export LC_ALL=C
 
@@ -20,11 +25,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build-rel}" && pwd)
 n=${2:-100000}
 np=${3:-10000}
+nh=${4:-1000000}
 runs=${RUNS:-5}
 
 linkwerk=$build/linkwerk
 bare_onefile=$build/bench/bare_onefile
 bare_perlink=$build/bench/bare_perlink
+window_einlesen=$build/bench/window_einlesen
 for exe in "$linkwerk" "$bare_onefile" "$bare_perlink"; do
     [[ -x $exe ]] || { echo "fehlt: $exe (erst bauen)" >&2; exit 2; }
 done
@@ -184,6 +191,67 @@ echo "  linkwerk / Pipeline     = $r_sed"
 echo "  CPU-Zeit linkwerk / bare_onefile = $(ratio "$lw_cpu" "$bare_cpu")"
 echo "  Spitzenspeicher linkwerk = $mb MB (Ziel < 64 MB: $v2)"
 [[ $v1 == ok && $v2 == ok ]] || status=1
+
+# The same run writing UTF-8: the same bytes after the byte order mark (all names ASCII).
+prepare="rm -f '$tmp/lw8.html'"
+timed "linkwerk generate --charset utf-8" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --output "$tmp/lw8.html" --charset utf-8
+prepare=
+cmp <(tail -c +4 "$tmp/lw8.html") "$tmp/lw.html"
+r_u8=$(ratio "$best_s" "$lw_s")
+v4=$(verdict "$r_u8" 1.0)
+echo "  UTF-8 / Windows-1252 = $r_u8, CPU-Zeit $(ratio "$best_cpu" "$lw_cpu") (Ziel <= 1.0: $v4)"
+
+# The order "Natürlich" makes one collation key per name on top of the same work.
+prepare="rm -f '$tmp/lwn.html'"
+timed "linkwerk generate --sort natural" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --output "$tmp/lwn.html" --sort natural
+prepare=
+r_nat=$(ratio "$best_cpu" "$lw_cpu")
+v_nat=$(verdict "$r_nat" 2)
+echo "  CPU-Zeit natural / name = $r_nat (Ziel <= 2: $v_nat)"
+[[ $v_nat == ok ]] || status=1
+
+# "Einlesen" in the window: the click until the list is laid out, against the whole
+# batch run (reading and writing).
+if [[ -x $window_einlesen ]]; then
+    read -r win_s win_cpu win_n < <(QT_QPA_PLATFORM=offscreen "$window_einlesen" "$tmp/one" "$runs" 2>/dev/null)
+    printf '  %-34s %7.3f s wall %7.2f s CPU (%d Einträge)\n' "Fenster: Einlesen" "$win_s" "$win_cpu" "$win_n"
+    r_win=$(ratio "$win_cpu" "$lw_cpu")
+    v_win=$(verdict "$r_win" 2)
+    echo "  CPU-Zeit Fenster-Einlesen / linkwerk generate = $r_win (Ziel <= 2: $v_win)"
+    [[ $v_win == ok ]] || status=1
+else
+    echo "  (window_einlesen fehlt: Fenster-Einlesen nicht gemessen)"
+fi
+fi
+
+# --- one file, huge folder ------------------------------------------------------------
+if ((nh > 0)); then
+    echo "Eine Datei: $nh Dateien"
+    make_folder "$tmp/huge" "$nh"
+    cd "$tmp/huge"
+    prepare="rm -f '$tmp/lwh.html'"
+    timed "linkwerk generate" "$linkwerk" generate --template "$tmp/template.txt" \
+        --home index.html --output "$tmp/lwh.html"
+    lwh_s=$best_s lwh_cpu=$best_cpu lwh_kb=$best_kb
+    prepare="rm -f '$tmp/bareh.html'"
+    timed "bare_onefile" "$bare_onefile" "$tmp/huge" "$tmp/bareh.html"
+    bareh_s=$best_s bareh_cpu=$best_cpu bareh_kb=$best_kb
+    prepare=
+    cmp "$tmp/lwh.html" "$tmp/bareh.html"
+    echo "  Ausgaben gleich ($(stat -c %s "$tmp/lwh.html") Bytes)"
+    rm -f "$tmp/lwh.html" "$tmp/bareh.html"
+    r_h=$(ratio "$lwh_s" "$bareh_s")
+    r_hm=$(ratio "$lwh_kb" "$bareh_kb")
+    v_h=$(verdict "$r_h" 1.5)
+    v_hm=$(verdict "$r_hm" 2)
+    echo "  linkwerk / bare_onefile = $r_h (Ziel <= 1.5: $v_h)"
+    echo "  CPU-Zeit linkwerk / bare_onefile = $(ratio "$lwh_cpu" "$bareh_cpu")"
+    echo "  Spitzenspeicher linkwerk / bare_onefile = $r_hm (Ziel <= 2: $v_hm)"
+    [[ $v_h == ok && $v_hm == ok ]] || status=1
+    cd "$tmp"
+    rm -rf "$tmp/huge"
 fi
 
 # --- per link -----------------------------------------------------------------------
@@ -209,6 +277,14 @@ v3=$(verdict "$r_per" 1.3)
 echo "  linkwerk / bare_perlink = $r_per (Ziel <= 1.3: $v3)"
 echo "  CPU-Zeit linkwerk / bare_perlink = $(ratio "$lwp_cpu" "$barep_cpu")"
 [[ $v3 == ok ]] || status=1
+
+prepare="rm -rf '$tmp/pages-u8' && mkdir '$tmp/pages-u8'"
+timed "linkwerk per-link --charset utf-8" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --mode per-link --output "$tmp/pages-u8" --charset utf-8
+prepare=
+r_u8p=$(ratio "$best_s" "$lwp_s")
+v5=$(verdict "$r_u8p" 1.0)
+echo "  UTF-8 / Windows-1252 = $r_u8p, CPU-Zeit $(ratio "$best_cpu" "$lwp_cpu") (Ziel <= 1.0: $v5)"
 
 # Generating again over the pages of the last run: linkwerk now replaces each page
 # atomically (temporary file and rename), the bare loop truncates it in place.

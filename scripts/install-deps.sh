@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake make g++ pkgconf
     qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
     clang libclang-rt-14-dev
     xvfb xauth time
     python3

@@ -4,6 +4,7 @@
 #include "banneraction.h"
 #include "crossing.h"
 #include "dialogs.h"
+#include "filelistview.h"
 #include "foldertree.h"
 #include "helpwindow.h"
 #include "presetfiles.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -196,6 +198,31 @@ void TForm1::createMenuEntries() {
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
 
+    // Then how "Einlesen" lists.
+    optionsMenu_ = options;
+    optionsMenu_->addSeparator();
+    subfolders_ = optionsMenu_->addAction(QStringLiteral("&Unterordner einbeziehen"));
+    subfolders_->setObjectName(QStringLiteral("Unterordner1"));
+    subfolders_->setCheckable(true);
+    QMenu* sorting = optionsMenu_->addMenu(QStringLiteral("&Sortierung"));
+    sorting->setObjectName(QStringLiteral("Sortierung1"));
+    sortOrders_ = new QActionGroup(this);
+    const std::pair<const char*, QString> orders[] = {
+        {"SortName1", QStringLiteral("&Name")},
+        {"SortNatuerlich1", QStringLiteral("Na&türlich")},
+        {"SortDatum1", QStringLiteral("&Datum")},
+        {"SortGroesse1", QStringLiteral("&Größe")},
+    };
+    for (const auto& [name, text] : orders) {
+        QAction* order = sorting->addAction(text);
+        order->setObjectName(QLatin1String(name));
+        order->setCheckable(true);
+        sortOrders_->addAction(order);
+    }
+    sorting->addSeparator();
+    descending_ = sorting->addAction(QStringLiteral("&Absteigend"));
+    descending_->setObjectName(QStringLiteral("Absteigend1"));
+    descending_->setCheckable(true);
     createPresetMenu();
 }
 
@@ -341,6 +368,8 @@ void TForm1::connectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     // Enter in the filter box reads the folder, as the button does.
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
+    connect(ui->ListBox1, &FileListView::listChanged, this,
+            [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
@@ -376,6 +405,7 @@ void TForm1::FormCreate() {
     ui->CheckBoxnach->setChecked(ws_.switches.nach);
     ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
     ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
+    showListing();
 
     volumes_ = options_.volumes.isEmpty() ? realVolumes() : options_.volumes;
     {
@@ -385,7 +415,7 @@ void TForm1::FormCreate() {
                                         root);
     }
     showProject();
-    ui->ListBox1->clear();
+    ui->ListBox1->fileModel()->setList(&ws_.files);
 }
 
 void TForm1::DriveComboBox1Change() {
@@ -471,9 +501,18 @@ void TForm1::showError(const QString& text) {
 void TForm1::Button1Click() {
     command([this] {
         readControls();
+        // The window goes on painting while the list is read: it shows no list until the
+        // new one is complete.
+        ui->ListBox1->fileModel()->setList(nullptr);
         ProgressRun progress(this, QStringLiteral("Dateien werden eingelesen …"));
-        const std::string status = ReadFileList(ws_, progress.callback());
-        showFileList();
+        std::string status;
+        try {
+            status = ReadFileList(ws_, progress.callback());
+        } catch (...) {
+            ui->ListBox1->fileModel()->setList(&ws_.files);
+            throw;
+        }
+        ui->ListBox1->fileModel()->setList(&ws_.files);
         showStatusText(progress.cancelled() ? QStringLiteral("Einlesen abgebrochen.")
                                             : statusFromCore(status));
     });
@@ -491,7 +530,14 @@ void TForm1::Generate() {
     command([this] {
         readControls();
         ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
-        const GenerateResult result = linkwerk::Generate(ws_, progress.callback());
+        const auto confirm = [this](const std::vector<PageCollision>& collisions) {
+            return dialogs_.question(
+                this, InformationCaption,
+                QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                               "überschreiben:\n\n%1\nTrotzdem generieren?")
+                    .arg(statusFromCore(collisionLines(collisions))));
+        };
+        const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
             dialogs_.information(this, InformationCaption,
@@ -510,6 +556,9 @@ void TForm1::Generate() {
                 showStatusText(QStringLiteral("%1 Seite(n) geschrieben in %2")
                                    .arg(result.written)
                                    .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
+            break;
+        case GenerateOutcome::Declined:
+            showStatusText(QStringLiteral("Generieren abgebrochen: nichts geschrieben."));
             break;
         }
         if (result.written > 0)
@@ -696,11 +745,9 @@ std::string TForm1::acceptChosen(const QString& chosen) {
 // ---------------------------------------------------------------------------------------
 // Controls <-> workspace
 
+// The file list needs no reading: ListBox1 shows the workspace's list itself, and the
+// user's changes to it are made there.
 void TForm1::readControls() {
-    ws_.files.clear();
-    ws_.files.reserve(static_cast<std::size_t>(ui->ListBox1->count()));
-    for (int row = 0; row < ui->ListBox1->count(); ++row)
-        ws_.files.push_back(fromQt(ui->ListBox1->item(row)->text()));
     ws_.filter = fromQt(ui->ComboBox1->currentText());
     ws_.header = editorFromQt(plainText(ui->Memo1));
     ws_.linkTemplate = editorFromQt(plainText(ui->Memo3));
@@ -712,6 +759,10 @@ void TForm1::readControls() {
     ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
     ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
     ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    ws_.listing.subfolders = subfolders_->isChecked();
+    ws_.listing.sort =
+        static_cast<SortOrder>(sortOrders_->actions().indexOf(sortOrders_->checkedAction()));
+    ws_.listing.descending = descending_->isChecked();
     ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
     ws_.settings.escapeNames = escapeNames_->isChecked();
 }
@@ -736,12 +787,13 @@ void TForm1::showOutputPath() {
 }
 
 void TForm1::showFileList() {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(ws_.files.size()));
-    for (const std::string& file : ws_.files)
-        items.append(toQt(file));
-    ui->ListBox1->clear();
-    ui->ListBox1->addItems(items);
+    ui->ListBox1->fileModel()->reload();
+}
+
+void TForm1::showListing() {
+    subfolders_->setChecked(ws_.listing.subfolders);
+    sortOrders_->actions().at(static_cast<int>(ws_.listing.sort))->setChecked(true);
+    descending_->setChecked(ws_.listing.descending);
 }
 
 void TForm1::showStatusText(const QString& text) {
@@ -751,7 +803,7 @@ void TForm1::showStatusText(const QString& text) {
 }
 
 // Shows what a project sets (and the start state): tree, output target, editors, home
-// address and mode.
+// address, mode, the options and the pattern.
 void TForm1::showProject() {
     const QString folder = pathToQt(ws_.treeFolder);
     if (folder != treePath_ && !folder.isEmpty())
@@ -762,6 +814,8 @@ void TForm1::showProject() {
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
     (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
     escapeNames_->setChecked(ws_.settings.escapeNames);
+    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
+    showListing();
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
@@ -883,13 +937,22 @@ void TForm1::schedulePreview() {
         previewTimer_.start();
 }
 
-QString TForm1::listItem(int row) const {
-    const QAbstractItemModel* list = ui->ListBox1->model();
-    return list->data(list->index(row, 0)).toString();
+// A list of the entries [first, last) of ListBox1, relative to the same folder, with the
+// bytes on disk of names that are not valid UTF-8.
+void TForm1::copyEntries(Workspace& page, std::size_t first, std::size_t last) const {
+    page.files.reset(ws_.files.folder(), ws_.files.withSubfolders());
+    for (std::size_t i = first; i < last; ++i) {
+        page.files.add(ws_.files.name(i));
+        if (!ws_.rawNames.empty())
+            if (const auto raw = ws_.rawNames.find(ws_.files.path(i)); raw != ws_.rawNames.end())
+                page.rawNames.insert(*raw);
+    }
 }
 
-int TForm1::listCount() const {
-    return ui->ListBox1->model()->rowCount();
+// The page of entry i, relative to the output folder.
+QString TForm1::pageOf(std::size_t i) const {
+    const std::string_view name = ws_.files.name(i);
+    return toQt(pageName(ws_.files.withSubfolders() ? name : paths::fileName(name)));
 }
 
 // Renders the page Generieren would write with the controls as they stand, through the
@@ -914,14 +977,13 @@ void TForm1::refreshPreview() {
     page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
     page.settings.escapeNames = escapeNames_->isChecked();
 
-    const int total = listCount();
+    const int total = static_cast<int>(ws_.files.size());
     QString name, note;
     std::size_t item = 0, count = 0;
     if (page.mode == Mode::OneFile) {
         const int shown = std::min(total, PreviewEntries);
         // One entry more than shown: it is the last shown entry's neighbour.
-        for (int row = 0; row < std::min(total, shown + 1); ++row)
-            page.files.push_back(fromQt(listItem(row)));
+        copyEntries(page, 0, static_cast<std::size_t>(std::min(total, shown + 1)));
         count = static_cast<std::size_t>(shown);
         // Before a file is chosen the target is a folder: the page has no name yet.
         const std::string target = firstPagePath(page);
@@ -943,10 +1005,9 @@ void TForm1::refreshPreview() {
         if (row < 0 || row >= total)
             row = 0;
         const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
-        for (int r = first; r <= last; ++r)
-            page.files.push_back(fromQt(listItem(r)));
+        copyEntries(page, static_cast<std::size_t>(first), static_cast<std::size_t>(last + 1));
         item = static_cast<std::size_t>(row - first);
-        name = toQt(pageName(paths::fileName(page.files[item])));
+        name = pageOf(static_cast<std::size_t>(row));
     }
     // The text as a browser decodes the bytes: in Windows-1252 the character references
     // written for what the code page cannot hold show as such.
@@ -962,16 +1023,18 @@ void TForm1::refreshPreview() {
 void TForm1::previewLinkClicked(const QUrl& url) {
     if (!ui->RadioButton2->isChecked())
         return;
-    const QString target = url.path(QUrl::FullyDecoded);
-    const int total = listCount();
+    const int total = static_cast<int>(ws_.files.size());
     int row = ui->ListBox1->currentIndex().row();
     if (row < 0 || row >= total)
         row = 0;
+    // Links are relative to the page's own folder (in subfolders, "../Album 2/01.html").
+    const QString root = QStringLiteral("/seiten/");
+    const QUrl here = QUrl::fromLocalFile(root + pageOf(static_cast<std::size_t>(row)));
+    const QString target = here.resolved(url).toLocalFile();
     for (const int neighbour : {row - 1, row + 1}) {
         if (neighbour < 0 || neighbour >= total)
             continue;
-        const std::string page = pageName(paths::fileName(fromQt(listItem(neighbour))));
-        if (toQt(page) == target) {
+        if (root + pageOf(static_cast<std::size_t>(neighbour)) == target) {
             ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));
             return;
         }

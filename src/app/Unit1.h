@@ -24,7 +24,9 @@ namespace Ui {
 class TForm1;
 }
 class QAction;
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 
 namespace linkwerk {
@@ -120,6 +122,7 @@ private:
     void showEditor(TemplateEditor which);
     void showOutputPath();
     void showFileList();
+    void showListing();
     void showStatusText(const QString& text);
     void showProject();
     void showTreeFolder(const QString& folder);
@@ -131,9 +134,8 @@ private:
     void schedulePreview();
     void refreshPreview();
     void previewLinkClicked(const QUrl& url);
-    // Text of row `row` of ListBox1; the number of rows; the current row or -1.
-    QString listItem(int row) const;
-    int listCount() const;
+    void copyEntries(Workspace& page, std::size_t first, std::size_t last) const;
+    QString pageOf(std::size_t i) const;
 
     QPlainTextEdit* editor(TemplateEditor which) const;
 
@@ -149,6 +151,11 @@ private:
     QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
     bool syncingTree_ = false;
 
+    // "Optionen": how "Einlesen" lists.
+    QMenu* optionsMenu_ = nullptr;
+    QAction* subfolders_ = nullptr;
+    QActionGroup* sortOrders_ = nullptr;
+    QAction* descending_ = nullptr;
     QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
     QAction* utf8_ = nullptr;
     QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -48,6 +49,16 @@ void QtDialogs::information(QWidget* parent, const QString& caption, const QStri
 
 void QtDialogs::error(QWidget* parent, const QString& caption, const QString& text) {
     box(parent, QMessageBox::Critical, caption, text);
+}
+
+bool QtDialogs::question(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox message(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+    // The labels are German whatever translation is installed.
+    message.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    message.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    message.setDefaultButton(QMessageBox::No);
+    return message.exec() == QMessageBox::Yes;
 }
 
 bool QtDialogs::openUrl(const QUrl& url) {

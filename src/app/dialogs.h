@@ -26,6 +26,8 @@ public:
     virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Stop icon, one OK button.
     virtual void error(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Question icon, buttons "Ja" and "Nein" ("Nein" the default); true for "Ja".
+    virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
 
     // Hands a page to the desktop's browser; false when none could be started.
     virtual bool openUrl(const QUrl& url) = 0;
@@ -40,6 +42,7 @@ public:
                             const QString& filter, const QString& defaultSuffix) override;
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
+    bool question(QWidget* parent, const QString& caption, const QString& text) override;
     bool openUrl(const QUrl& url) override;
 };
 

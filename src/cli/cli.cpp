@@ -64,7 +64,9 @@ constexpr std::string_view helpTail =
     "gültiges UTF-8 sind, sonst als Windows-1252.\n"
     "\n"
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
-    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n";
+    "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n"
+    "Im Modus per-link endet Linkwerk mit 1, ohne etwas zu schreiben, wenn Seiten\n"
+    "einander oder Dateien der Liste überschreiben würden (außer mit --force).\n";
 
 std::string helpText() {
     std::string text(helpHead);
@@ -91,6 +93,19 @@ Mode parseMode(std::string_view value) {
     if (value == "per-link")
         return Mode::PerLink;
     throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
+}
+
+SortOrder parseSort(std::string_view value) {
+    constexpr std::pair<std::string_view, SortOrder> orders[] = {
+        {"name", SortOrder::Name},
+        {"natural", SortOrder::Natural},
+        {"date", SortOrder::Date},
+        {"size", SortOrder::Size},
+    };
+    for (const auto& [word, order] : orders)
+        if (value == word)
+            return order;
+    throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
 }
 
 Charset parseCharset(std::string_view value) {
@@ -187,6 +202,9 @@ int generate(const ParsedOptions& o) {
     std::optional<Charset> charset;
     if (const std::string* value = o.value("--charset"))
         charset = parseCharset(*value);
+    std::optional<SortOrder> sort;
+    if (const std::string* value = o.value("--sort"))
+        sort = parseSort(*value);
     if (o.has("--escape") && o.has("--no-escape"))
         throw UsageError{"--escape und --no-escape schließen einander aus"};
 
@@ -210,6 +228,12 @@ int generate(const ParsedOptions& o) {
     }
     if (const std::string* filter = o.value("--filter"))
         ws.filter = codepage::fromFileSystem(*filter);
+    if (o.has("--recursive"))
+        ws.listing.subfolders = true;
+    if (sort)
+        ws.listing.sort = *sort;
+    if (o.has("--reverse"))
+        ws.listing.descending = true;
 
     // As the open commands do: fill the editor, then remember the path.
     const std::pair<std::string_view, TemplateEditor> templates[] = {
@@ -268,7 +292,19 @@ int generate(const ParsedOptions& o) {
         GenerateOneFile(ws, page);
         return 0;
     }
-    const GenerateResult result = Generate(ws);
+    const bool force = o.has("--force");
+    std::string collisions;
+    const GenerateResult result = Generate(ws, {}, [&](const std::vector<PageCollision>& found) {
+        if (!force)
+            collisions = collisionLines(found);
+        return force;
+    });
+    if (result.outcome == GenerateOutcome::Declined) {
+        std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
+                     "überschreiben:\n"
+                  << collisions << "Nichts geschrieben; mit --force wird trotzdem generiert.\n";
+        return 1;
+    }
     if (ws.mode == Mode::PerLink && !quiet)
         status << result.written << " Seite(n) geschrieben.\n";
     status << std::flush;

@@ -1,6 +1,8 @@
 #include "codepage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace linkwerk::codepage {
 
@@ -13,9 +15,16 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Length of the run of ASCII bytes starting at s[i].
+// Length of the run of ASCII bytes starting at s[i], eight bytes at a time.
 std::size_t asciiRun(std::string_view s, std::size_t i) {
     std::size_t j = i;
+    while (j + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + j, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        j += 8;
+    }
     while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80)
         ++j;
     return j - i;

@@ -1,15 +1,20 @@
 #include "filelist.h"
 
 #include "codepage.h"
+#include "collation.h"
 #include "ioerror.h"
 #include "paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 namespace linkwerk {
 
@@ -86,16 +91,253 @@ bool matchText(std::string_view p, std::string_view s) {
     });
 }
 
-// Regular files and links to regular files count; folders, FIFOs, sockets and devices
-// are this platform's system entries.
-bool isListable(const std::string& dirFs, const dirent* e) {
-    if (e->d_type == DT_REG)
+// listOrderLess's weights of ASCII: the folded byte, with '/' below everything else.
+const std::array<unsigned char, 128> asciiOrder = [] {
+    std::array<unsigned char, 128> t = asciiFold;
+    t[static_cast<unsigned char>('/')] = 0;
+    return t;
+}();
+
+bool isDotOrDotDot(const char* n) {
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
+                std::string_view name) {
+    for (const auto& p : patterns)
+        if (wildcardMatch(p, p.find('/') == std::string::npos ? name : path))
+            return true;
+    return false;
+}
+
+// One search: the folders below `root` (if wanted), the matching files appended to the
+// list as paths relative to root, and for the orders "Datum" and "Größe" one key per file.
+class Search {
+public:
+    Search(const PatternList& patterns, const ListOptions& options, FileList& list,
+           std::vector<std::int64_t>& keys, paths::RawNames* raw, const Progress& progress)
+        : patterns_(patterns), options_(options), list_(list), keys_(keys), raw_(raw),
+          progress_(progress),
+          wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
+          wantsPath_(patterns.wantsPath() || options.subfolders) {}
+
+    // The errno of a folder read that could not be searched, or cut short, at the top.
+    int rootError() const { return rootError_; }
+
+    // Returns false if the progress callback stopped the search.
+    bool run(const std::string& rootFs) {
+        // (file-system path, program path), both relative to root and ending in '/'
+        std::vector<std::pair<std::string, std::string>> pending{{{}, {}}};
+        while (!pending.empty()) {
+            auto [fsRel, rel] = std::move(pending.back());
+            pending.pop_back();
+            if (!folder(rootFs + fsRel, fsRel, rel, pending))
+                return false;
+        }
         return true;
-    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+    }
+
+private:
+    bool folder(const std::string& fs, const std::string& fsRel, const std::string& rel,
+                std::vector<std::pair<std::string, std::string>>& pending) {
+        const bool root = fsRel.empty();
+        DIR* dir = ::opendir(fs.c_str());
+        if (!dir) {
+            if (root)
+                rootError_ = errno;
+            return true; // a folder that cannot be searched yields nothing
+        }
+        const int fd = ::dirfd(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                if (root && errno != 0)
+                    rootError_ = errno;
+                break;
+            }
+            if ((++seen_ & 1023) == 0 && progress_ && !progress_(list_.size(), 0)) {
+                ::closedir(dir);
+                return false;
+            }
+            if (isDotOrDotDot(e->d_name))
+                continue;
+            unsigned char type = e->d_type;
+            struct stat st {};
+            if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
+            if (type == DT_DIR) {
+                // Hidden folders are skipped; links to folders never get here, so a
+                // loop of links cannot make the search endless.
+                if (options_.subfolders && e->d_name[0] != '.') {
+                    const std::string name(programName(e->d_name));
+                    pending.emplace_back(fsRel + e->d_name + '/', rel + name + '/');
+                }
+                continue;
+            }
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+                continue;
+
+            const std::string_view name = programName(e->d_name);
+            std::string_view path = name;
+            if (wantsPath_) {
+                path_.assign(rel);
+                path_.append(name);
+                path = path_;
+            }
+            if (!patterns_.matches(path, name))
+                continue;
+            // Regular files and links to them count; FIFOs, sockets and devices are
+            // this platform's system entries.
+            const bool needStat = type != DT_REG || wantsKey_;
+            if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+                continue;
+            list_.add(path);
+            // A name that is not UTF-8 is shown otherwise than the disk spells it.
+            if (raw_ && name != std::string_view(e->d_name))
+                raw_->insert_or_assign(list_.path(list_.size() - 1), e->d_name);
+            if (wantsKey_)
+                keys_.push_back(options_.sort == SortOrder::Size
+                                    ? static_cast<std::int64_t>(st.st_size)
+                                    : static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                          st.st_mtim.tv_nsec);
+        }
+        ::closedir(dir);
+        return true;
+    }
+
+    // A name as the program holds it. Plain ASCII names are taken as they are, without
+    // building a string for each.
+    std::string_view programName(const char* fsName) {
+        const char* p = fsName;
+        while (*p && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        if (*p == '\0')
+            return {fsName, static_cast<std::size_t>(p - fsName)};
+        name_ = codepage::fromFileSystem(fsName);
+        return name_;
+    }
+
+    const PatternList& patterns_;
+    const ListOptions& options_;
+    FileList& list_;
+    std::vector<std::int64_t>& keys_;
+    paths::RawNames* raw_;
+    const Progress& progress_;
+    const bool wantsKey_;
+    const bool wantsPath_;
+    int rootError_ = 0;
+    std::size_t seen_ = 0;
+    std::string name_, path_;
+};
+
+// The list in the chosen order. keys: one per entry for "Datum" and "Größe".
+bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
+              const Progress& progress) {
+    const std::size_t n = list.size();
+    const auto byName = [&list](std::size_t a, std::size_t b) {
+        return listOrderLess(list.name(a), list.name(b));
+    };
+    switch (options.sort) {
+    case SortOrder::Name:
+        list.sortByName(listOrderLess);
+        break;
+    case SortOrder::Date:
+    case SortOrder::Size: {
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
+        });
+        list.reorder(order);
+        break;
+    }
+    case SortOrder::Natural: {
+        // One key per entry, made once: comparing keys is a plain memcmp. A path gets
+        // one key per folder, so that it sorts folder by folder.
+        NaturalCollator collator;
+        std::string chars;
+        std::vector<std::size_t> start(n + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((i & 4095) == 4095 && progress && !progress(i, n))
+                return false;
+            start[i] = chars.size();
+            std::string_view rest = list.name(i);
+            for (;;) {
+                const std::size_t slash = rest.find('/');
+                collator.appendKey(rest.substr(0, slash), chars);
+                if (slash == std::string_view::npos)
+                    break;
+                rest.remove_prefix(slash + 1);
+            }
+        }
+        start[n] = chars.size();
+        const auto key = [&](std::size_t i) {
+            return std::string_view(chars).substr(start[i], start[i + 1] - start[i]);
+        };
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : byName(a, b);
+        });
+        list.reorder(order);
+        break;
+    }
+    }
+    if (options.descending)
+        list.reverse();
+    return true;
+}
+
+// Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
+// relative to it, in the chosen order. False if the progress callback stopped it.
+bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
+               std::string_view currentDir, FileList& list, paths::RawNames* raw,
+               const Progress& progress, int* folderError = nullptr) {
+    list.reset(prefix, options.subfolders);
+    if (folderError)
+        *folderError = 0;
+    if (!patterns.any())
+        return true; // the pattern names the folder itself: no file matches
+    const std::string folder =
+        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
+    const auto rootFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
+    if (!rootFs) {
+        if (folderError)
+            *folderError = EINVAL;
+        return true;
+    }
+    std::vector<std::int64_t> keys;
+    Search search(patterns, options, list, keys, raw, progress);
+    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
+        list.reset(prefix, options.subfolders);
+        if (raw)
+            raw->clear();
         return false;
-    struct stat st {};
-    const std::string full = dirFs + e->d_name;
-    return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (search.rootError() != 0) {
+        // A listing cut short is not shown.
+        list.reset(prefix, options.subfolders);
+        if (raw)
+            raw->clear();
+        if (folderError)
+            *folderError = search.rootError();
+    }
+    return true;
 }
 
 } // namespace
@@ -116,7 +358,7 @@ bool listOrderLess(std::string_view a, std::string_view b) {
         const auto ba = static_cast<unsigned char>(a[i]);
         const auto bb = static_cast<unsigned char>(b[j]);
         if ((ba | bb) < 0x80) {
-            const auto fa = asciiFold[ba], fb = asciiFold[bb];
+            const auto fa = asciiOrder[ba], fb = asciiOrder[bb];
             if (fa != fb)
                 return fa < fb;
             ++i, ++j;
@@ -136,76 +378,78 @@ bool listOrderLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+bool PatternList::wantsPath() const {
+    const auto hasSlash = [](const std::string& p) { return p.find('/') != std::string::npos; };
+    return std::any_of(include.begin(), include.end(), hasSlash) ||
+           std::any_of(exclude.begin(), exclude.end(), hasSlash);
+}
+
+bool PatternList::matches(std::string_view path, std::string_view name) const {
+    return matchesAny(include, path, name) && !matchesAny(exclude, path, name);
+}
+
+PatternList parsePatterns(std::string_view filter) {
+    PatternList out;
+    const bool several = filter.find(';') != std::string_view::npos;
+    bool first = true;
+    while (true) {
+        const std::size_t semicolon = filter.find(';');
+        std::string_view piece = filter.substr(0, semicolon);
+        if (several)
+            piece = trimmed(piece);
+        const bool excluding = !piece.empty() && piece.front() == '!';
+        if (excluding)
+            piece.remove_prefix(1);
+        if (first) {
+            // As a single pattern always did: its folder part is the folder searched, and
+            // a pattern naming only a folder matches nothing.
+            out.folder = paths::folderPartWithSlash(piece);
+            piece = paths::fileName(piece);
+            if (!piece.empty() || !several)
+                (excluding ? out.exclude : out.include).emplace_back(piece);
+            first = false;
+        } else if (!piece.empty()) {
+            if (!out.folder.empty() && piece.substr(0, out.folder.size()) == out.folder)
+                piece.remove_prefix(out.folder.size());
+            (excluding ? out.exclude : out.include).emplace_back(piece);
+        }
+        if (semicolon == std::string_view::npos)
+            break;
+        filter.remove_prefix(semicolon + 1);
+    }
+    if (out.include.empty() && !out.exclude.empty())
+        out.include.emplace_back("*");
+    // An empty pattern matches no name.
+    std::erase_if(out.include, [](const std::string& p) { return p.empty(); });
+    return out;
+}
+
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, RawNames* rawNamesOut, int* folderError) {
-    if (folderError)
-        *folderError = 0;
+                     const Progress& progress, paths::RawNames* rawNamesOut, int* folderError) {
     // The folder part already ends in '/'; a pattern without one lists relative names.
-    const std::string prefix(paths::folderPartWithSlash(pattern));
-    const std::string_view namePattern = paths::fileName(pattern);
-    if (namePattern.empty())
-        return true; // the pattern names the folder itself: no file matches
-
-    const std::string folder =
-        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
-    const auto dirFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
-    DIR* dir = dirFs ? ::opendir(dirFs->c_str()) : nullptr;
-    if (!dir) {
-        if (folderError)
-            *folderError = dirFs ? errno : EINVAL;
-        return true; // a folder that cannot be searched yields nothing
-    }
-
-    std::vector<std::string> names;
-    std::vector<std::pair<std::string, std::string>> rawNames; // shown name, bytes on disk
-    std::size_t seen = 0;
-    bool stopped = false;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0 && folderError)
-                *folderError = errno;
-            break;
-        }
-        if ((++seen & 1023) == 0 && progress && !progress(names.size(), 0)) {
-            stopped = true;
-            break;
-        }
-        if (e->d_name[0] == '.' &&
-            (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
-            continue;
-        const std::string_view raw = e->d_name;
-        std::string name = codepage::fromFileSystem(raw);
-        if (wildcardMatch(namePattern, name) && isListable(*dirFs, e)) {
-            if (name.size() != raw.size() || name != raw)
-                rawNames.emplace_back(name, raw);
-            names.push_back(std::move(name));
-        }
-    }
-    ::closedir(dir);
-    if (stopped)
+    FileList found;
+    const PatternList patterns = parsePatterns(pattern);
+    paths::RawNames raw;
+    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, &raw, progress, folderError))
         return false;
-    if (folderError && *folderError)
-        return true; // a listing cut short is not shown
-
-    // Linux gives no order of its own; the list is sorted the way users read a folder.
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return listOrderLess(a, b); });
-    list.reserve(list.size() + names.size());
-    for (const auto& n : names) {
-        list.push_back(prefix + n);
+    list.reserve(list.size() + found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        list.push_back(found.path(i));
         ++foundCount;
     }
     if (rawNamesOut)
-        for (auto& [shown, raw] : rawNames)
-            rawNamesOut->insert_or_assign(prefix + shown, std::move(raw));
+        for (auto& [shown, bytes] : raw)
+            rawNamesOut->insert_or_assign(shown, std::move(bytes));
     return true;
 }
 
 std::string foundText(std::int32_t count) {
     return std::to_string(count) + " Datei(en) gefunden!";
+}
+
+std::string listCountText(std::size_t count) {
+    return std::to_string(count) + " Datei(en) in der Liste";
 }
 
 std::string ReadFileList(Workspace& ws, const Progress& progress) {
@@ -214,14 +458,15 @@ std::string ReadFileList(Workspace& ws, const Progress& progress) {
 
 FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
-    ws.files.clear();
     ws.rawNames.clear();
     FileListRead result;
-    const std::string pattern = paths::withTrailingSlash(ws.treeFolder) + ws.filter;
-    result.folder = paths::resolve(ws.currentDir, paths::folderPartWithSlash(pattern));
-    if (!FindFilesToList(pattern, ws.files, ws.state.FoundCount, ws.currentDir, progress,
-                         &ws.rawNames, &result.folderError))
-        ws.rawNames.clear();
+    const PatternList patterns = parsePatterns(ws.filter);
+    const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
+    result.folder = paths::resolve(ws.currentDir, prefix);
+    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, &ws.rawNames, progress,
+                  &result.folderError))
+        ws.state.FoundCount = static_cast<std::int32_t>(
+            std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
     ws.state.FilesRead = true;
     result.status = foundText(ws.state.FoundCount);
     // A folder that is gone shows as an empty one, as it always did; one that is there

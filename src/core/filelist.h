@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -18,11 +17,29 @@ namespace linkwerk {
 // matches names without a dot, so "*.*" matches every name, as on the original platform.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
-// Order of the list: case-insensitive, ties broken by the code points.
+// Order of the list ("Name"): case-insensitive, ties broken by the code points. A '/'
+// comes before every other character, so that paths into subfolders sort folder by folder.
 bool listOrderLess(std::string_view a, std::string_view b);
 
-// Appends prefix + name for every regular file (links to regular files included) whose
-// name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
+// The filter text as patterns. Several patterns are separated by ';' (spaces around each
+// are dropped), and a pattern starting with '!' excludes. The folder part of the first
+// pattern names the folder searched, as a single pattern's always did; a later pattern
+// that starts with the same folder part is taken without it. A pattern holding a '/'
+// is matched against the path below the searched folder, any other against the file's
+// name. With only excluding patterns, every file is taken that none of them excludes.
+struct PatternList {
+    std::string folder; // folder part of the first pattern, with its '/', or empty
+    std::vector<std::string> include, exclude;
+
+    bool any() const { return !include.empty(); }
+    bool wantsPath() const; // whether a pattern holds a '/'
+    // path: the file's path below the searched folder; name: its last part.
+    bool matches(std::string_view path, std::string_view name) const;
+};
+PatternList parsePatterns(std::string_view filter);
+
+// The routine of the design: appends prefix + name for every regular file (links to regular files
+// included) whose name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
 // skipped, hidden files are listed. The prefix is the folder part of the pattern with one
 // trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
 // nothing; its errno goes to *folderError when that is given (0 when it was searched).
@@ -30,18 +47,21 @@ bool listOrderLess(std::string_view a, std::string_view b);
 // Names are UTF-8; a name on disk that is not valid UTF-8 is listed with each byte read
 // as a Windows-1252 character, and recorded in rawNamesOut (if given) with its bytes on
 // disk.
-using RawNames = std::unordered_map<std::string, std::string>;
 bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
                      std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {}, RawNames* rawNamesOut = nullptr,
+                     const Progress& progress = {}, paths::RawNames* rawNamesOut = nullptr,
                      int* folderError = nullptr);
 
 // The status text after reading: "3 Datei(en) gefunden!".
 std::string foundText(std::int32_t count);
 
-// "Einlesen": clears the list, searches the tree's folder for the filter text, sets
-// FoundCount and FilesRead. Returns the status text. If the progress callback stops the
-// search, the list stays empty, FoundCount is 0, and FilesRead is still set.
+// The status text after the user has changed the list: "3 Datei(en) in der Liste".
+std::string listCountText(std::size_t count);
+
+// "Einlesen": clears the list, searches the tree's folder for the filter text (and its
+// subfolders if ws.listing says so), puts the list in the chosen order, sets FoundCount
+// and FilesRead. Returns the status text. If the progress callback stops the search, the
+// list stays empty, FoundCount is 0, and FilesRead is still set.
 std::string ReadFileList(Workspace& ws, const Progress& progress = {});
 
 // ReadFileList, also telling whether the folder could be read. The window lists nothing

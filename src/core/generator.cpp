@@ -1,10 +1,18 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "htmlcontext.h"
+#include "ioerror.h"
 #include "paths.h"
 #include "textfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <vector>
 
 namespace linkwerk {
@@ -21,12 +29,21 @@ bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
 // What a placeholder inserts, in the order of LinkValues.
 enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount };
 
+// A value as a placeholder inserts it: a name (with the bytes it has on disk, when those
+// are not its UTF-8), or the home address, which goes in as typed.
+struct Value {
+    std::string_view text;
+    std::string_view raw = {}; // empty: the name's bytes on disk are `text`
+    bool asTyped = false;
+};
+
 // A template line cut at its placeholders once, before the items are filled in: the text
 // before each placeholder, the placeholder, and the text after the last one.
 struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
+        html::Context context = html::Context::Text; // where the value lands
     };
     std::vector<Piece> pieces;
     std::string tail;
@@ -68,50 +85,170 @@ struct CompiledLine {
         tail = line.substr(from);
     }
 
-    void fill(std::string& out, const std::string_view (&values)[SlotCount]) const {
+    // Whether the line's own text is ASCII.
+    bool ascii() const {
+        return codepage::isAscii(tail) &&
+               std::all_of(pieces.begin(), pieces.end(),
+                           [](const Piece& p) { return codepage::isAscii(p.text); });
+    }
+
+    // Works out where each value lands, the scanner standing where the line starts.
+    void findContexts(html::ContextScanner& scanner) {
+        for (auto& piece : pieces) {
+            scanner.feed(piece.text);
+            piece.context = scanner.context();
+            // The value itself is not fed, but right after an '=' it starts an unquoted
+            // attribute value, which the next space ends: stand in for it.
+            scanner.feed("x");
+        }
+        scanner.feed(tail);
+        scanner.feed("\r\n");
+    }
+
+    // Names go in as they are, or (escape) in the form their place needs: percent-encoded
+    // from their bytes on disk in a URL, HTML-escaped elsewhere.
+    void fill(std::string& out, const Value (&values)[SlotCount], bool escape) const {
         for (const auto& piece : pieces) {
             out += piece.text;
-            out += values[piece.slot];
+            const Value& v = values[piece.slot];
+            if (!escape || v.asTyped)
+                out += v.text;
+            else if (piece.context == html::Context::Url)
+                out += html::percentEncode(v.raw.empty() ? v.text : v.raw);
+            else
+                out += html::escape(piece.context, v.text);
         }
         out += tail;
     }
 };
 
-std::vector<CompiledLine> compile(std::string_view linkTemplate, const Switches& sw, Mode mode) {
+// The template's lines, cut once. With escaping, the places of the values are found by
+// reading the header and the lines as the page will hold them.
+std::vector<CompiledLine> compile(const Workspace& ws, Mode mode) {
     std::vector<CompiledLine> lines;
-    for (const auto& line : editorLines(linkTemplate))
-        lines.emplace_back(line, sw, mode);
+    for (const auto& line : editorLines(ws.linkTemplate))
+        lines.emplace_back(line, ws.switches, mode);
+    if (ws.settings.escapeNames) {
+        html::ContextScanner scanner;
+        scanner.feed(ws.header);
+        scanner.feed("\r\n");
+        for (auto& line : lines)
+            line.findContexts(scanner);
+    }
     return lines;
 }
 
-// The names and page names of the whole list, worked out once.
+// The names and page names of the whole list, worked out once. Without subfolders a
+// name is the file's bare name and a page its bare page name, as they always were. With
+// subfolders every name and page is written relative to the folder of the file or page
+// that holds it, so that each link reaches its file wherever the output lies.
 struct ListNames {
-    std::vector<std::string_view> names;
-    std::vector<std::string> pages;
+    std::vector<std::string_view> names; // below the folder read
+    std::vector<std::string> raw;        // names with their last part's bytes on disk where those
+                                         // differ; else empty
+    std::vector<std::string> pages;      // below the output folder
+    bool relative = false;
+    bool ascii = true; // every name (and so every page name) is ASCII
+    std::string up;    // from the output folder to the folder read, "" or ending in '/'
+    std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
-    ListNames(const std::vector<std::string>& files, bool withPages) {
+    ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
+        : relative(ws.files.withSubfolders()) {
+        const FileList& files = ws.files;
         names.reserve(files.size());
-        for (const auto& f : files)
-            names.push_back(paths::fileName(f));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            names.push_back(relative ? files.name(i) : paths::fileName(files.name(i)));
+            ascii = ascii && codepage::isAscii(names.back());
+        }
+        if (!ws.rawNames.empty()) {
+            raw.resize(files.size());
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (const auto it = ws.rawNames.find(files.path(i)); it != ws.rawNames.end())
+                    raw[i] = std::string(paths::folderPartWithSlash(names[i])) +
+                             std::string(paths::fileName(it->second));
+        }
         if (withPages) {
             pages.reserve(files.size());
             for (auto n : names)
                 pages.push_back(pageName(n));
         }
+        if (!relative)
+            return;
+        const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
+        up = paths::relativePath(outFolder, read);
+        up.pop_back(); // the "x" stood for the name
+        ascii = ascii && codepage::isAscii(up);
+        if (!withPages && !up.empty()) {
+            owned.reserve(names.size());
+            for (auto& n : names)
+                n = owned.emplace_back(up + std::string(n));
+            for (auto& r : raw)
+                if (!r.empty())
+                    r.insert(0, up);
+        }
     }
 
-    void valuesFor(std::size_t i, std::string_view home, std::string_view (&v)[SlotCount]) const {
+    Value name(std::size_t i) const {
+        return {names[i], raw.empty() ? std::string_view() : std::string_view(raw[i])};
+    }
+
+    // scratch holds the texts made for item i; the values point into it or into the list.
+    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount],
+                   std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
-        v[Name] = names[i];
-        v[PrevName] = first ? home : names[i - 1];
-        v[NextName] = last ? home : names[i + 1];
+        const Value homeValue{home, {}, true};
+        v[Name] = name(i);
+        v[PrevName] = first ? homeValue : name(i - 1);
+        v[NextName] = last ? homeValue : name(i + 1);
         if (!pages.empty()) {
-            v[PrevPage] = first ? home : std::string_view(pages[i - 1]);
-            v[NextPage] = last ? home : std::string_view(pages[i + 1]);
+            v[PrevPage] = first ? homeValue : Value{pages[i - 1]};
+            v[NextPage] = last ? homeValue : Value{pages[i + 1]};
+        }
+        if (!relative || pages.empty())
+            return;
+        // Per link with subfolders: from the folder of page i.
+        const std::string_view here = paths::folderPartWithSlash(pages[i]);
+        const auto fromHere = [&](Slot slot, std::string_view target, std::string_view rawTarget) {
+            scratch[slot] = paths::relativePath(here, target);
+            v[slot] = {scratch[slot]};
+            if (!rawTarget.empty()) {
+                scratch[SlotCount + slot] = paths::relativePath(here, rawTarget);
+                v[slot].raw = scratch[SlotCount + slot];
+            }
+        };
+        const auto file = [&](std::size_t j, Slot slot) {
+            std::string rawPath = raw.empty() || raw[j].empty() ? std::string() : up + raw[j];
+            fromHere(slot, up + std::string(names[j]), rawPath);
+        };
+        file(i, Name);
+        if (!first) {
+            file(i - 1, PrevName);
+            fromHere(PrevPage, pages[i - 1], {});
+        }
+        if (!last) {
+            file(i + 1, NextName);
+            fromHere(NextPage, pages[i + 1], {});
         }
     }
 };
+
+// Makes the folders of a page below the output folder that do not exist yet.
+void makeFolders(const std::string& outFolder, std::string_view pagePath, std::string& made) {
+    const std::string_view folder = paths::folderPartWithSlash(pagePath);
+    if (folder.empty() || folder == made)
+        return;
+    for (std::size_t slash = folder.find('/'); slash != std::string_view::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string path = outFolder + std::string(folder.substr(0, slash));
+        const auto fs = paths::native(path);
+        if (!fs)
+            throw IoError(EINVAL, path);
+        if (::mkdir(fs->c_str(), 0777) != 0 && errno != EEXIST)
+            throw IoError(errno, path);
+    }
+    made = folder;
+}
 
 // What every page or file starts and ends with, in its charset: the header as held and
 // CR LF, the footer as held and CR LF. A UTF-8 page whose header names no charset of its
@@ -120,8 +257,16 @@ struct ListNames {
 struct Frame {
     std::string head, foot;
     Charset charset;
+    // The filled lines need no encoding: UTF-8, or nothing in them but ASCII (the usual
+    // folder), which is the same in both charsets.
+    bool asIs;
 
-    explicit Frame(const Workspace& ws) : charset(ws.settings.charset) {
+    Frame(const Workspace& ws, const ListNames& list, const std::vector<CompiledLine>& lines)
+        : charset(ws.settings.charset),
+          asIs(charset == Charset::Utf8 ||
+               (list.ascii && codepage::isAscii(ws.homeUrl) &&
+                std::all_of(lines.begin(), lines.end(),
+                            [](const CompiledLine& l) { return l.ascii(); }))) {
         if (charset == Charset::Utf8 && !declaresCharset(ws.header))
             head = codepage::kBom;
         codepage::appendEncoded(head, ws.header, charset);
@@ -130,6 +275,16 @@ struct Frame {
         foot += "\r\n";
     }
 };
+
+// The items' indices ordered by page name, items with the same page in list order.
+std::vector<std::size_t> pageOrder(const std::vector<std::string>& pages) {
+    std::vector<std::size_t> order(pages.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
+    return order;
+}
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {
     if (at + lower.size() > s.size())
@@ -163,10 +318,10 @@ std::string pageName(std::string_view name) {
 }
 
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode) {
-    const std::string_view values[SlotCount] = {v.prevPage, v.nextPage, v.prevName, v.name,
-                                                v.nextName};
+    const Value values[SlotCount] = {
+        {v.prevPage}, {v.nextPage}, {v.prevName}, {v.name}, {v.nextName}};
     std::string out;
-    CompiledLine(line, sw, mode).fill(out, values);
+    CompiledLine(line, sw, mode).fill(out, values, false);
     return out;
 }
 
@@ -189,11 +344,100 @@ bool declaresCharset(std::string_view header) {
     return false;
 }
 
-GenerateResult Generate(const Workspace& ws, const Progress& progress) {
+std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
+    const ListNames list(ws, true, paths::withTrailingSlash(perLinkFolder(ws)));
+    std::vector<PageCollision> found;
+    const std::vector<std::size_t> order = pageOrder(list.pages);
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k + 1;
+        while (end < order.size() && list.pages[order[end]] == list.pages[order[k]])
+            ++end;
+        if (end - k > 1) {
+            PageCollision c{list.pages[order[k]], {}, false};
+            for (std::size_t j = k; j < end; ++j)
+                c.names.emplace_back(list.names[order[j]]);
+            found.push_back(std::move(c));
+        }
+        k = end;
+    }
+
+    // Pages that are listed files: only where a listed folder is the output folder.
+    const std::string output = paths::withTrailingSlash(perLinkFolder(ws));
+    struct stat outSt {};
+    const auto outFs = paths::native(output);
+    if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
+        return found;                                 // the run fails on the folder anyway
+    std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
+    std::unordered_set<std::string> listedHere;       // names on disk there
+    const auto isOutput = [&](const std::string& folder) {
+        auto [it, fresh] = sameFolder.try_emplace(folder, false);
+        if (fresh) {
+            struct stat st {};
+            const auto fs =
+                paths::native(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
+            it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
+                         st.st_ino == outSt.st_ino;
+        }
+        return it->second;
+    };
+    for (std::size_t i = 0; i < ws.files.size(); ++i) {
+        const std::string item = ws.files.path(i);
+        // With subfolders the pages mirror the folders read: a page replaces a listed file
+        // when the folder read is the output folder and the paths below it agree.
+        const std::string folder(list.relative ? ws.files.folder()
+                                               : paths::folderPartWithSlash(item));
+        if (isOutput(folder))
+            if (const auto fs = paths::native(item, ws.rawNames))
+                listedHere.insert((list.relative
+                                       ? std::string(paths::folderPartWithSlash(list.names[i]))
+                                       : std::string()) +
+                                  std::string(paths::fileName(*fs)));
+    }
+    if (listedHere.empty())
+        return found;
+    std::vector<PageCollision> replacing;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::string& page = list.pages[order[k]];
+        if ((k == 0 || page != list.pages[order[k - 1]]) && listedHere.count(page))
+            replacing.push_back({page, {}, true});
+    }
+    found.insert(found.end(), replacing.begin(), replacing.end());
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
+    return found;
+}
+
+std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
+    std::string text;
+    for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
+        const PageCollision& c = collisions[i];
+        text += c.page;
+        if (c.replacesListedFile) {
+            text += " ersetzt die Datei " + c.page + " der Liste";
+        } else {
+            text += " für ";
+            for (std::size_t j = 0; j < c.names.size(); ++j)
+                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") + c.names[j];
+        }
+        text += '\n';
+    }
+    if (collisions.size() > limit)
+        text += "… und " + std::to_string(collisions.size() - limit) + " weitere\n";
+    return text;
+}
+
+GenerateResult Generate(const Workspace& ws, const Progress& progress,
+                        const ConfirmCollisions& confirm) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
     if (ws.mode == Mode::OneFile)
         return GenerateOneFile(ws, progress);
+    if (confirm) {
+        const std::vector<PageCollision> collisions = findPageCollisions(ws);
+        if (!collisions.empty() && !confirm(collisions))
+            return {GenerateOutcome::Declined, 0};
+    }
     return GeneratePerLink(ws, progress);
 }
 
@@ -203,59 +447,80 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::OneFile);
-    const ListNames list(ws.files, false);
-    const Frame frame(ws);
+    const std::vector<CompiledLine> lines = compile(ws, Mode::OneFile);
+    const std::string outFolder(
+        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
+    const ListNames list(ws, false, outFolder);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
 
     out.write(frame.head);
     std::string text, encoded;
-    std::string_view values[SlotCount];
+    // The filled lines go out in chunks, encoded as a whole once filled.
+    const auto flush = [&] {
+        if (frame.asIs) {
+            out.write(text);
+        } else {
+            encoded.clear();
+            codepage::appendEncoded(encoded, text, frame.charset);
+            out.write(encoded);
+        }
+        text.clear();
+    };
+    Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
+    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
         for (const auto& line : lines) {
-            line.fill(text, values);
+            line.fill(text, values, escape);
             text += "\r\n";
         }
-        if (text.size() >= kChunk) {
-            out.write(frame.charset == Charset::Utf8 ? text
-                                                     : codepage::encodePage(text, frame.charset));
-            text.clear();
-        }
+        if (text.size() >= kChunk)
+            flush();
     }
-    codepage::appendEncoded(encoded, text, frame.charset);
-    out.write(encoded);
+    flush();
     out.write(frame.foot);
     out.commit();
     return {GenerateOutcome::Done, 1};
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, Mode::PerLink);
-    const ListNames list(ws.files, true);
-    const Frame frame(ws);
-    const std::size_t n = ws.files.size();
+    const std::vector<CompiledLine> lines = compile(ws, Mode::PerLink);
     const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
+    const ListNames list(ws, true, folder);
+    const Frame frame(ws, list, lines);
+    const std::size_t n = ws.files.size();
+
+    // An item whose page an earlier item already wrote adds no page file to the count.
+    std::vector<bool> repeated(n, false);
+    const std::vector<std::size_t> order = pageOrder(list.pages);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (list.pages[order[k]] == list.pages[order[k - 1]])
+            repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
 
     GenerateResult result;
-    std::string text, encoded;
-    std::string_view values[SlotCount];
+    std::string text, encoded, made;
+    Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
+    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
+        makeFolders(folder, list.pages[i], made);
         text.clear();
         for (const auto& line : lines) {
-            line.fill(text, values);
+            line.fill(text, values, escape);
             text += "\r\n";
         }
         // Page names come from file names others may have chosen: a link planted at one
         // is not followed out of the folder.
         TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
         out.write(frame.head);
-        if (frame.charset == Charset::Utf8) {
+        if (frame.asIs) {
             out.write(text);
         } else {
             encoded.clear();
@@ -264,7 +529,8 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         }
         out.write(frame.foot);
         out.commit();
-        ++result.written;
+        if (!repeated[i])
+            ++result.written;
     }
     return result;
 }
@@ -295,33 +561,41 @@ std::string firstPagePath(const Workspace& ws) {
         return paths::resolve(ws.currentDir, ws.state.OutputPath);
     if (ws.files.empty())
         return {};
-    return paths::withTrailingSlash(perLinkFolder(ws)) +
-           pageName(paths::fileName(ws.files.front()));
+    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
+    return folder + ListNames(ws, true, folder).pages.front();
 }
 
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
     // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
     // memory instead of a file.
-    const std::vector<CompiledLine> lines = compile(ws.linkTemplate, ws.switches, ws.mode);
-    const ListNames list(ws.files, ws.mode == Mode::PerLink);
-    const Frame frame(ws);
+    const bool perLink = ws.mode == Mode::PerLink;
+    const std::vector<CompiledLine> lines = compile(ws, ws.mode);
+    const std::string outFolder = perLink ? paths::withTrailingSlash(perLinkFolder(ws))
+                                          : std::string(paths::folderPartWithSlash(paths::resolve(
+                                                ws.currentDir, ws.state.OutputPath)));
+    const ListNames list(ws, perLink, outFolder);
+    const Frame frame(ws, list, lines);
     const std::size_t n = ws.files.size();
     std::string text;
-    std::string_view values[SlotCount];
+    Value values[SlotCount];
+    std::string scratch[2 * SlotCount];
     const auto append = [&](std::size_t i) {
-        list.valuesFor(i, ws.homeUrl, values);
+        list.valuesFor(i, ws.homeUrl, values, scratch);
         for (const auto& line : lines) {
-            line.fill(text, values);
+            line.fill(text, values, ws.settings.escapeNames);
             text += "\r\n";
         }
     };
-    if (ws.mode == Mode::OneFile)
+    if (!perLink)
         for (std::size_t i = 0; i < std::min(count, n); ++i)
             append(i);
     else if (item < n)
         append(item);
     std::string page = frame.head;
-    codepage::appendEncoded(page, text, frame.charset);
+    if (frame.asIs)
+        page += text;
+    else
+        codepage::appendEncoded(page, text, frame.charset);
     page += frame.foot;
     return page;
 }

@@ -6,8 +6,10 @@
 #include "textfile.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linkwerk {
 
@@ -32,19 +34,40 @@ std::string fillLine(std::string_view line, const LinkValues& v, const Switches&
 // (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
 bool declaresCharset(std::string_view header);
 
+// Pages of a per-link run that would overwrite each other or a file of the list.
+struct PageCollision {
+    std::string page;                // the page name
+    std::vector<std::string> names;  // the names of the items sharing it (two or more)
+    bool replacesListedFile = false; // or: the page would replace a listed file itself
+};
+
+// What a per-link run would overwrite, in the order of the page names: pages shared by
+// several items, and pages that are files of the list (filter "*.*": a.mp3 and a.html,
+// with the output folder being the listed folder).
+std::vector<PageCollision> findPageCollisions(const Workspace& ws);
+
+// The collisions for a message: one line each, at most `limit` of them.
+std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit = 20);
+
+// Asked before a per-link run with collisions writes anything: true generates anyway.
+using ConfirmCollisions = std::function<bool(const std::vector<PageCollision>&)>;
+
 enum class GenerateOutcome {
     NotRead, // nothing read yet: the caller reminds the user, nothing is written
     Done,
     Cancelled, // stopped through the progress callback
+    Declined,  // collisions, and the confirmation said no: nothing is written
 };
 
 struct GenerateResult {
     GenerateOutcome outcome = GenerateOutcome::Done;
-    std::size_t written = 0; // files written completely
+    std::size_t written = 0; // files written completely (a page written twice counts once)
 };
 
-// The command: checks FilesRead, then runs the mode's generator. Throws IoError.
-GenerateResult Generate(const Workspace& ws, const Progress& progress = {});
+// The command: checks FilesRead, then runs the mode's generator. In per-link mode with
+// colliding pages it asks `confirm` first (without one it generates). Throws IoError.
+GenerateResult Generate(const Workspace& ws, const Progress& progress = {},
+                        const ConfirmCollisions& confirm = {});
 
 // One file at OutputPath: header, the template once per item, footer. Cancelling leaves
 // the previous file at the target untouched.

@@ -24,7 +24,9 @@ enum class Context {
 
 // The tokenizer state of an HTML page, starting in element content. Feed it the template
 // text copied to the page, in order; context() says where a value inserted now would land.
-// Inserted values are not fed: escaped for their context, they cannot change the state.
+// An escaped value cannot change the state, with one exception: right after '=' a value
+// starts an unquoted attribute value, which the next space ends. So feed one ordinary
+// character (such as "x") in place of each inserted value, not the value itself.
 //
 // Comments, <script>, <style> and the other raw-text elements give Context::Text: their
 // contents are not decoded by the browser, but escaping '<' and '>' keeps a name from

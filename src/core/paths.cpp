@@ -39,6 +39,13 @@ std::optional<std::string> native(std::string_view path) {
     return std::string(path);
 }
 
+std::optional<std::string> native(std::string_view path, const RawNames& rawNames) {
+    if (!rawNames.empty())
+        if (const auto it = rawNames.find(std::string(path)); it != rawNames.end())
+            return std::string(folderPartWithSlash(path)) + it->second;
+    return native(path);
+}
+
 bool isDirectory(std::string_view path) {
     struct stat st {};
     const auto fs = native(path);
@@ -69,6 +76,53 @@ std::optional<std::string> checkedWorkingDirectory() {
         return std::nullopt;
     }
     return codepage::fromFileSystem(buf.data());
+}
+
+} // namespace linkwerk::paths
+
+namespace linkwerk::paths {
+
+namespace {
+
+// The parts of a path between its '/', with "." and empty parts left out and ".." taking
+// back the part before it.
+std::vector<std::string_view> partsOf(std::string_view path) {
+    std::vector<std::string_view> parts;
+    const bool absolute = !path.empty() && path.front() == '/';
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute) // above the root is the root
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+} // namespace
+
+std::string relativePath(std::string_view from, std::string_view to) {
+    const std::vector<std::string_view> a = partsOf(from), b = partsOf(to);
+    std::size_t same = 0;
+    while (same < a.size() && same + 1 < b.size() && a[same] == b[same])
+        ++same;
+    std::string out;
+    for (std::size_t k = same; k < a.size(); ++k)
+        out += "../";
+    for (std::size_t k = same; k < b.size(); ++k) {
+        out += b[k];
+        if (k + 1 < b.size())
+            out += '/';
+    }
+    return out;
 }
 
 } // namespace linkwerk::paths

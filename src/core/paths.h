@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace linkwerk::paths {
 
@@ -24,6 +25,14 @@ std::string resolve(std::string_view base, std::string_view path);
 // and so reach a file the user never named.
 std::optional<std::string> native(std::string_view path);
 
+// Listed files whose name on disk is not valid UTF-8 and so differs from the name the
+// program shows: list item -> the name's bytes on disk.
+using RawNames = std::unordered_map<std::string, std::string>;
+
+// native() for a path that may be a list item: an item of rawNames reaches its file
+// under the bytes its name has on disk.
+std::optional<std::string> native(std::string_view path, const RawNames& rawNames);
+
 // File-system queries on program paths; false for a path no file can have.
 bool isDirectory(std::string_view path);
 bool exists(std::string_view path);
@@ -32,5 +41,14 @@ bool exists(std::string_view path);
 std::string workingDirectory();
 // The same, or nothing with errno set when it cannot be named (deleted, say).
 std::optional<std::string> checkedWorkingDirectory();
+
+} // namespace linkwerk::paths
+
+namespace linkwerk::paths {
+
+// The path that leads from the folder `from` to `to`, both absolute or both relative to
+// the same folder; "." and ".." parts and repeated '/' are taken as written, without
+// looking at the file system: from "/a/b/" to "/a/c/d.mp3" gives "../c/d.mp3".
+std::string relativePath(std::string_view from, std::string_view to);
 
 } // namespace linkwerk::paths

@@ -34,6 +34,9 @@ int enterFolder(const std::string& folder) {
     return 0;
 }
 
+// The words of the sort orders in a project, in the order of SortOrder.
+constexpr std::string_view sortNames[] = {"Name", "Natuerlich", "Datum", "Groesse"};
+
 // The start state the settings are compared with.
 const Workspace& startWorkspace() {
     static const Workspace start = Workspace::startState({});
@@ -81,6 +84,30 @@ const std::vector<ProjectSetting>& projectSettings() {
         {"NamenKodieren",
          [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
+        // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
+        {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },
+         [](Workspace& ws, std::string_view v) {
+             ws.filter = v;
+             return true;
+         }},
+        {"Unterordner",
+         [](const Workspace& ws) -> std::string { return ws.listing.subfolders ? "1" : "0"; },
+         [](Workspace& ws, std::string_view v) { return applyFlag(ws.listing.subfolders, v); }},
+        {"Sortierung",
+         [](const Workspace& ws) -> std::string {
+             return std::string(sortNames[static_cast<std::size_t>(ws.listing.sort)]);
+         },
+         [](Workspace& ws, std::string_view v) {
+             for (std::size_t k = 0; k < std::size(sortNames); ++k)
+                 if (v == sortNames[k]) {
+                     ws.listing.sort = static_cast<SortOrder>(k);
+                     return true;
+                 }
+             return false;
+         }},
+        {"Absteigend",
+         [](const Workspace& ws) -> std::string { return ws.listing.descending ? "1" : "0"; },
+         [](Workspace& ws, std::string_view v) { return applyFlag(ws.listing.descending, v); }},
     };
     return settings;
 }

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "codepage.h"
+#include "namestore.h"
+#include "paths.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -34,6 +35,21 @@ enum class Mode {
     OneFile,
     PerLink
 }; // RadioButton1 "Eine Datei" / RadioButton2 "Pro Link Eine Datei"
+
+// Order of the list after reading ("Optionen > Sortierung").
+enum class SortOrder {
+    Name,    // case-insensitive, ties by the bytes: the order of the start state
+    Natural, // "Natürlich": numbers by value, German letters
+    Date,    // modification time, ties by name
+    Size,    // ties by name
+};
+
+// How "Einlesen" lists ("Optionen"): the start state lists one folder by name.
+struct ListOptions {
+    bool subfolders = false; // "Unterordner einbeziehen"
+    SortOrder sort = SortOrder::Name;
+    bool descending = false; // "Absteigend"
+};
 
 // The state shared by the commands. All strings are UTF-8; paths use '/'.
 struct ProgramState {
@@ -81,11 +97,12 @@ struct Workspace {
     std::string treeFolder;
 
     // Controls.
-    std::vector<std::string> files; // ListBox1: full paths, in reading order
+    FileList files; // ListBox1: in reading order, then as the user arranged it
     // List items whose name on disk is not valid UTF-8 (shown with each byte read as a
     // Windows-1252 character): item -> the name's bytes on disk. Usually empty.
-    std::unordered_map<std::string, std::string> rawNames;
-    std::string filter;       // ComboBox1
+    paths::RawNames rawNames;
+    std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
+    ListOptions listing;
     std::string header;       // Memo1, whole text
     std::string linkTemplate; // Memo3, whole text
     std::string footer;       // Memo2, whole text

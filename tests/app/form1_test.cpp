@@ -15,14 +15,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -81,6 +83,12 @@ public:
     void error(QWidget*, const QString& caption, const QString& text) override {
         boxes.append({QStringLiteral("error"), caption, text});
     }
+    // Questions answer from their own queue; none left is "Nein".
+    bool question(QWidget*, const QString& caption, const QString& text) override {
+        boxes.append({QStringLiteral("question"), caption, text});
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+    }
+    QList<bool> questionAnswers;
     bool openUrl(const QUrl& url) override {
         opened.append(url);
         return browserStarts;
@@ -136,9 +144,9 @@ struct Window {
     }
     QStringList listItems() const {
         QStringList items;
-        auto* list = get<QListWidget>("ListBox1");
-        for (int row = 0; row < list->count(); ++row)
-            items << list->item(row)->text();
+        const QAbstractItemModel* list = get<QListView>("ListBox1")->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            items << list->index(row, 0).data().toString();
         return items;
     }
     QString editor(const char* name) const { return get<QPlainTextEdit>(name)->toPlainText(); }
@@ -188,6 +196,7 @@ private slots:
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
     void typedCharacterOutsideWindows1252PerLink();
+    void pageCollisionsAsk();
     void generateReminderBeforeReading_data();
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
@@ -201,6 +210,8 @@ private slots:
     void previewLinksMoveToNeighbours();
     void previewOfHugeListShowsFirstEntries();
     void presetsFillEditorsAndSettings();
+    void listArrangedByHand();
+    void optionsDecideHowTheListIsRead();
 
     void treeAndDriveSetSourceDir();
 
@@ -285,7 +296,7 @@ void Form1Test::layoutNames() {
     const std::pair<const char*, const char*> controls[] = {
         {"Form1", "linkwerk::app::TForm1"},
         {"Button1", "QPushButton"},
-        {"ListBox1", "QListWidget"},
+        {"ListBox1", "QListView"},
         {"Memo1", "QPlainTextEdit"},
         {"Memo2", "QPlainTextEdit"},
         {"Memo3", "QPlainTextEdit"},
@@ -384,7 +395,14 @@ void Form1Test::menuOrder() {
                           "ImBrowser1=Im &Browser öffnen"}));
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren"}));
+             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren", "-",
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
+    QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
+             QStringList({"SortName1=&Name", "SortNatuerlich1=Na&türlich", "SortDatum1=&Datum",
+                          "SortGroesse1=&Größe", "-", "Absteigend1=&Absteigend"}));
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    QVERIFY(!w.get<QAction>("Unterordner1")->isChecked() &&
+            !w.get<QAction>("Absteigend1")->isChecked());
     QCOMPARE(options->actions().first(), charset->menuAction());
     QCOMPARE(texts(charset->actions()),
              QStringList({"Windows12521=&Windows-1252", "UTF81=&UTF-8"}));
@@ -745,6 +763,36 @@ void Form1Test::namesCrossIntoProgramBytes() {
     QVERIFY(w.ws().settings.escapeNames);
 }
 
+void Form1Test::pageCollisionsAsk() {
+    Window w;
+    w.makeMusic();
+    writeBytes(w.path(QStringLiteral("a.html")), "alt");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.*"));
+    w.click("Button1");
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html")); // the listed folder itself
+
+    // "Nein" (the default): nothing is written.
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    const auto box = w.dialogs.boxes.takeFirst();
+    QCOMPARE(box.kind, QStringLiteral("question"));
+    QCOMPARE(box.text, QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                                      "überschreiben:\n\n"
+                                      "a.html für a.html und a.mp3\n"
+                                      "a.html ersetzt die Datei a.html der Liste\n"
+                                      "\nTrotzdem generieren?"));
+    QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))), QByteArray("alt"));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("b.html"))));
+
+    // "Ja": generated anyway.
+    w.dialogs.questionAnswers = {true};
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY(readBytes(w.path(QStringLiteral("a.html"))).contains("\"a.mp3\">a.mp3<"));
+    QVERIFY(QFile::exists(w.path(QStringLiteral("notes.html"))));
+}
+
 void Form1Test::typedCharacterOutsideWindows1252PerLink() {
     // A character Windows-1252 cannot hold becomes a reference only when the page is
     // written, so the '#' of "&#8594;" never meets the placeholder.
@@ -778,6 +826,85 @@ void Form1Test::generateReminderBeforeReading() {
     QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
     QCOMPARE(w.dialogs.boxes[0].text, QStringLiteral("Bitte erst Dateien Einlesen!"));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("out.html"))));
+}
+
+void Form1Test::listArrangedByHand() {
+    Window w;
+    w.readFolder();
+    auto* view = w.get<QListView>("ListBox1");
+    const auto select = [&](int row) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect);
+    };
+    const QString a = w.path("a.mp3"), b = w.path("b.mp3"), c = w.path("c.MP3");
+
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("2 Datei(en) in der Liste"));
+    // The entry after the removed one is selected: it moves next.
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({c, a}));
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier); // at the top already
+    QTest::keyClick(view, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(w.listItems(), QStringList({a, c}));
+
+    // Einlesen reads afresh.
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({a, b, c}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) gefunden!"));
+
+    // Dragging the first entry onto the lower half of the last puts it after that.
+    view->doItemsLayout();
+    const QModelIndex first = view->model()->index(0, 0), last = view->model()->index(2, 0);
+    std::unique_ptr<QMimeData> dragged(view->model()->mimeData({first}));
+    const QRect target = view->visualRect(last);
+    const QPointF at(target.center().x(), target.bottom() - 1);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+    QCOMPARE(w.statusText(), QStringLiteral("3 Datei(en) in der Liste"));
+    // A drop of something else changes nothing.
+    QMimeData text;
+    text.setText(QStringLiteral("0"));
+    QDragEnterEvent enterOther(target.center(), Qt::MoveAction, &text, Qt::LeftButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enterOther);
+    QVERIFY(!enterOther.isAccepted());
+    QDropEvent other(QPointF(target.center()), Qt::MoveAction, &text, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &other);
+    QCOMPARE(w.listItems(), QStringList({b, c, a}));
+
+    // Generieren takes the list as it stands.
+    select(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("§\n"));
+    w.chooseOutput(QStringLiteral("out.html"));
+    w.click("BitBtn1");
+    QVERIFY2(readBytes(w.path("out.html")).contains("<body>\r\n\r\nb.mp3\r\na.mp3\r\n</body>"),
+             readBytes(w.path("out.html")).constData());
+}
+
+void Form1Test::optionsDecideHowTheListIsRead() {
+    Window w;
+    w.makeMusic();
+    QDir(w.dir.path()).mkpath(QStringLiteral("sub/.versteckt"));
+    writeBytes(w.path("sub/d.mp3"), "dddd");
+    writeBytes(w.path("sub/.versteckt/e.mp3"), "e");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!b*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortGroesse1");
+    w.trigger("Absteigend1");
+    w.click("Button1");
+    // Largest first; equal sizes by name, the whole order reversed.
+    QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
+    QCOMPARE(w.ws().listing.sort, linkwerk::SortOrder::Size);
+    QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
 }
 
 void Form1Test::buttonAndMenuGenerateAlike_data() {
@@ -902,6 +1029,14 @@ QString pageText(const QByteArray& bytes, bool utf8 = false) {
                                     : linkwerk::codepage::fromWindows1252(view));
 }
 
+int currentRow(Window& w) {
+    return w.get<QListView>("ListBox1")->currentIndex().row();
+}
+void selectRow(Window& w, int row) {
+    auto* view = w.get<QListView>("ListBox1");
+    view->setCurrentIndex(view->model()->index(row, 0));
+}
+
 linkwerk::app::PreviewWindow* openPreview(Window& w) {
     w.trigger("Vorschau1");
     auto* preview = w.form->preview();
@@ -932,13 +1067,11 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     QCOMPARE(preview->tabs()->tabText(0), QStringLiteral("&Ansicht"));
     QCOMPARE(preview->tabs()->tabText(1), QStringLiteral("&Quelltext"));
 
-    auto* list = w.get<QListWidget>("ListBox1");
     const auto written = [&] {
         w.click("BitBtn1");
-        const int row = std::max(0, list->currentRow());
-        const QString page = perLink
-                                 ? QFileInfo(list->item(row)->text()).completeBaseName() + ".html"
-                                 : QStringLiteral("index.html");
+        const int row = std::max(0, currentRow(w));
+        const QString page = perLink ? QFileInfo(w.listItems()[row]).completeBaseName() + ".html"
+                                     : QStringLiteral("index.html");
         return pageText(readBytes(w.path(QStringLiteral("out/") + page)),
                         w.get<QAction>("UTF81")->isChecked());
     };
@@ -970,7 +1103,7 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("start.html"));
     settle();
     check("home address");
-    list->setCurrentRow(2);
+    selectRow(w, 2);
     settle();
     check("selection");
     w.trigger("UTF81");
@@ -997,17 +1130,16 @@ void Form1Test::previewLinksMoveToNeighbours() {
     const QStringList files = QDir(w.dir.path()).entryList(QDir::Files);
     auto* preview = openPreview(w);
     QVERIFY(preview != nullptr);
-    auto* list = w.get<QListWidget>("ListBox1");
-    QCOMPARE(list->currentRow(), -1); // no selection: the first entry's page
+    QCOMPARE(currentRow(w), -1); // no selection: the first entry's page
     QVERIFY(preview->windowTitle().endsWith(QStringLiteral("a.html")));
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("b.html")));
-    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(currentRow(w), 1);
     QTRY_VERIFY(preview->windowTitle().endsWith(QStringLiteral("b.html")));
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("c.html")));
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(currentRow(w), 2);
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("a.html"))); // not a neighbour
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("index.html")));
-    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(currentRow(w), 2);
     QTRY_VERIFY(preview->text().contains(QStringLiteral("<a href=\"b.html\">zurück</a>")));
     // Nothing was read into the preview's pages, nothing written.
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), files);
@@ -1015,12 +1147,9 @@ void Form1Test::previewLinksMoveToNeighbours() {
 
 void Form1Test::previewOfHugeListShowsFirstEntries() {
     Window w;
-    w.readFolder();
-    auto* list = w.get<QListWidget>("ListBox1");
-    QStringList more;
     for (int i = 0; i < 1500; ++i)
-        more << w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0')));
-    list->addItems(more);
+        writeBytes(w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0'))), "");
+    w.readFolder();
     w.chooseOutput(QStringLiteral("alle.html"));
     auto* preview = openPreview(w);
     QVERIFY(preview != nullptr);
@@ -1342,6 +1471,23 @@ void Form1Test::editorKeepsEveryByte() {
     w.click("SpeedButton2");
     QVERIFY(w.dialogs.boxes.isEmpty());
     QCOMPARE(readBytes(w.path(QStringLiteral("zurueck.txt"))), bytes);
+
+    // A UTF-8 template opened and saved unchanged stays UTF-8 under the Windows-1252
+    // setting; once changed, it is written in Windows-1252, which holds its text.
+    const QByteArray utf8 = "\xEF\xBB\xBF<p>\xC2\xA7 Gr\xC3\xBC\xC3\x9F"
+                            "e</p>\r\n";
+    writeBytes(w.path(QStringLiteral("utf8.txt")), utf8);
+    w.answer({w.path(QStringLiteral("utf8.txt")), w.path(QStringLiteral("gleich.txt")),
+              w.path(QStringLiteral("anders.txt"))});
+    w.click("SpeedButton3");
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<p>§ Grüße</p>\n"));
+    w.click("SpeedButton4");
+    QCOMPARE(readBytes(w.path(QStringLiteral("gleich.txt"))), utf8);
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<p>§ Grüße!</p>\n"));
+    w.click("SpeedButton4");
+    QCOMPARE(readBytes(w.path(QStringLiteral("anders.txt"))), QByteArray("<p>\xA7 Gr\xFC\xDF"
+                                                                         "e!</p>\r\n"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1364,6 +1510,9 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
     w.trigger("UTF81");
     w.trigger("NamenKodieren1");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!*live*"));
+    w.trigger("Unterordner1");
+    w.trigger("SortNatuerlich1");
     w.answer({w.path("kopf.txt"), w.path("link.txt"), w.path("ende.txt"), w.path("projekt")});
     w.click("SpeedButton2");
     w.click("SpeedButton4");
@@ -1392,7 +1541,13 @@ void Form1Test::projectRoundTrip() {
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
     QVERIFY(other.get<QAction>("UTF81")->isChecked());
     QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
-    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"));
+    QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"
+                                        "Muster=*.mp3;!*live*\r\nUnterordner=1\r\n"
+                                        "Sortierung=Natuerlich\r\n"));
+    QCOMPARE(other.get<QComboBox>("ComboBox1")->currentText(), QStringLiteral("*.mp3;!*live*"));
+    QVERIFY(other.get<QAction>("Unterordner1")->isChecked());
+    QVERIFY(other.get<QAction>("SortNatuerlich1")->isChecked());
+    QVERIFY(!other.get<QAction>("Absteigend1")->isChecked());
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");

@@ -311,6 +311,11 @@ const GoldenCase goldenCases[] = {
      "example",
      {"generate", "--template", "link-utf8.txt", "--mode", "per-link", "--home", "HOME"},
      "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n"},
+    // Colliding pages written anyway: the later item's page stays, each page file counts once.
+    {"clash-force",
+     "clash",
+     {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
+     "4 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -364,6 +369,7 @@ struct FailureCase {
     int exitCode;
     const char* stdoutText;
     const char* stderrStart; // stderr must begin with this
+    const char* input = "example";
 };
 
 const FailureCase failureCases[] = {
@@ -383,6 +389,11 @@ const FailureCase failureCases[] = {
      2,
      "",
      "linkwerk: --mode erwartet \"one\" oder \"per-link\""},
+    {"usage bad sort",
+     {"generate", "--sort", "zufall"},
+     2,
+     "",
+     "linkwerk: --sort erwartet name, natural, date oder size, nicht \"zufall\"\n"},
     {"usage bad off char",
      {"generate", "--output", "x.html", "--off", "#x"},
      2,
@@ -440,6 +451,17 @@ const FailureCase failureCases[] = {
      1,
      "",
      "linkwerk: Datei nicht gefunden.\n@WORK@/nix\n"},
+    // Pages that would overwrite each other or a listed file: nothing is written.
+    {"collisions without force",
+     {"generate", "--filter", "*.*", "--mode", "per-link"},
+     1,
+     "4 Datei(en) gefunden!\n",
+     "linkwerk: Diese Seiten würden einander oder Dateien der Liste überschreiben:\n"
+     "a.html für a.html und a.mp3\n"
+     "a.html ersetzt die Datei a.html der Liste\n"
+     "lied.html für lied.mp3 und lied.wav\n"
+     "Nichts geschrieben; mit --force wird trotzdem generiert.\n",
+     "clash"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -451,7 +473,7 @@ class Failure : public testing::TestWithParam<FailureCase> {};
 TEST_P(Failure, ExitsWithMessageAndWritesNothing) {
     const FailureCase& c = GetParam();
     Scratch s;
-    s.fill("example");
+    s.fill(c.input);
     const Tree before = snapshot(s.work());
 
     const Outcome o = s.run(c.args);

@@ -38,7 +38,7 @@ Read readList(const std::string& folder, const std::string& filter) {
     const std::string status = ReadFileList(ws);
     EXPECT_TRUE(ws.state.FilesRead);
     EXPECT_EQ(static_cast<std::size_t>(ws.state.FoundCount), ws.files.size());
-    return {ws.files, ws.state.FoundCount, status};
+    return {ws.files.paths(), ws.state.FoundCount, status};
 }
 
 Lines prefixed(const std::string& folder, const Lines& names) {
@@ -223,10 +223,10 @@ TEST(FileList, ReadingTwiceGivesTheSameList) {
         writeFile(dir / n, "");
     Workspace ws = Workspace::startState(dir.path());
     const std::string first = ReadFileList(ws);
-    const Lines firstList = ws.files;
+    const Lines firstList = ws.files.paths();
     const std::string second = ReadFileList(ws);
-    EXPECT_EQ(ws.files, firstList);
-    EXPECT_EQ(ws.files, prefixed(dir.path(), {"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(ws.files.paths(), firstList);
+    EXPECT_EQ(ws.files.paths(), prefixed(dir.path(), {"a.mp3", "b.mp3", "c.mp3"}));
     EXPECT_EQ(ws.state.FoundCount, 3);
     EXPECT_EQ(first, "3 Datei(en) gefunden!");
     EXPECT_EQ(second, first);
@@ -269,7 +269,7 @@ TEST(FileList, ReadsTheTreeFolderNotSourceDir) {
     Workspace ws = Workspace::startState(dir.path());
     ws.treeFolder = dir / "tree";
     ReadFileList(ws);
-    EXPECT_EQ(ws.files, prefixed(dir.path(), {"tree/t.mp3"}));
+    EXPECT_EQ(ws.files.paths(), prefixed(dir.path(), {"tree/t.mp3"}));
 }
 
 TEST(FileList, FindFilesToListAppendsAndCounts) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ namespace {
 Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string linkTemplate, Mode mode) {
     Workspace ws = Workspace::startState(dir.path());
     for (const auto& n : names)
-        ws.files.push_back(dir / ("src/" + n));
+        ws.files.add(dir / ("src/" + n));
     ws.state.FilesRead = true;
     ws.state.FoundCount = static_cast<std::int32_t>(names.size());
     ws.header = "<h>\r\n";
@@ -334,12 +335,122 @@ TEST(Generator, LongLinesAreKeptWhole) {
                                               "a.mp3" + std::string(3000, 'y') + "\r\nshort\r\n<f>\r\n\r\n");
 }
 
+TEST(Generator, PageCollisions) {
+    using linkwerk::findPageCollisions;
+    using linkwerk::PageCollision;
+    struct Case {
+        const char* name;
+        Lines names;       // listed in <dir>/src
+        bool intoSource;   // the pages go into the listed folder itself
+        std::string found; // collisionLines() of what is found
+    };
+    const Case cases[] = {
+        {"one page for two items", {"lied.mp3", "lied.wav", "x.mp3"}, false,
+         "lied.html für lied.mp3 und lied.wav\n"},
+        {"three items", {"x.mp3", "x.wav", "x.ogg", "x.y.ogg"}, false, "x.html für x.mp3, x.wav und x.ogg\n"},
+        {"distinct pages", {"libm.so", "libc.so", "Rome", "Oslo", "bild.jpeg"}, true, ""},
+        {"a listed file replaced", {"a.html", "a.mp3", "b.mp3"}, true,
+         "a.html für a.html und a.mp3\na.html ersetzt die Datei a.html der Liste\n"},
+        {"a page of its own name", {"index.html"}, true,
+         "index.html ersetzt die Datei index.html der Liste\n"},
+        {"listed files elsewhere stay", {"index.html"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, c.names, "\u00A7\r\n", Mode::PerLink);
+        lwtest::makeFolder(dir / "src");
+        for (const auto& n : c.names)
+            lwtest::writeFile(dir / ("src/" + n), "listed");
+        if (c.intoSource)
+            ws.state.OutputPath = dir / "src/"; // spelled differently from the list's folder
+        const auto found = findPageCollisions(ws);
+        EXPECT_EQ(linkwerk::collisionLines(found), c.found);
+
+        // Declined: nothing written. Confirmed: written, each page file counted once.
+        const std::string out = c.intoSource ? dir / "src" : dir / "out";
+        const Lines before = folderEntries(out);
+        bool asked = false;
+        const auto no = [&](const std::vector<PageCollision>& got) {
+            asked = true;
+            EXPECT_EQ(got.size(), found.size());
+            return false;
+        };
+        const auto declined = Generate(ws, {}, no);
+        EXPECT_EQ(asked, !found.empty()) << "asked only when there are collisions";
+        if (!found.empty()) {
+            EXPECT_EQ(declined.outcome, GenerateOutcome::Declined);
+            EXPECT_EQ(folderEntries(out), before);
+            for (const auto& n : c.names)
+                EXPECT_EQ(readFile(dir / ("src/" + n)), "listed");
+        }
+        const auto done = Generate(ws, {}, [](const auto&) { return true; });
+        EXPECT_EQ(done.outcome, GenerateOutcome::Done);
+        std::set<std::string> pages;
+        for (const auto& n : c.names)
+            pages.insert(linkwerk::pageName(n));
+        EXPECT_EQ(done.written, pages.size());
+    }
+    // The list in one folder given as ".../src/" and the output as ".../src/../src".
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.html"}, "\u00A7\r\n", Mode::PerLink);
+    lwtest::makeFolder(dir / "src");
+    lwtest::writeFile(dir / "src/a.html", "listed");
+    ws.state.OutputPath = dir / "src/../src/";
+    EXPECT_EQ(findPageCollisions(ws).size(), 1u);
+}
+
 TEST(Generator, TwoFilesWithOnePageNameLaterWins) {
     TestDir dir;
     Workspace ws = makeWorkspace(dir, {"lied.mp3", "lied.wav"}, "\u00A7\r\n", Mode::PerLink);
-    EXPECT_EQ(Generate(ws).written, 2u);
+    EXPECT_EQ(Generate(ws).written, 1u) << "one page file written";
     EXPECT_EQ(folderEntries(dir / "out"), (Lines{"lied.html"}));
     EXPECT_EQ(readFile(dir / "out/lied.html"), page("lied.wav\r\n"));
+}
+
+TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
+    struct Case {
+        const char* name;
+        std::string line;
+        Mode mode;
+        std::string filled; // for the middle item of "a b.mp3", "x&<\"'#?%.mp3", "Grüße.mp3"
+    };
+    const Case cases[] = {
+        {"double-quoted href", "<a href=\"\u00A7\">\u00A7</a>", Mode::OneFile,
+         "<a href=\"x%26%3C%22%27%23%3F%25.mp3\">x&amp;&lt;&quot;&#39;#?%.mp3</a>"},
+        {"single-quoted src and title", "<img src='%' title='$'>", Mode::OneFile,
+         "<img src='a%20b.mp3' title='Grüße.mp3'>"},
+        {"page names per link", "<a href=# title=|>|</a>", Mode::PerLink,
+         "<a href=a%20b.html title=Grüße.html>Grüße.html</a>"},
+        {"after an unquoted value", "<a href=% title=$ id=\u00A7>", Mode::OneFile,
+         "<a href=a%20b.mp3 title=Grüße.mp3 id=x&amp;&lt;&quot;&#39;#?%.mp3>"},
+        {"text only", "\u00A7", Mode::OneFile, "x&amp;&lt;&quot;&#39;#?%.mp3"},
+        {"UTF-8 in a URL", "<a href=\"$\">", Mode::OneFile, "<a href=\"Gr%C3%BC%C3%9Fe.mp3\">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a b.mp3", "x&<\"'#?%.mp3", "Grüße.mp3"}, c.line + "\r\n",
+                                     c.mode);
+        ws.settings.escapeNames = true;
+        ws.settings.charset = linkwerk::Charset::Utf8;
+        ws.header = "<meta charset=\"utf-8\">\r\n";
+        Generate(ws);
+        const std::string out = readFile(c.mode == Mode::OneFile ? dir / "out.html"
+                                                                 : dir / "out/x&<\"'#?%.html");
+        EXPECT_NE(out.find("\r\n" + c.filled + "\r\n"), std::string::npos) << out;
+    }
+    // The home address goes in as typed; a name not valid UTF-8 is percent-encoded from
+    // its bytes on disk.
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"\u00FC.mp3"}, "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n",
+                                 Mode::OneFile);
+    ws.rawNames = {{dir / "src/\u00FC.mp3", "\xFC.mp3"}};
+    ws.homeUrl = "../a b.html?x=1&y=2";
+    ws.settings.escapeNames = true;
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "out.html"),
+              page("<a href=\"../a b.html?x=1&y=2\">\xFC.mp3</a><a href=\"%FC.mp3\">\r\n"));
 }
 
 TEST(Generator, OneFileIntoAFolderIsRefused) {

@@ -73,6 +73,9 @@ TEST(HtmlContext, SlotsLandWhereABrowserPutsThem) {
         {"<a title=\"x\" href=\"", C::Url},
         {"<a title=\"x\"href=\"", C::Url},
         {"<a title=x href='", C::Url},
+        // a value stood in for by one character after '=': the next attribute is its own
+        {"<a href=x title=\"", C::Attribute},
+        {"<a href=x title=", C::UnquotedAttribute},
         // names are case-insensitive
         {"<A HREF=\"", C::Url},
         {"<IMG Src='", C::Url},

@@ -133,6 +133,53 @@ TEST(Project, SettingsAfterTheSevenLines) {
     EXPECT_EQ(projectText(ws), seven + "Zeichensatz=UTF-8\r\n");
 }
 
+TEST(Project, ListSettingsRoundTrip) {
+    using linkwerk::SortOrder;
+    TestDir dir;
+    const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    struct Case {
+        const char* filter;
+        bool subfolders;
+        SortOrder sort;
+        bool descending;
+        std::string lines; // after line 7
+    };
+    const Case cases[] = {
+        {"*.mp3", false, SortOrder::Name, false, ""},
+        {"*.mp3;*.ogg;!*live*", false, SortOrder::Name, false, "Muster=*.mp3;*.ogg;!*live*\r\n"},
+        {"*.mp3", true, SortOrder::Natural, false, "Unterordner=1\r\nSortierung=Natuerlich\r\n"},
+        {"", false, SortOrder::Date, true, "Muster=\r\nSortierung=Datum\r\nAbsteigend=1\r\n"},
+        {"*.jpg", true, SortOrder::Size, true,
+         "Muster=*.jpg\r\nUnterordner=1\r\nSortierung=Groesse\r\nAbsteigend=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Workspace ws = Workspace::startState(dir.path());
+        ws.homeUrl = "H";
+        ws.filter = c.filter;
+        ws.listing = {c.subfolders, c.sort, c.descending};
+        SaveProject(ws, dir / "p.prj");
+        EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
+
+        // Loading sets every one of them, the missing ones to their start values.
+        Workspace back = Workspace::startState(dir.path());
+        back.filter = "*.txt";
+        back.listing = {!c.subfolders, SortOrder::Size, !c.descending};
+        LoadProject(back, dir / "p.prj");
+        EXPECT_EQ(back.filter, c.filter);
+        EXPECT_EQ(back.listing.subfolders, c.subfolders);
+        EXPECT_EQ(back.listing.sort, c.sort);
+        EXPECT_EQ(back.listing.descending, c.descending);
+    }
+    // A value it does not know leaves the start value.
+    writeFile(dir / "p.prj", seven + "Sortierung=Zufall\r\nUnterordner=ja\r\nSortierung=name\r\n");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.listing = {true, SortOrder::Date, false};
+    LoadProject(ws, dir / "p.prj");
+    EXPECT_EQ(ws.listing.sort, SortOrder::Name);
+    EXPECT_FALSE(ws.listing.subfolders);
+}
+
 TEST(Project, EncodingsRoundTrip) {
     using linkwerk::Charset;
     struct Case {
@@ -253,17 +300,18 @@ TEST(Project, ModeLine) {
         Mode after;
     };
     const Case cases[] = {
-        {"1", Mode::PerLink, Mode::OneFile}, {"2", Mode::OneFile, Mode::PerLink},
-        {"3", Mode::OneFile, Mode::OneFile}, {"3", Mode::PerLink, Mode::PerLink},
+        {"1", Mode::PerLink, Mode::OneFile},  {"2", Mode::OneFile, Mode::PerLink},
+        {"3", Mode::OneFile, Mode::OneFile},  {"3", Mode::PerLink, Mode::PerLink},
         {" 1", Mode::PerLink, Mode::PerLink}, {"2 ", Mode::OneFile, Mode::OneFile},
-        {"", Mode::PerLink, Mode::PerLink},  {"12", Mode::OneFile, Mode::OneFile},
+        {"", Mode::PerLink, Mode::PerLink},   {"12", Mode::OneFile, Mode::OneFile},
     };
     ProjectDir p;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("line 7 \"") + c.line7 + "\"");
         Workspace ws = p.start();
         ws.mode = c.before;
-        LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n\r\n\r\nH\r\n" + c.line7 + "\r\n"));
+        LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n\r\n\r\nH\r\n" +
+                                  c.line7 + "\r\n"));
         EXPECT_EQ(ws.mode, c.after);
     }
 }
@@ -272,7 +320,8 @@ TEST(Project, EmptyTemplateLinesKeepTheEditors) {
     ProjectDir p;
     Workspace ws = p.start();
     ws.state.HeaderFile = "old h";
-    LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n" + p / "tpl/l.txt" + "\r\n\r\nHOME\r\n2\r\n"));
+    LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n\r\n" + p / "tpl/l.txt" +
+                              "\r\n\r\nHOME\r\n2\r\n"));
     EXPECT_EQ(ws.header, "own header\r\n");
     EXPECT_EQ(ws.linkTemplate, "<a href=\"\u00A7\">\u00A7</a>\r\n");
     EXPECT_EQ(ws.footer, "own footer\r\n");
@@ -297,8 +346,8 @@ TEST(Project, MissingTemplateFileStopsAtItsLine) {
         ws.state.FooterFile = "old f";
         const Workspace before = ws;
         try {
-            LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n" + lines[0] + "\r\n" + lines[1] +
-                                      "\r\n" + lines[2] + "\r\nnew home\r\n2\r\n"));
+            LoadProject(ws, p.project(p / "src" + "\r\n" + p / "web/" + "\r\n" + lines[0] + "\r\n" +
+                                      lines[1] + "\r\n" + lines[2] + "\r\nnew home\r\n2\r\n"));
             ADD_FAILURE() << "no IoError";
         } catch (const IoError& e) {
             EXPECT_EQ(e.message(), "Datei nicht gefunden");
@@ -311,7 +360,8 @@ TEST(Project, MissingTemplateFileStopsAtItsLine) {
         EXPECT_EQ(ws.state.LinkFile, failing >= 4 ? lines[1] : before.state.LinkFile);
         EXPECT_EQ(ws.state.FooterFile, failing >= 5 ? lines[2] : before.state.FooterFile);
         EXPECT_EQ(ws.header, failing > 3 ? "<html>\r\n" : before.header);
-        EXPECT_EQ(ws.linkTemplate, failing > 4 ? "<a href=\"\u00A7\">\u00A7</a>\r\n" : before.linkTemplate);
+        EXPECT_EQ(ws.linkTemplate,
+                  failing > 4 ? "<a href=\"\u00A7\">\u00A7</a>\r\n" : before.linkTemplate);
         EXPECT_EQ(ws.footer, before.footer);
         EXPECT_EQ(ws.homeUrl, "old home");
         EXPECT_EQ(ws.mode, Mode::OneFile);

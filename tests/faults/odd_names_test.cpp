@@ -34,7 +34,7 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
 
     Workspace ws = Workspace::startState(dir.path());
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
-    EXPECT_EQ(ws.files, inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
+    EXPECT_EQ(ws.files.paths(), inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
 
     // One file, default template: every name goes in once, and nothing in it is replaced.
     ws.header = "K\r\n";
@@ -73,9 +73,12 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
 
     Workspace ws = Workspace::startState(dir.path());
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
-    EXPECT_EQ(ws.files,
+    EXPECT_EQ(ws.files.paths(),
               inFolder(dir.path(), {"emoji 😀.mp3", "Grüße.mp3", "ü.mp3", "中国.mp3", "日本.mp3"}));
-    EXPECT_EQ(ws.rawNames, (RawNames{{dir / "ü.mp3", "\xFC.mp3"}}));
+    EXPECT_EQ(ws.rawNames, (paths::RawNames{{dir / "ü.mp3", "\xFC.mp3"}}));
+    // The list item reaches the file under its bytes on disk.
+    EXPECT_EQ(paths::native(dir / "ü.mp3", ws.rawNames), dir.path() + "/\xFC.mp3");
+    EXPECT_EQ(paths::native(dir / "Grüße.mp3", ws.rawNames), dir / "Grüße.mp3");
 
     // Every name has a page of its own under its real name; in Windows-1252 what the
     // code page cannot hold is a character reference.
@@ -128,14 +131,14 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
     EXPECT_EQ(ReadFileList(ws), "100000 Datei(en) gefunden!");
     ASSERT_EQ(ws.state.FoundCount, kFiles);
     ASSERT_EQ(ws.files.size(), static_cast<std::size_t>(kFiles));
-    EXPECT_EQ(ws.files.front(), dir / "lied000000.mp3");
-    EXPECT_EQ(ws.files.back(), dir / "lied099999.mp3");
-    EXPECT_TRUE(std::is_sorted(ws.files.begin(), ws.files.end(), listOrderLess));
+    EXPECT_EQ(ws.files.path(0), dir / "lied000000.mp3");
+    EXPECT_EQ(ws.files.path(ws.files.size() - 1), dir / "lied099999.mp3");
+    const std::vector<std::string> first = ws.files.paths();
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end(), listOrderLess));
 
     // Reading again gives the same list, not a doubled one.
-    const std::vector<std::string> first = ws.files;
     ReadFileList(ws);
-    EXPECT_EQ(ws.files, first);
+    EXPECT_EQ(ws.files.paths(), first);
 
     // One file for all of them: one line per item between header and footer.
     ws.state.OutputPath = dir / "alle.html";
@@ -149,4 +152,20 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
     ASSERT_GT(out.size(), head.size() + tail.size());
     EXPECT_EQ(out.substr(0, head.size()), head);
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+TEST(OddNames, PageOfANameNotValidUtf8ReplacesNoListedFile) {
+    // "\xE4.html" on disk shows as "ä.html"; the page of "ä.mp3" is created as UTF-8
+    // "ä.html", a different file: the two items share a page, but no listed file is replaced.
+    Scratch dir;
+    touch(dir / "\xE4.html");
+    touch(dir / "ä.mp3");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.filter = "*.*";
+    ReadFileList(ws);
+    ws.mode = Mode::PerLink;
+    EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html für ä.html und ä.mp3\n");
+    EXPECT_EQ(Generate(ws).written, 1u);
+    EXPECT_EQ(lwtest::folderEntries(dir.path()),
+              (std::vector<std::string>{"ä.html", "ä.mp3", "\xE4.html"}));
 }

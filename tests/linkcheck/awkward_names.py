@@ -67,10 +67,11 @@ def sort_key(name):
 class Slot:
     """One link the page must hold: what it must reach and show."""
 
-    def __init__(self, target, text, quoted):
+    def __init__(self, target, text, quoted, title=None):
         self.target = target  # bytes on disk relative to the page's folder
         self.text = text      # the name as shown, or None for a link without text check
         self.quoted = quoted  # in a double-quoted href
+        self.title = title    # the link's title holds the name: "quoted", "unquoted" or None
 
 
 def expectation(slot, escape):
@@ -78,6 +79,8 @@ def expectation(slot, escape):
     text_ok = slot.text is not None and (escape or not any(c in slot.text for c in "<&"))
     if text_ok:
         e["text"] = slot.text
+    if slot.title and (escape or slot.title == "quoted" and not any(c in slot.text for c in '"&')):
+        e["title"] = slot.text
     target = urllib.parse.quote_from_bytes(slot.target)
     spelled = slot.target.decode("utf-8", "replace")
     reachable = (escape or slot.quoted and not any(c in spelled for c in '"#?%')
@@ -160,7 +163,8 @@ def chain_pages(names, page_files):
     for i, n in enumerate(names):
         def s(step, kind, quoted):
             target, text = neighbour(names, i, step, page_files if kind == "page" else files)
-            return Slot(target, text, quoted)
+            titled = quoted and (step == 0 or kind == "page")
+            return Slot(target, text, quoted, "quoted" if titled else None)
         yield page_files[n], [
             s(-1, "page", True), s(1, "page", True),
             s(-1, "file", True), s(0, "file", True), s(1, "file", True),
@@ -173,7 +177,7 @@ def neighbour_pages(names, page_files):
     slots = []
     for i in range(len(names)):
         slots += [Slot(*neighbour(names, i, -1, files), True),
-                  Slot(*neighbour(names, i, 0, files), True),
+                  Slot(*neighbour(names, i, 0, files), True, "unquoted"),
                   Slot(*neighbour(names, i, 1, files), False)]
     yield b"index.html", slots
 

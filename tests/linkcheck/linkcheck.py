@@ -21,8 +21,8 @@ Page names are relative to the first PATH, percent-encoded. An expectation is nu
 checked), a string (the file the link must reach, relative to the page's folder,
 percent-encoded), or an object with any of "target" (as the string), "value" (the
 attribute value after character references are decoded), "text" (the text of the element,
-for <a>) and "dead": true (the link is allowed not to reach a file). Extra or missing
-links on an expected page are faults.
+for <a>), "title" (its title attribute) and "dead": true (the link is allowed not to reach
+a file). Extra or missing links on an expected page are faults.
 
 Exit status: 0 every link is fine, 1 faults found (each printed on a line), 2 bad call.
 """
@@ -207,6 +207,7 @@ class Link:
     attr: str
     value: str            # attribute value, character references decoded
     text: str = ""        # text of an <a> element
+    title: str = None     # its title attribute, character references decoded
     resolved: Resolved = field(default_factory=Resolved)
 
     def dead(self):
@@ -225,7 +226,7 @@ class _Collector(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         for name, value in attrs:
             if name in ("href", "src") and value is not None:
-                link = Link(tag, name, value)
+                link = Link(tag, name, value, title=dict(attrs).get("title"))
                 self.links.append(link)
                 if tag == "a" and name == "href":
                     self._open_a.append(link)
@@ -300,6 +301,8 @@ def check_links(page, expectations=None, root=None):
             faults.append("%s: expected value %r" % (label, e["value"]))
         if "text" in e and link.text != e["text"]:
             faults.append("%s: text %r, expected %r" % (label, link.text, e["text"]))
+        if "title" in e and link.title != e["title"]:
+            faults.append("%s: title %r, expected %r" % (label, link.title, e["title"]))
     return faults
 
 
