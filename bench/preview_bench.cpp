@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
     form.show();
     form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     auto* list = form.findChild<QListView*>(QStringLiteral("ListBox1"));
+    while (list->model()->rowCount() < n)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The folder tree reads the same folder in the background and then takes the window
+    // for a moment: let it finish first, it is not the preview's time.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form.findChild<QAction*>(QStringLiteral("Vorschau1"))->trigger();
     linkwerk::app::PreviewWindow& preview = *form.preview();
     auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"));
@@ -78,6 +86,7 @@ int main(int argc, char** argv) {
 
     std::printf("Vorschau über %d Einträge\n", n);
     std::vector<double> oneFile, perLink, selection;
+    timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_X); }); // the first one warms up
     for (int k = 0; k < keys; ++k)
         oneFile.push_back(timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_X); }));
     report("Eine Datei: Taste in HTML - Edit", oneFile);
