@@ -223,6 +223,7 @@ void TForm1::createMenuEntries() {
     descending_ = sorting->addAction(QStringLiteral("&Absteigend"));
     descending_->setObjectName(QStringLiteral("Absteigend1"));
     descending_->setCheckable(true);
+
     createPresetMenu();
 }
 
@@ -366,10 +367,10 @@ void TForm1::connectHandlers() {
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm1::treeCurrentChanged);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    // Enter in the filter box reads the folder, as the button does.
-    connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->ListBox1, &FileListView::listChanged, this,
             [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
+    // Enter in the filter box reads the folder, as the button does.
+    connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->Gererieren1, &QAction::triggered, this, &TForm1::Gererieren1Click);
@@ -558,7 +559,6 @@ void TForm1::Generate() {
                                    .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
             break;
         case GenerateOutcome::Declined:
-            showStatusText(QStringLiteral("Generieren abgebrochen: nichts geschrieben."));
             break;
         }
         if (result.written > 0)
@@ -937,22 +937,19 @@ void TForm1::schedulePreview() {
         previewTimer_.start();
 }
 
-// A list of the entries [first, last) of ListBox1, relative to the same folder, with the
-// bytes on disk of names that are not valid UTF-8.
-void TForm1::copyEntries(Workspace& page, std::size_t first, std::size_t last) const {
-    page.files.reset(ws_.files.folder(), ws_.files.withSubfolders());
-    for (std::size_t i = first; i < last; ++i) {
-        page.files.add(ws_.files.name(i));
-        if (!ws_.rawNames.empty())
-            if (const auto raw = ws_.rawNames.find(ws_.files.path(i)); raw != ws_.rawNames.end())
-                page.rawNames.insert(*raw);
-    }
+QString TForm1::listItem(int row) const {
+    const QAbstractItemModel* list = ui->ListBox1->model();
+    return list->data(list->index(row, 0)).toString();
 }
 
-// The page of entry i, relative to the output folder.
-QString TForm1::pageOf(std::size_t i) const {
-    const std::string_view name = ws_.files.name(i);
-    return toQt(pageName(ws_.files.withSubfolders() ? name : paths::fileName(name)));
+// The page of list entry `row`, below the output folder.
+std::string TForm1::listPage(int row) const {
+    const std::string_view name = ws_.files.name(static_cast<std::size_t>(row));
+    return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name));
+}
+
+int TForm1::listCount() const {
+    return ui->ListBox1->model()->rowCount();
 }
 
 // Renders the page Generieren would write with the controls as they stand, through the
@@ -977,13 +974,23 @@ void TForm1::refreshPreview() {
     page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
     page.settings.escapeNames = escapeNames_->isChecked();
 
-    const int total = static_cast<int>(ws_.files.size());
+    const FileList& files = ws_.files;
+    page.files.reset(files.folder(), files.withSubfolders());
+    const auto take = [&](int row) {
+        const auto r = static_cast<std::size_t>(row);
+        page.files.add(files.name(r));
+        if (!ws_.rawNames.empty())
+            if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
+                page.rawNames.insert(*it);
+    };
+    const int total = listCount();
     QString name, note;
     std::size_t item = 0, count = 0;
     if (page.mode == Mode::OneFile) {
         const int shown = std::min(total, PreviewEntries);
         // One entry more than shown: it is the last shown entry's neighbour.
-        copyEntries(page, 0, static_cast<std::size_t>(std::min(total, shown + 1)));
+        for (int row = 0; row < std::min(total, shown + 1); ++row)
+            take(row);
         count = static_cast<std::size_t>(shown);
         // Before a file is chosen the target is a folder: the page has no name yet.
         const std::string target = firstPagePath(page);
@@ -1005,9 +1012,10 @@ void TForm1::refreshPreview() {
         if (row < 0 || row >= total)
             row = 0;
         const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
-        copyEntries(page, static_cast<std::size_t>(first), static_cast<std::size_t>(last + 1));
+        for (int r = first; r <= last; ++r)
+            take(r);
         item = static_cast<std::size_t>(row - first);
-        name = pageOf(static_cast<std::size_t>(row));
+        name = toQt(listPage(row));
     }
     // The text as a browser decodes the bytes: in Windows-1252 the character references
     // written for what the code page cannot hold show as such.
@@ -1023,18 +1031,17 @@ void TForm1::refreshPreview() {
 void TForm1::previewLinkClicked(const QUrl& url) {
     if (!ui->RadioButton2->isChecked())
         return;
-    const int total = static_cast<int>(ws_.files.size());
+    const QString target = url.path(QUrl::FullyDecoded);
+    const int total = listCount();
     int row = ui->ListBox1->currentIndex().row();
     if (row < 0 || row >= total)
         row = 0;
-    // Links are relative to the page's own folder (in subfolders, "../Album 2/01.html").
-    const QString root = QStringLiteral("/seiten/");
-    const QUrl here = QUrl::fromLocalFile(root + pageOf(static_cast<std::size_t>(row)));
-    const QString target = here.resolved(url).toLocalFile();
     for (const int neighbour : {row - 1, row + 1}) {
         if (neighbour < 0 || neighbour >= total)
             continue;
-        if (root + pageOf(static_cast<std::size_t>(neighbour)) == target) {
+        const std::string here(paths::folderPartWithSlash(listPage(row)));
+        const std::string page = paths::relativePath(here, listPage(neighbour));
+        if (toQt(page) == target) {
             ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));
             return;
         }

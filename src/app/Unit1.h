@@ -134,8 +134,10 @@ private:
     void schedulePreview();
     void refreshPreview();
     void previewLinkClicked(const QUrl& url);
-    void copyEntries(Workspace& page, std::size_t first, std::size_t last) const;
-    QString pageOf(std::size_t i) const;
+    // Text of row `row` of ListBox1; the number of rows; the current row or -1.
+    std::string listPage(int row) const;
+    QString listItem(int row) const;
+    int listCount() const;
 
     QPlainTextEdit* editor(TemplateEditor which) const;
 

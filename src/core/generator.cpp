@@ -274,6 +274,18 @@ struct Frame {
         codepage::appendEncoded(foot, ws.footer, charset);
         foot += "\r\n";
     }
+
+    // Filled template lines (UTF-8) written in the page's charset; `scratch` holds the
+    // encoded bytes.
+    void writeFilled(TextWriter& out, const std::string& text, std::string& scratch) const {
+        if (asIs) {
+            out.write(text);
+            return;
+        }
+        scratch.clear();
+        codepage::appendEncoded(scratch, text, charset);
+        out.write(scratch);
+    }
 };
 
 // The items' indices ordered by page name, items with the same page in list order.
@@ -458,13 +470,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     std::string text, encoded;
     // The filled lines go out in chunks, encoded as a whole once filled.
     const auto flush = [&] {
-        if (frame.asIs) {
-            out.write(text);
-        } else {
-            encoded.clear();
-            codepage::appendEncoded(encoded, text, frame.charset);
-            out.write(encoded);
-        }
+        frame.writeFilled(out, text, encoded);
         text.clear();
     };
     Value values[SlotCount];
@@ -520,13 +526,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
         // is not followed out of the folder.
         TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
         out.write(frame.head);
-        if (frame.asIs) {
-            out.write(text);
-        } else {
-            encoded.clear();
-            codepage::appendEncoded(encoded, text, frame.charset);
-            out.write(encoded);
-        }
+        frame.writeFilled(out, text, encoded);
         out.write(frame.foot);
         out.commit();
         if (!repeated[i])
@@ -561,8 +561,9 @@ std::string firstPagePath(const Workspace& ws) {
         return paths::resolve(ws.currentDir, ws.state.OutputPath);
     if (ws.files.empty())
         return {};
-    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
-    return folder + ListNames(ws, true, folder).pages.front();
+    const std::string_view name = ws.files.name(0);
+    return paths::withTrailingSlash(perLinkFolder(ws)) +
+           pageName(ws.files.withSubfolders() ? name : paths::fileName(name));
 }
 
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
@@ -579,10 +580,11 @@ std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count)
     std::string text;
     Value values[SlotCount];
     std::string scratch[2 * SlotCount];
+    const bool escape = ws.settings.escapeNames;
     const auto append = [&](std::size_t i) {
         list.valuesFor(i, ws.homeUrl, values, scratch);
         for (const auto& line : lines) {
-            line.fill(text, values, ws.settings.escapeNames);
+            line.fill(text, values, escape);
             text += "\r\n";
         }
     };

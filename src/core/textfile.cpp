@@ -472,15 +472,19 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
     return true;
 }
 
-void TextWriter::prepareInPlace() {
-    // The target is opened now, so that a refusal comes before any work is done; read
-    // access is for the copy of the old contents.
+void TextWriter::openTargetInPlace() {
+    // Read access is for the copy of the old contents, where the file allows it.
     const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
     targetFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
     if (targetFd_ < 0 && errno == EACCES)
         targetFd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
     if (targetFd_ < 0)
         fail(errno);
+}
+
+void TextWriter::prepareInPlace() {
+    // The target is opened now, so that a refusal comes before any work is done.
+    openTargetInPlace();
     // The new bytes are collected in a file without a name until they are complete.
     fd_ = anonymousFile();
     if (fd_ < 0)
@@ -614,12 +618,7 @@ void TextWriter::commit() {
         // A bind-mounted file cannot be replaced: the complete new file is copied over it.
         if (errno != EBUSY && errno != EXDEV)
             fail(errno);
-        const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
-        targetFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
-        if (targetFd_ < 0 && errno == EACCES)
-            targetFd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
-        if (targetFd_ < 0)
-            fail(errno);
+        openTargetInPlace();
         fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             fail(errno);

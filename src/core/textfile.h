@@ -106,6 +106,7 @@ private:
     void openStream(int flags);
     int openTemporary();
     bool prepareReplacement(const struct stat& old);
+    void openTargetInPlace();
     void prepareInPlace();
     void overwriteTarget(int source);
     void publishNewFile();

@@ -202,6 +202,8 @@ private slots:
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
+    void listArrangedByHand();
+    void optionsDecideHowTheListIsRead();
     void statusSaysWhatGenerierenWrote();
     void openInBrowser();
 
@@ -210,8 +212,6 @@ private slots:
     void previewLinksMoveToNeighbours();
     void previewOfHugeListShowsFirstEntries();
     void presetsFillEditorsAndSettings();
-    void listArrangedByHand();
-    void optionsDecideHowTheListIsRead();
 
     void treeAndDriveSetSourceDir();
 
@@ -1029,14 +1029,6 @@ QString pageText(const QByteArray& bytes, bool utf8 = false) {
                                     : linkwerk::codepage::fromWindows1252(view));
 }
 
-int currentRow(Window& w) {
-    return w.get<QListView>("ListBox1")->currentIndex().row();
-}
-void selectRow(Window& w, int row) {
-    auto* view = w.get<QListView>("ListBox1");
-    view->setCurrentIndex(view->model()->index(row, 0));
-}
-
 linkwerk::app::PreviewWindow* openPreview(Window& w) {
     w.trigger("Vorschau1");
     auto* preview = w.form->preview();
@@ -1067,11 +1059,14 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     QCOMPARE(preview->tabs()->tabText(0), QStringLiteral("&Ansicht"));
     QCOMPARE(preview->tabs()->tabText(1), QStringLiteral("&Quelltext"));
 
+    auto* list = w.get<QListView>("ListBox1");
     const auto written = [&] {
         w.click("BitBtn1");
-        const int row = std::max(0, currentRow(w));
-        const QString page = perLink ? QFileInfo(w.listItems()[row]).completeBaseName() + ".html"
-                                     : QStringLiteral("index.html");
+        const int row = std::max(0, list->currentIndex().row());
+        const QString page =
+            perLink ? QFileInfo(list->model()->index(row, 0).data().toString()).completeBaseName() +
+                          ".html"
+                    : QStringLiteral("index.html");
         return pageText(readBytes(w.path(QStringLiteral("out/") + page)),
                         w.get<QAction>("UTF81")->isChecked());
     };
@@ -1103,7 +1098,7 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("start.html"));
     settle();
     check("home address");
-    selectRow(w, 2);
+    list->setCurrentIndex(list->model()->index(2, 0));
     settle();
     check("selection");
     w.trigger("UTF81");
@@ -1130,16 +1125,17 @@ void Form1Test::previewLinksMoveToNeighbours() {
     const QStringList files = QDir(w.dir.path()).entryList(QDir::Files);
     auto* preview = openPreview(w);
     QVERIFY(preview != nullptr);
-    QCOMPARE(currentRow(w), -1); // no selection: the first entry's page
+    auto* list = w.get<QListView>("ListBox1");
+    QCOMPARE(list->currentIndex().row(), -1); // no selection: the first entry's page
     QVERIFY(preview->windowTitle().endsWith(QStringLiteral("a.html")));
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("b.html")));
-    QCOMPARE(currentRow(w), 1);
+    QCOMPARE(list->currentIndex().row(), 1);
     QTRY_VERIFY(preview->windowTitle().endsWith(QStringLiteral("b.html")));
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("c.html")));
-    QCOMPARE(currentRow(w), 2);
+    QCOMPARE(list->currentIndex().row(), 2);
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("a.html"))); // not a neighbour
     emit preview->view()->anchorClicked(QUrl(QStringLiteral("index.html")));
-    QCOMPARE(currentRow(w), 2);
+    QCOMPARE(list->currentIndex().row(), 2);
     QTRY_VERIFY(preview->text().contains(QStringLiteral("<a href=\"b.html\">zurück</a>")));
     // Nothing was read into the preview's pages, nothing written.
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), files);
@@ -1147,8 +1143,10 @@ void Form1Test::previewLinksMoveToNeighbours() {
 
 void Form1Test::previewOfHugeListShowsFirstEntries() {
     Window w;
-    for (int i = 0; i < 1500; ++i)
-        writeBytes(w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0'))), "");
+    for (int i = 0; i < 1500; ++i) {
+        QFile more(w.path(QStringLiteral("z%1.mp3").arg(i, 4, 10, QChar(u'0'))));
+        QVERIFY(more.open(QIODevice::WriteOnly));
+    }
     w.readFolder();
     w.chooseOutput(QStringLiteral("alle.html"));
     auto* preview = openPreview(w);
