@@ -11,9 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QFile>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -53,20 +56,27 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int keys = argc > 2 ? std::atoi(argv[2]) : 30;
 
+    // N empty files, read into the list by "Einlesen".
+    QTemporaryDir folder;
+    for (int i = 0; i < n; ++i)
+        QFile(folder.filePath(QStringLiteral("Track %1.mp3").arg(i, 6, 10, QChar(u'0'))))
+            .open(QIODevice::WriteOnly);
     linkwerk::app::QtDialogs dialogs;
     linkwerk::app::FormOptions options;
     options.volumes = {QStringLiteral("/")};
+    options.startFolder = folder.path().toStdString();
     linkwerk::app::TForm1 form(dialogs, options);
     form.show();
-
-    QStringList items;
-    items.reserve(n);
-    for (int i = 0; i < n; ++i)
-        items << QStringLiteral("/srv/musik/Album %1/Track %2.mp3")
-                     .arg(i / 20)
-                     .arg(i, 6, 10, QChar(u'0'));
-    auto* list = form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
-    list->addItems(items);
+    form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    auto* list = form.findChild<QListView*>(QStringLiteral("ListBox1"));
+    while (list->model()->rowCount() < n)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The folder tree reads the same folder in the background and then takes the window
+    // for a moment: let it finish first, it is not the preview's time.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form.findChild<QAction*>(QStringLiteral("Vorschau1"))->trigger();
     linkwerk::app::PreviewWindow& preview = *form.preview();
     auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"));
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
 
     std::printf("Vorschau über %d Einträge\n", n);
     std::vector<double> oneFile, perLink, selection;
+    timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_X); }); // the first one warms up
     for (int k = 0; k < keys; ++k)
         oneFile.push_back(timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_X); }));
     report("Eine Datei: Taste in HTML - Edit", oneFile);
@@ -86,7 +97,8 @@ int main(int argc, char** argv) {
         perLink.push_back(timeOne(preview, [&] { QTest::keyClick(memo, Qt::Key_Y); }));
     report("Pro Link: Taste in HTML - Edit", perLink);
     for (int k = 0; k < keys; ++k)
-        selection.push_back(timeOne(preview, [&] { list->setCurrentRow(n / 2 + k); }));
+        selection.push_back(
+            timeOne(preview, [&] { list->setCurrentIndex(list->model()->index(n / 2 + k, 0)); }));
     report("Pro Link: andere Auswahl in der Liste", selection);
     return 0;
 }
