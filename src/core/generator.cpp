@@ -267,7 +267,13 @@ struct Frame {
                (list.ascii && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(lines.begin(), lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
-        if (charset == Charset::Utf8 && !declaresCharset(ws.header))
+        // A plain-text page (a playlist, say: no tag in header, template or footer) gets
+        // none: players read UTF-8 without it and some stumble over it.
+        const auto markup = [](const std::string& text) {
+            return text.find('<') != std::string::npos;
+        };
+        if (charset == Charset::Utf8 && !declaresCharset(ws.header) &&
+            (markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer)))
             head = codepage::kBom;
         codepage::appendEncoded(head, ws.header, charset);
         head += "\r\n";

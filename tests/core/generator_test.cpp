@@ -30,7 +30,8 @@ namespace {
 
 // A read list of `names` in <dir>/src, header "<h>" and footer "<f>" (one line each),
 // home address "HOME"; output to <dir>/out.html or into <dir>/out/.
-Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string linkTemplate, Mode mode) {
+Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string linkTemplate,
+                        Mode mode) {
     Workspace ws = Workspace::startState(dir.path());
     for (const auto& n : names)
         ws.files.add(dir / ("src/" + n));
@@ -47,13 +48,16 @@ Workspace makeWorkspace(const TestDir& dir, const Lines& names, std::string link
 }
 
 // A generated file: the header as held, CR LF, the filled lines, the footer, CR LF.
-std::string page(const std::string& lines) { return "<h>\r\n\r\n" + lines + "<f>\r\n\r\n"; }
+std::string page(const std::string& lines) {
+    return "<h>\r\n\r\n" + lines + "<f>\r\n\r\n";
+}
 
 } // namespace
 
 TEST(Generator, WorkedExamplePerLink) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::PerLink);
+    Workspace ws =
+        makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::PerLink);
     const auto result = Generate(ws);
     EXPECT_EQ(result.outcome, GenerateOutcome::Done);
     EXPECT_EQ(result.written, 3u);
@@ -66,7 +70,8 @@ TEST(Generator, WorkedExamplePerLink) {
 
 TEST(Generator, WorkedExampleOneFile) {
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::OneFile);
+    Workspace ws =
+        makeWorkspace(dir, {"a.mp3", "b.mp3", "c.mp3"}, "# | % \u00A7 $\r\n", Mode::OneFile);
     const auto result = Generate(ws);
     EXPECT_EQ(result.outcome, GenerateOutcome::Done);
     EXPECT_EQ(result.written, 1u);
@@ -86,13 +91,14 @@ TEST(Generator, DefaultTexts) {
     ws.state.FilesRead = true;
     ws.state.OutputPath = "links.html"; // relative: taken against the current folder
 
-    const std::string header = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
-                               "<html>\r\n"
-                               "<head>\r\n"
-                               "\t<title>Bild</title>\r\n"
-                               "</head>\r\n"
-                               "<body>\r\n"
-                               "\r\n";
+    const std::string header =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+        "<html>\r\n"
+        "<head>\r\n"
+        "\t<title>Bild</title>\r\n"
+        "</head>\r\n"
+        "<body>\r\n"
+        "\r\n";
     const std::string footer = "</body>\r\n"
                                "</html>\r\n"
                                "\r\n"
@@ -331,8 +337,9 @@ TEST(Generator, LongLinesAreKeptWhole) {
     Workspace ws = makeWorkspace(dir, {"a.mp3"}, longLine + "\r\nshort\r\n", Mode::OneFile);
     ws.header = std::string(6000, 'h') + "\r\n";
     Generate(ws);
-    EXPECT_EQ(readFile(dir / "out.html"), std::string(6000, 'h') + "\r\n\r\n" + std::string(5000, 'x') +
-                                              "a.mp3" + std::string(3000, 'y') + "\r\nshort\r\n<f>\r\n\r\n");
+    EXPECT_EQ(readFile(dir / "out.html"), std::string(6000, 'h') + "\r\n\r\n" +
+                                              std::string(5000, 'x') + "a.mp3" +
+                                              std::string(3000, 'y') + "\r\nshort\r\n<f>\r\n\r\n");
 }
 
 TEST(Generator, PageCollisions) {
@@ -345,13 +352,22 @@ TEST(Generator, PageCollisions) {
         std::string found; // collisionLines() of what is found
     };
     const Case cases[] = {
-        {"one page for two items", {"lied.mp3", "lied.wav", "x.mp3"}, false,
+        {"one page for two items",
+         {"lied.mp3", "lied.wav", "x.mp3"},
+         false,
          "lied.html für lied.mp3 und lied.wav\n"},
-        {"three items", {"x.mp3", "x.wav", "x.ogg", "x.y.ogg"}, false, "x.html für x.mp3, x.wav und x.ogg\n"},
+        {"three items",
+         {"x.mp3", "x.wav", "x.ogg", "x.y.ogg"},
+         false,
+         "x.html für x.mp3, x.wav und x.ogg\n"},
         {"distinct pages", {"libm.so", "libc.so", "Rome", "Oslo", "bild.jpeg"}, true, ""},
-        {"a listed file replaced", {"a.html", "a.mp3", "b.mp3"}, true,
+        {"a listed file replaced",
+         {"a.html", "a.mp3", "b.mp3"},
+         true,
          "a.html für a.html und a.mp3\na.html ersetzt die Datei a.html der Liste\n"},
-        {"a page of its own name", {"index.html"}, true,
+        {"a page of its own name",
+         {"index.html"},
+         true,
          "index.html ersetzt die Datei index.html der Liste\n"},
         {"listed files elsewhere stay", {"index.html"}, false, ""},
     };
@@ -430,21 +446,21 @@ TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, {"a b.mp3", "x&<\"'#?%.mp3", "Grüße.mp3"}, c.line + "\r\n",
-                                     c.mode);
+        Workspace ws =
+            makeWorkspace(dir, {"a b.mp3", "x&<\"'#?%.mp3", "Grüße.mp3"}, c.line + "\r\n", c.mode);
         ws.settings.escapeNames = true;
         ws.settings.charset = linkwerk::Charset::Utf8;
         ws.header = "<meta charset=\"utf-8\">\r\n";
         Generate(ws);
-        const std::string out = readFile(c.mode == Mode::OneFile ? dir / "out.html"
-                                                                 : dir / "out/x&<\"'#?%.html");
+        const std::string out =
+            readFile(c.mode == Mode::OneFile ? dir / "out.html" : dir / "out/x&<\"'#?%.html");
         EXPECT_NE(out.find("\r\n" + c.filled + "\r\n"), std::string::npos) << out;
     }
     // The home address goes in as typed; a name not valid UTF-8 is percent-encoded from
     // its bytes on disk.
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"\u00FC.mp3"}, "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n",
-                                 Mode::OneFile);
+    Workspace ws = makeWorkspace(dir, {"\u00FC.mp3"},
+                                 "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n", Mode::OneFile);
     ws.rawNames = {{dir / "src/\u00FC.mp3", "\xFC.mp3"}};
     ws.homeUrl = "../a b.html?x=1&y=2";
     ws.settings.escapeNames = true;
@@ -533,9 +549,12 @@ TEST(Generator, CancelledPerLinkKeepsFinishedPages) {
     ASSERT_LT(stoppedAt, names.size());
     EXPECT_EQ(result.written, stoppedAt);
     EXPECT_EQ(folderEntries(dir / "out").size(), stoppedAt);
-    const auto pageFile = [&](std::size_t i) { return dir / ("out/" + linkwerk::pageName(names[i])); };
-    EXPECT_EQ(readFile(pageFile(stoppedAt - 1)),
-              page(names[stoppedAt - 2] + " " + names[stoppedAt - 1] + " " + names[stoppedAt] + "\r\n"));
+    const auto pageFile = [&](std::size_t i) {
+        return dir / ("out/" + linkwerk::pageName(names[i]));
+    };
+    EXPECT_EQ(
+        readFile(pageFile(stoppedAt - 1)),
+        page(names[stoppedAt - 2] + " " + names[stoppedAt - 1] + " " + names[stoppedAt] + "\r\n"));
     EXPECT_FALSE(lwtest::isFile(pageFile(stoppedAt)));
     EXPECT_TRUE(lwtest::writerLeftovers(dir / "out").empty());
 }
@@ -609,7 +628,8 @@ TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
         {"<META CHARSET=\"utf-8\">", true},
         {"<meta charset=utf-8>", true},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true},
-        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">", true},
+        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">",
+         true},
         {"<meta charset = \"utf-8\">", true},
         {"<meta name=\"author\" content=\"charsetless\"><p>charset=x</p>", false},
         {"<meta name=\"author\" content=\"x\"><p>charset=utf-8</p>", false},
@@ -625,8 +645,10 @@ TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
             ws.header = std::string(c.header) + "\r\n";
             ws.settings.charset = linkwerk::Charset::Utf8;
             Generate(ws);
-            const std::string out = readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
-            EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header + "\r\n日本.mp3\r\n<f>\r\n\r\n");
+            const std::string out =
+                readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
+            EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header +
+                               "\r\n日本.mp3\r\n<f>\r\n\r\n");
             // Windows-1252 pages never get one.
             ws.settings.charset = linkwerk::Charset::Windows1252;
             Generate(ws);
@@ -634,6 +656,14 @@ TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
                       ws.header + "\r\n&#26085;&#26412;.mp3\r\n<f>\r\n\r\n");
         }
     }
+    // A page without any tag (a playlist) is plain text and gets none.
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"日本.mp3"}, "\u00A7\r\n", Mode::OneFile);
+    ws.header = "#EXTM3U\r\n";
+    ws.footer.clear();
+    ws.settings.charset = linkwerk::Charset::Utf8;
+    Generate(ws);
+    EXPECT_EQ(readFile(dir / "out.html"), "#EXTM3U\r\n\r\n日本.mp3\r\n\r\n");
 }
 
 // The page rendered in memory is, byte for byte, the page Generieren writes: in one-file

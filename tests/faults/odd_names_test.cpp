@@ -99,8 +99,9 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
                                             "日本.html"}));
         const auto expect = [&](const char* pageFile, const std::string& cp1252,
                                 const std::string& utf8) {
+            // Plain text pages (no tag anywhere): no byte order mark in UTF-8 either.
             EXPECT_EQ(readFile(web + "/" + pageFile),
-                      charset == Charset::Utf8 ? "\xEF\xBB\xBF" + page(utf8) : page(cp1252));
+                      charset == Charset::Utf8 ? page(utf8) : page(cp1252));
         };
         expect("emoji 😀.html",
                "emoji &#128512;.mp3 Gr\xFC\xDF"
