@@ -34,11 +34,12 @@ BENCHMARK(BM_FillLine)->Arg(0)->Arg(1)->ArgNames({"perLink"});
 
 Workspace listOf(std::size_t n) {
     Workspace ws = Workspace::startState("/tmp");
-    ws.files.reserve(n);
+    ws.files.reset("/music/");
+    ws.files.reserve(n, n * 16);
     char name[64];
     for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(name, sizeof name, "/music/Track %06zu.mp3", i);
-        ws.files.emplace_back(name);
+        std::snprintf(name, sizeof name, "Track %06zu.mp3", i);
+        ws.files.add(name);
     }
     ws.linkTemplate = templateText;
     ws.homeUrl = "index.html";

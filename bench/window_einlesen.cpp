@@ -42,6 +42,7 @@ public:
         fail(text);
         return false;
     }
+    bool openUrl(const QUrl&) override { return false; }
 
 private:
     static void fail(const QString& text) {
