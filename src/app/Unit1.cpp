@@ -559,6 +559,8 @@ void TForm1::Generate() {
                                    .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
             break;
         case GenerateOutcome::Declined:
+            showStatusText(QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
+                                          "Dateien der Liste überschreiben."));
             break;
         }
         if (result.written > 0)

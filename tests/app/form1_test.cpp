@@ -784,6 +784,8 @@ void Form1Test::pageCollisionsAsk() {
                                       "\nTrotzdem generieren?"));
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))), QByteArray("alt"));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("b.html"))));
+    QCOMPARE(w.statusText(), QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
+                                            "Dateien der Liste überschreiben."));
 
     // "Ja": generated anyway.
     w.dialogs.questionAnswers = {true};
