@@ -294,6 +294,44 @@ struct Frame {
     }
 };
 
+// The folder the names and pages of a run are written relative to: the output file's
+// folder in one-file mode, the folder of the pages per link.
+std::string outputFolder(const Workspace& ws, Mode mode) {
+    if (mode == Mode::PerLink)
+        return paths::withTrailingSlash(perLinkFolder(ws));
+    return std::string(
+        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
+}
+
+// What every page of a run is made of, worked out once: the template cut at its
+// placeholders, the list's names and pages, and the frame. Writing a file and showing
+// the preview fill items through the same calls.
+class PageMaker {
+public:
+    PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder)
+        : lines(compile(ws, mode)), list(ws, mode == Mode::PerLink, outFolder),
+          frame(ws, list, lines), home_(ws.homeUrl), escape_(ws.settings.escapeNames) {}
+
+    // Appends the template lines filled for item i, each followed by CR LF.
+    void appendItem(std::string& text, std::size_t i) {
+        list.valuesFor(i, home_, values_, scratch_);
+        for (const auto& line : lines) {
+            line.fill(text, values_, escape_);
+            text += "\r\n";
+        }
+    }
+
+    const std::vector<CompiledLine> lines;
+    const ListNames list;
+    const Frame frame;
+
+private:
+    std::string_view home_;
+    bool escape_;
+    Value values_[SlotCount];
+    std::string scratch_[2 * SlotCount];
+};
+
 // The items' indices ordered by page name, items with the same page in list order.
 std::vector<std::size_t> pageOrder(const std::vector<std::string>& pages) {
     std::vector<std::size_t> order(pages.size());
@@ -363,7 +401,8 @@ bool declaresCharset(std::string_view header) {
 }
 
 std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
-    const ListNames list(ws, true, paths::withTrailingSlash(perLinkFolder(ws)));
+    const std::string output = outputFolder(ws, Mode::PerLink);
+    const ListNames list(ws, true, output);
     std::vector<PageCollision> found;
     const std::vector<std::size_t> order = pageOrder(list.pages);
     for (std::size_t k = 0; k < order.size();) {
@@ -380,7 +419,6 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
     }
 
     // Pages that are listed files: only where a listed folder is the output folder.
-    const std::string output = paths::withTrailingSlash(perLinkFolder(ws));
     struct stat outSt {};
     const auto outFs = paths::native(output);
     if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
@@ -465,11 +503,8 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws, Mode::OneFile);
-    const std::string outFolder(
-        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
-    const ListNames list(ws, false, outFolder);
-    const Frame frame(ws, list, lines);
+    PageMaker maker(ws, Mode::OneFile, outputFolder(ws, Mode::OneFile));
+    const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
     out.write(frame.head);
@@ -479,17 +514,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
         frame.writeFilled(out, text, encoded);
         text.clear();
     };
-    Value values[SlotCount];
-    std::string scratch[2 * SlotCount];
-    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
-        list.valuesFor(i, ws.homeUrl, values, scratch);
-        for (const auto& line : lines) {
-            line.fill(text, values, escape);
-            text += "\r\n";
-        }
+        maker.appendItem(text, i);
         if (text.size() >= kChunk)
             flush();
     }
@@ -500,10 +528,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
-    const std::vector<CompiledLine> lines = compile(ws, Mode::PerLink);
-    const std::string folder = paths::withTrailingSlash(perLinkFolder(ws));
-    const ListNames list(ws, true, folder);
-    const Frame frame(ws, list, lines);
+    const std::string folder = outputFolder(ws, Mode::PerLink);
+    PageMaker maker(ws, Mode::PerLink, folder);
+    const ListNames& list = maker.list;
+    const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
     // An item whose page an earlier item already wrote adds no page file to the count.
@@ -515,19 +543,12 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
 
     GenerateResult result;
     std::string text, encoded, made;
-    Value values[SlotCount];
-    std::string scratch[2 * SlotCount];
-    const bool escape = ws.settings.escapeNames;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
-        list.valuesFor(i, ws.homeUrl, values, scratch);
         makeFolders(folder, list.pages[i], made);
         text.clear();
-        for (const auto& line : lines) {
-            line.fill(text, values, escape);
-            text += "\r\n";
-        }
+        maker.appendItem(text, i);
         // Page names come from file names others may have chosen: a link planted at one
         // is not followed out of the folder.
         TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
@@ -575,36 +596,20 @@ std::string firstPagePath(const Workspace& ws) {
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
     // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
     // memory instead of a file.
-    const bool perLink = ws.mode == Mode::PerLink;
-    const std::vector<CompiledLine> lines = compile(ws, ws.mode);
-    const std::string outFolder = perLink ? paths::withTrailingSlash(perLinkFolder(ws))
-                                          : std::string(paths::folderPartWithSlash(paths::resolve(
-                                                ws.currentDir, ws.state.OutputPath)));
-    const ListNames list(ws, perLink, outFolder);
-    const Frame frame(ws, list, lines);
+    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode));
     const std::size_t n = ws.files.size();
     std::string text;
-    Value values[SlotCount];
-    std::string scratch[2 * SlotCount];
-    const bool escape = ws.settings.escapeNames;
-    const auto append = [&](std::size_t i) {
-        list.valuesFor(i, ws.homeUrl, values, scratch);
-        for (const auto& line : lines) {
-            line.fill(text, values, escape);
-            text += "\r\n";
-        }
-    };
-    if (!perLink)
+    if (ws.mode == Mode::OneFile)
         for (std::size_t i = 0; i < std::min(count, n); ++i)
-            append(i);
+            maker.appendItem(text, i);
     else if (item < n)
-        append(item);
-    std::string page = frame.head;
-    if (frame.asIs)
+        maker.appendItem(text, item);
+    std::string page = maker.frame.head;
+    if (maker.frame.asIs)
         page += text;
     else
-        codepage::appendEncoded(page, text, frame.charset);
-    page += frame.foot;
+        codepage::appendEncoded(page, text, maker.frame.charset);
+    page += maker.frame.foot;
     return page;
 }
 
