@@ -199,12 +199,11 @@ void TForm1::createMenuEntries() {
     ui->About1->insertAction(ui->Hilfe1, info);
 
     // Then how "Einlesen" lists.
-    optionsMenu_ = options;
-    optionsMenu_->addSeparator();
-    subfolders_ = optionsMenu_->addAction(QStringLiteral("&Unterordner einbeziehen"));
+    options->addSeparator();
+    subfolders_ = options->addAction(QStringLiteral("&Unterordner einbeziehen"));
     subfolders_->setObjectName(QStringLiteral("Unterordner1"));
     subfolders_->setCheckable(true);
-    QMenu* sorting = optionsMenu_->addMenu(QStringLiteral("&Sortierung"));
+    QMenu* sorting = options->addMenu(QStringLiteral("&Sortierung"));
     sorting->setObjectName(QStringLiteral("Sortierung1"));
     sortOrders_ = new QActionGroup(this);
     const std::pair<const char*, QString> orders[] = {
@@ -751,22 +750,26 @@ std::string TForm1::acceptChosen(const QString& chosen) {
 // user's changes to it are made there.
 void TForm1::readControls() {
     ws_.filter = fromQt(ui->ComboBox1->currentText());
-    ws_.header = editorFromQt(plainText(ui->Memo1));
-    ws_.linkTemplate = editorFromQt(plainText(ui->Memo3));
-    ws_.footer = editorFromQt(plainText(ui->Memo2));
-    ws_.switches.vor = ui->CheckBoxvor->isChecked();
-    ws_.switches.akt = ui->CheckBoxakt->isChecked();
-    ws_.switches.nach = ui->CheckBoxnach->isChecked();
-    ws_.switches.datVor = ui->CheckBoxDatvor->isChecked();
-    ws_.switches.datNach = ui->CheckBoxDatnach->isChecked();
-    ws_.homeUrl = fromQt(ui->EditHomeUrl->text());
-    ws_.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    readPageControls(ws_);
     ws_.listing.subfolders = subfolders_->isChecked();
     ws_.listing.sort =
         static_cast<SortOrder>(sortOrders_->actions().indexOf(sortOrders_->checkedAction()));
     ws_.listing.descending = descending_->isChecked();
-    ws_.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
-    ws_.settings.escapeNames = escapeNames_->isChecked();
+}
+
+void TForm1::readPageControls(Workspace& page) const {
+    page.header = editorFromQt(plainText(ui->Memo1));
+    page.linkTemplate = editorFromQt(plainText(ui->Memo3));
+    page.footer = editorFromQt(plainText(ui->Memo2));
+    page.switches.vor = ui->CheckBoxvor->isChecked();
+    page.switches.akt = ui->CheckBoxakt->isChecked();
+    page.switches.nach = ui->CheckBoxnach->isChecked();
+    page.switches.datVor = ui->CheckBoxDatvor->isChecked();
+    page.switches.datNach = ui->CheckBoxDatnach->isChecked();
+    page.homeUrl = fromQt(ui->EditHomeUrl->text());
+    page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
+    page.settings.escapeNames = escapeNames_->isChecked();
 }
 
 void TForm1::showEditors() {
@@ -939,15 +942,16 @@ void TForm1::schedulePreview() {
         previewTimer_.start();
 }
 
-QString TForm1::listItem(int row) const {
-    const QAbstractItemModel* list = ui->ListBox1->model();
-    return list->data(list->index(row, 0)).toString();
-}
-
 // The page of list entry `row`, below the output folder.
 std::string TForm1::listPage(int row) const {
     const std::string_view name = ws_.files.name(static_cast<std::size_t>(row));
     return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name));
+}
+
+// The entry the per-link preview shows: the current one, the first if there is none.
+int TForm1::previewRow() const {
+    const int row = ui->ListBox1->currentIndex().row();
+    return row < 0 || row >= listCount() ? 0 : row;
 }
 
 int TForm1::listCount() const {
@@ -963,27 +967,15 @@ void TForm1::refreshPreview() {
     Workspace page;
     page.state = ws_.state;
     page.currentDir = ws_.currentDir;
-    page.header = editorFromQt(plainText(ui->Memo1));
-    page.linkTemplate = editorFromQt(plainText(ui->Memo3));
-    page.footer = editorFromQt(plainText(ui->Memo2));
-    page.switches.vor = ui->CheckBoxvor->isChecked();
-    page.switches.akt = ui->CheckBoxakt->isChecked();
-    page.switches.nach = ui->CheckBoxnach->isChecked();
-    page.switches.datVor = ui->CheckBoxDatvor->isChecked();
-    page.switches.datNach = ui->CheckBoxDatnach->isChecked();
-    page.homeUrl = fromQt(ui->EditHomeUrl->text());
-    page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
-    page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
-    page.settings.escapeNames = escapeNames_->isChecked();
+    readPageControls(page);
 
     const FileList& files = ws_.files;
     page.files.reset(files.folder(), files.withSubfolders());
     const auto take = [&](int row) {
         const auto r = static_cast<std::size_t>(row);
         page.files.add(files.name(r));
-        if (!ws_.rawNames.empty())
-            if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
-                page.rawNames.insert(*it);
+        if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
+            page.rawNames.insert(*it);
     };
     const int total = listCount();
     QString name, note;
@@ -1010,9 +1002,7 @@ void TForm1::refreshPreview() {
                            QStringLiteral("Die Liste ist leer: Pro Link entsteht keine Seite."));
         return;
     } else {
-        int row = ui->ListBox1->currentIndex().row();
-        if (row < 0 || row >= total)
-            row = 0;
+        const int row = previewRow();
         const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
         for (int r = first; r <= last; ++r)
             take(r);
@@ -1035,13 +1025,11 @@ void TForm1::previewLinkClicked(const QUrl& url) {
         return;
     const QString target = url.path(QUrl::FullyDecoded);
     const int total = listCount();
-    int row = ui->ListBox1->currentIndex().row();
-    if (row < 0 || row >= total)
-        row = 0;
+    const int row = previewRow();
+    const std::string here(paths::folderPartWithSlash(listPage(row)));
     for (const int neighbour : {row - 1, row + 1}) {
         if (neighbour < 0 || neighbour >= total)
             continue;
-        const std::string here(paths::folderPartWithSlash(listPage(row)));
         const std::string page = paths::relativePath(here, listPage(neighbour));
         if (toQt(page) == target) {
             ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));

@@ -118,6 +118,9 @@ private:
     std::string acceptChosen(const QString& chosen);
 
     void readControls();
+    // The controls a page is made from (editors, switches, home address, mode, charset,
+    // Namen kodieren), into `page`.
+    void readPageControls(Workspace& page) const;
     void showEditors();
     void showEditor(TemplateEditor which);
     void showOutputPath();
@@ -134,10 +137,11 @@ private:
     void schedulePreview();
     void refreshPreview();
     void previewLinkClicked(const QUrl& url);
-    // Text of row `row` of ListBox1; the number of rows; the current row or -1.
+    // The page of list entry `row`; the number of rows; the entry the per-link preview
+    // shows.
     std::string listPage(int row) const;
-    QString listItem(int row) const;
     int listCount() const;
+    int previewRow() const;
 
     QPlainTextEdit* editor(TemplateEditor which) const;
 
@@ -154,7 +158,6 @@ private:
     bool syncingTree_ = false;
 
     // "Optionen": how "Einlesen" lists.
-    QMenu* optionsMenu_ = nullptr;
     QAction* subfolders_ = nullptr;
     QActionGroup* sortOrders_ = nullptr;
     QAction* descending_ = nullptr;

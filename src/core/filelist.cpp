@@ -172,11 +172,13 @@ private:
                 continue;
             unsigned char type = e->d_type;
             struct stat st {};
-            if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode)   ? DT_DIR
-                       : S_ISLNK(st.st_mode) ? DT_LNK
-                       : S_ISREG(st.st_mode) ? DT_REG
-                                             : DT_UNKNOWN;
+            // Where the file system gives no type, one lstat tells it; for a regular file
+            // it also gives the date and size.
+            bool statted = false;
+            if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = IFTODT(st.st_mode);
+                statted = type == DT_REG;
+            }
             if (type == DT_DIR) {
                 // Hidden folders are skipped; links to folders never get here, so a
                 // loop of links cannot make the search endless.
@@ -200,7 +202,7 @@ private:
                 continue;
             // Regular files and links to them count; FIFOs, sockets and devices are
             // this platform's system entries.
-            const bool needStat = type != DT_REG || wantsKey_;
+            const bool needStat = !statted && (type != DT_REG || wantsKey_);
             if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
                 continue;
             list_.add(path);
@@ -323,17 +325,17 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
     }
     std::vector<std::int64_t> keys;
     Search search(patterns, options, list, keys, raw, progress);
-    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
+    const auto discard = [&] {
         list.reset(prefix, options.subfolders);
         if (raw)
             raw->clear();
+    };
+    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
+        discard();
         return false;
     }
     if (search.rootError() != 0) {
-        // A listing cut short is not shown.
-        list.reset(prefix, options.subfolders);
-        if (raw)
-            raw->clear();
+        discard(); // a listing cut short is not shown
         if (folderError)
             *folderError = search.rootError();
     }

@@ -1,5 +1,7 @@
 #include "presets.h"
 
+#include "codepage.h"
+
 #include <array>
 
 namespace linkwerk {
@@ -24,8 +26,8 @@ std::string_view nextLine(std::string_view text, std::size_t& pos) {
 } // namespace
 
 Preset parsePreset(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    if (text.starts_with(codepage::kBom))
+        text.remove_prefix(codepage::kBom.size());
     Preset preset;
     std::string* section = nullptr;
     std::array<bool, 3> seen{};

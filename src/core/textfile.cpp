@@ -460,9 +460,8 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
     const bool otherOwner = now.st_uid != old.st_uid || now.st_gid != old.st_gid;
     ok = ok && (!otherOwner || ::fchown(fd_, old.st_uid, old.st_gid) == 0);
     // fchown clears the set-user-ID bits: the mode comes after it.
-    ok = ok && (!otherOwner && (now.st_mode & 07777) == (old.st_mode & 07777)
-                    ? true
-                    : ::fchmod(fd_, old.st_mode & 07777) == 0);
+    if (ok && (otherOwner || (now.st_mode & 07777) != (old.st_mode & 07777)))
+        ok = ::fchmod(fd_, old.st_mode & 07777) == 0;
     ok = ok && copyAttributes(target_, fd_);
     if (!ok) {
         dropTemporary();
