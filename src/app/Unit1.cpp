@@ -159,11 +159,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     watchControlsForPreview();
 }
 
-TForm1::~TForm1() {
-    // The controls go after this window's own part: their last signals find no preview.
-    for (const QMetaObject::Connection& watch : previewWatches_)
-        disconnect(watch);
-}
+TForm1::~TForm1() = default;
 
 void TForm1::createMenuEntries() {
     // The separator closes the Datei menu; it has a name like every entry of the menu.
@@ -915,8 +911,10 @@ void TForm1::watchControlsForPreview() {
     previewTimer_.setSingleShot(true);
     previewTimer_.setInterval(PreviewDelayMs);
     connect(&previewTimer_, &QTimer::timeout, this, &TForm1::refreshPreview);
+    // The timer is the connections' context: the controls go after this window's own
+    // part, and their last signals must find no preview, so the connections end with it.
     const auto watch = [this](auto* sender, auto signal) {
-        previewWatches_.append(connect(sender, signal, this, &TForm1::schedulePreview));
+        connect(sender, signal, &previewTimer_, [this] { schedulePreview(); });
     };
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2})
         watch(memo, &QPlainTextEdit::textChanged);

@@ -171,7 +171,6 @@ private:
     QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
     QPointer<PreviewWindow> preview_;
     QTimer previewTimer_;
-    QList<QMetaObject::Connection> previewWatches_;
     QHash<QWidget*, QRect> baseGeometry_;
 };
 
