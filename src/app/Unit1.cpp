@@ -188,6 +188,19 @@ void TForm1::createMenuEntries() {
     escapeNames_ = options->addAction(QStringLiteral("&Namen kodieren"));
     escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
     escapeNames_->setCheckable(true);
+    // How per-link pages are named: "mit Endung" gives lied.mp3 and lied.wav a page each.
+    QMenu* pageNames = options->addMenu(QStringLiteral("S&eitennamen"));
+    pageNames->setObjectName(QStringLiteral("Seitennamen1"));
+    auto* pageNameGroup = new QActionGroup(this);
+    pageNameGroup->setExclusive(true);
+    pageNamesStem_ = pageNames->addAction(QStringLiteral("&ohne Endung (lied.html)"));
+    pageNamesStem_->setObjectName(QStringLiteral("OhneEndung1"));
+    pageNamesFull_ = pageNames->addAction(QStringLiteral("&mit Endung (lied.mp3.html)"));
+    pageNamesFull_->setObjectName(QStringLiteral("MitEndung1"));
+    for (QAction* entry : {pageNamesStem_, pageNamesFull_}) {
+        entry->setCheckable(true);
+        pageNameGroup->addAction(entry);
+    }
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("&Info"), this);
@@ -530,7 +543,9 @@ void TForm1::Generate() {
             return dialogs_.question(
                 this, InformationCaption,
                 QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
-                               "überschreiben:\n\n%1\nTrotzdem generieren?")
+                               "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > mit "
+                               "Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
+                               "Trotzdem generieren?")
                     .arg(statusFromCore(collisionLines(collisions))));
         };
         const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
@@ -544,15 +559,19 @@ void TForm1::Generate() {
                 QStringLiteral("Generieren abgebrochen: %1 Datei(en) vollständig geschrieben.")
                     .arg(result.written));
             break;
-        case GenerateOutcome::Done:
-            if (ws_.mode == Mode::OneFile)
-                showStatusText(
-                    QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_))));
-            else
-                showStatusText(QStringLiteral("%1 Seite(n) geschrieben in %2")
-                                   .arg(result.written)
-                                   .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_)))));
+        case GenerateOutcome::Done: {
+            QString done =
+                ws_.mode == Mode::OneFile
+                    ? QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_)))
+                    : QStringLiteral("%1 Seite(n) geschrieben in %2")
+                          .arg(result.written)
+                          .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
+            if (pagesOutsideListedFolder(ws_))
+                done += QStringLiteral(" – ") +
+                        toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
+            showStatusText(done);
             break;
+        }
         case GenerateOutcome::Declined:
             showStatusText(QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
                                           "Dateien der Liste überschreiben."));
@@ -599,6 +618,8 @@ void TForm1::applyPreset(const Preset& preset) {
         (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
         (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
         escapeNames_->setChecked(ws_.settings.escapeNames);
+        (ws_.settings.pageNames == PageNames::Full ? pageNamesFull_ : pageNamesStem_)
+            ->setChecked(true);
         QString name = toQt(preset.name);
         name.remove(u'&');
         showStatusText(QStringLiteral("Vorlagensatz „%1“ übernommen.").arg(name));
@@ -766,6 +787,7 @@ void TForm1::readPageControls(Workspace& page) const {
     page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
     page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
     page.settings.escapeNames = escapeNames_->isChecked();
+    page.settings.pageNames = pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem;
 }
 
 void TForm1::showEditors() {
@@ -815,6 +837,7 @@ void TForm1::showProject() {
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
     (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
     escapeNames_->setChecked(ws_.settings.escapeNames);
+    (ws_.settings.pageNames == PageNames::Full ? pageNamesFull_ : pageNamesStem_)->setChecked(true);
     ui->ComboBox1->setCurrentText(toQt(ws_.filter));
     showListing();
 }
@@ -925,6 +948,7 @@ void TForm1::watchControlsForPreview() {
     watch(ui->RadioButton2, &QRadioButton::toggled);
     watch(utf8_, &QAction::toggled);
     watch(escapeNames_, &QAction::toggled);
+    watch(pageNamesFull_, &QAction::toggled);
     QAbstractItemModel* list = ui->ListBox1->model();
     watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);
     watch(list, &QAbstractItemModel::modelReset);
@@ -943,7 +967,8 @@ void TForm1::schedulePreview() {
 // The page of list entry `row`, below the output folder.
 std::string TForm1::listPage(int row) const {
     const std::string_view name = ws_.files.name(static_cast<std::size_t>(row));
-    return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name));
+    return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name),
+                    pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem);
 }
 
 // The entry the per-link preview shows: the current one, the first if there is none.
@@ -971,9 +996,7 @@ void TForm1::refreshPreview() {
     page.files.reset(files.folder(), files.withSubfolders());
     const auto take = [&](int row) {
         const auto r = static_cast<std::size_t>(row);
-        page.files.add(files.name(r));
-        if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
-            page.rawNames.insert(*it);
+        page.files.add(files.name(r), files.diskName(r));
     };
     const int total = listCount();
     QString name, note;

@@ -163,7 +163,9 @@ private:
     QAction* descending_ = nullptr;
     QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
     QAction* utf8_ = nullptr;
-    QAction* escapeNames_ = nullptr; // Optionen > Namen kodieren
+    QAction* escapeNames_ = nullptr;   // Optionen > Namen kodieren
+    QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
+    QAction* pageNamesFull_ = nullptr;
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ioerror.h"
 #include "options.h"
 #include "paths.h"
+#include "presets.h"
 #include "project.h"
 #include "state.h"
 #include "templates.h"
@@ -106,6 +107,36 @@ SortOrder parseSort(std::string_view value) {
         if (value == word)
             return order;
     throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
+}
+
+PageNames parsePageNames(std::string_view value) {
+    if (value == "stem")
+        return PageNames::Stem;
+    if (value == "full")
+        return PageNames::Full;
+    throw UsageError{"--page-names erwartet \"stem\" oder \"full\", nicht " + quoted(value)};
+}
+
+// The built-in set called `key`; a usage error names the way to the list.
+Preset findPreset(std::string_view key) {
+    for (const BuiltInPreset& set : builtInPresetTexts())
+        if (presetKey(set.file) == key)
+            return parsePreset(set.text);
+    throw UsageError{"unbekannter Vorlagensatz " + quoted(key) +
+                     " (die Namen nennt --list-presets)"};
+}
+
+// One line per built-in set: the name for --preset, then the menu entry.
+std::string presetList() {
+    std::string text;
+    for (const BuiltInPreset& set : builtInPresetTexts()) {
+        const std::string key = presetKey(set.file);
+        text += key;
+        text.append(key.size() < 24 ? 24 - key.size() : 1, ' ');
+        text += presetTitle(parsePreset(set.text));
+        text += '\n';
+    }
+    return text;
 }
 
 Charset parseCharset(std::string_view value) {
@@ -207,6 +238,12 @@ int generate(const ParsedOptions& o) {
         sort = parseSort(*value);
     if (o.has("--escape") && o.has("--no-escape"))
         throw UsageError{"--escape und --no-escape schließen einander aus"};
+    std::optional<PageNames> pageNames;
+    if (const std::string* value = o.value("--page-names"))
+        pageNames = parsePageNames(*value);
+    std::optional<Preset> preset;
+    if (const std::string* name = o.value("--preset"))
+        preset = findPreset(*name);
 
     Workspace ws = Workspace::startState(start);
     if (const std::string* project = o.value("--project")) {
@@ -216,6 +253,9 @@ int generate(const ParsedOptions& o) {
         ws.currentDir = withoutTrailingSlash(std::string(paths::folderPartWithSlash(file)));
         LoadProject(ws, file);
     }
+    // As the Vorlagen menu does, before the options that follow may change any of it.
+    if (preset)
+        applyPreset(ws, *preset);
 
     if (const std::string* arg = o.value("--folder")) {
         const std::string folder = path(*arg);
@@ -257,7 +297,7 @@ int generate(const ParsedOptions& o) {
     if (output && !toStdout) {
         // Per-link pages go into a folder: record it with its separator, as
         // "AusgabeDatei" does in that mode, so that a folder that does not exist yet
-        // fails loudly instead of sending the pages to its parent.
+        // is made instead of the pages going to its parent.
         const std::string p = path(*output);
         ws.state.OutputPath = ws.mode == Mode::PerLink ? paths::withTrailingSlash(p) : p;
     }
@@ -276,6 +316,8 @@ int generate(const ParsedOptions& o) {
         ws.settings.escapeNames = true;
     if (o.has("--no-escape"))
         ws.settings.escapeNames = false;
+    if (pageNames)
+        ws.settings.pageNames = *pageNames;
 
     // With the page on stdout, the status goes to stderr.
     const bool quiet = o.has("--quiet");
@@ -287,9 +329,17 @@ int generate(const ParsedOptions& o) {
     if (!quiet)
         status << read.status << '\n' << std::flush;
 
+    // Without subfolders the links hold bare names, which reach nothing from a page in
+    // another folder: say how to get links relative to the page.
+    const auto hint = [&] {
+        if (!quiet && pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
+            std::cerr << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
+    };
     if (toStdout) {
+        // The page is read from the shell's folder: its links start there.
         TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");
-        GenerateOneFile(ws, page);
+        GenerateOneFile(ws, page, {}, start);
+        hint();
         return 0;
     }
     const bool force = o.has("--force");
@@ -302,12 +352,15 @@ int generate(const ParsedOptions& o) {
     if (result.outcome == GenerateOutcome::Declined) {
         std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
                      "überschreiben:\n"
-                  << collisions << "Nichts geschrieben; mit --force wird trotzdem generiert.\n";
+                  << collisions
+                  << "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre "
+                     "eigene Seite (lied.mp3.html), mit --force wird trotzdem generiert.\n";
         return 1;
     }
     if (ws.mode == Mode::PerLink && !quiet)
         status << result.written << " Seite(n) geschrieben.\n";
     status << std::flush;
+    hint();
     return 0;
 }
 
@@ -371,6 +424,10 @@ int run(int argc, char** argv) {
         }
         if (o.has("--version")) {
             std::cout << versionLine << '\n';
+            return 0;
+        }
+        if (o.has("--list-presets")) {
+            std::cout << presetList();
             return 0;
         }
         return generate(o);

@@ -11,6 +11,11 @@ constexpr std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
            "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
            "dem Ordner der Projektdatei"},
+    Option{"--preset", "", "NAME", ValueKind::Text, "",
+           "Vorlagensatz anwenden wie \"Datei > Vorlagen\" (nach --project, vor den übrigen "
+           "Optionen): Kopf, Vorlage, Ende und die Einstellungen des Satzes"},
+    Option{"--list-presets", "", "", ValueKind::None, "",
+           "die Namen der Vorlagensätze für --preset ausgeben"},
     Option{"--folder", "", "ORDNER", ValueKind::Folder, "",
            "Ordner, der eingelesen wird (Standard: der aktuelle)"},
     Option{"--filter", "", "MUSTER", ValueKind::Text, "",
@@ -40,6 +45,9 @@ constexpr std::array options{
            "Namen kodieren: Namen in Links als URL, sonst als HTML geschrieben"},
     Option{"--no-escape", "", "", ValueKind::None, "",
            "Namen nicht kodieren, sondern einsetzen, wie sie sind (Standard)"},
+    Option{"--page-names", "", "stem|full", ValueKind::Choice, "",
+           "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
+           "(lied.mp3.html, jede Datei ihre eigene Seite)"},
     Option{"--force", "", "", ValueKind::None, "",
            "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
            "überschreiben würden"},

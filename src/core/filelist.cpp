@@ -123,9 +123,8 @@ bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
 class Search {
 public:
     Search(const PatternList& patterns, const ListOptions& options, FileList& list,
-           std::vector<std::int64_t>& keys, paths::RawNames* raw, const Progress& progress)
-        : patterns_(patterns), options_(options), list_(list), keys_(keys), raw_(raw),
-          progress_(progress),
+           std::vector<std::int64_t>& keys, const Progress& progress)
+        : patterns_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
           wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
           wantsPath_(patterns.wantsPath() || options.subfolders) {}
 
@@ -156,6 +155,7 @@ private:
             return true; // a folder that cannot be searched yields nothing
         }
         const int fd = ::dirfd(dir);
+        const bool sameBytes = fsRel == rel;
         for (;;) {
             errno = 0;
             const dirent* e = ::readdir(dir);
@@ -205,10 +205,15 @@ private:
             const bool needStat = !statted && (type != DT_REG || wantsKey_);
             if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
                 continue;
-            list_.add(path);
-            // A name that is not UTF-8 is shown otherwise than the disk spells it.
-            if (raw_ && name != std::string_view(e->d_name))
-                raw_->insert_or_assign(list_.path(list_.size() - 1), e->d_name);
+            // A name (or a folder above it) that is not UTF-8 is shown otherwise than
+            // the disk spells it: the entry keeps its bytes on disk too.
+            if (sameBytes && name.data() == e->d_name) {
+                list_.add(path);
+            } else {
+                disk_.assign(fsRel);
+                disk_.append(e->d_name);
+                list_.add(path, disk_);
+            }
             if (wantsKey_)
                 keys_.push_back(options_.sort == SortOrder::Size
                                     ? static_cast<std::int64_t>(st.st_size)
@@ -235,13 +240,12 @@ private:
     const ListOptions& options_;
     FileList& list_;
     std::vector<std::int64_t>& keys_;
-    paths::RawNames* raw_;
     const Progress& progress_;
     const bool wantsKey_;
     const bool wantsPath_;
     int rootError_ = 0;
     std::size_t seen_ = 0;
-    std::string name_, path_;
+    std::string name_, path_, disk_;
 };
 
 // The list in the chosen order. keys: one per entry for "Datum" and "Größe".
@@ -308,8 +312,8 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
 // Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
 // relative to it, in the chosen order. False if the progress callback stopped it.
 bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
-               std::string_view currentDir, FileList& list, paths::RawNames* raw,
-               const Progress& progress, int* folderError = nullptr) {
+               std::string_view currentDir, FileList& list, const Progress& progress,
+               int* folderError = nullptr) {
     list.reset(prefix, options.subfolders);
     if (folderError)
         *folderError = 0;
@@ -324,12 +328,8 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
         return true;
     }
     std::vector<std::int64_t> keys;
-    Search search(patterns, options, list, keys, raw, progress);
-    const auto discard = [&] {
-        list.reset(prefix, options.subfolders);
-        if (raw)
-            raw->clear();
-    };
+    Search search(patterns, options, list, keys, progress);
+    const auto discard = [&] { list.reset(prefix, options.subfolders); };
     if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
         discard();
         return false;
@@ -432,17 +432,15 @@ bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
     // The folder part already ends in '/'; a pattern without one lists relative names.
     FileList found;
     const PatternList patterns = parsePatterns(pattern);
-    paths::RawNames raw;
-    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, &raw, progress, folderError))
+    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, progress, folderError))
         return false;
     list.reserve(list.size() + found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         list.push_back(found.path(i));
         ++foundCount;
+        if (rawNamesOut && found.diskName(i) != found.name(i))
+            rawNamesOut->insert_or_assign(list.back(), std::string(found.diskName(i)));
     }
-    if (rawNamesOut)
-        for (auto& [shown, bytes] : raw)
-            rawNamesOut->insert_or_assign(shown, std::move(bytes));
     return true;
 }
 
@@ -460,12 +458,11 @@ std::string ReadFileList(Workspace& ws, const Progress& progress) {
 
 FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     ws.state.FoundCount = 0;
-    ws.rawNames.clear();
     FileListRead result;
     const PatternList patterns = parsePatterns(ws.filter);
     const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
     result.folder = paths::resolve(ws.currentDir, prefix);
-    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, &ws.rawNames, progress,
+    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress,
                   &result.folderError))
         ws.state.FoundCount = static_cast<std::int32_t>(
             std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));

@@ -7,6 +7,9 @@
 #include "textfile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,12 +144,14 @@ std::vector<CompiledLine> compile(const Workspace& ws, Mode mode) {
 // The names and page names of the whole list, worked out once. Without subfolders a
 // name is the file's bare name and a page its bare page name, as they always were. With
 // subfolders every name and page is written relative to the folder of the file or page
-// that holds it, so that each link reaches its file wherever the output lies.
+// that holds it, so that each link reaches its file wherever the output lies. Every name
+// and page also has its bytes on disk, which differ where a file or folder name is not
+// valid UTF-8: links are made from those, and pages are written under them.
 struct ListNames {
     std::vector<std::string_view> names; // below the folder read
-    std::vector<std::string> raw;        // names with their last part's bytes on disk where those
-                                         // differ; else empty
+    std::vector<std::string> raw;        // names' bytes on disk where they differ; else empty
     std::vector<std::string> pages;      // below the output folder
+    std::vector<std::string> rawPages;   // pages' bytes on disk where they differ; else empty
     bool relative = false;
     bool ascii = true; // every name (and so every page name) is ASCII
     std::string up;    // from the output folder to the folder read, "" or ending in '/'
@@ -159,18 +164,24 @@ struct ListNames {
         for (std::size_t i = 0; i < files.size(); ++i) {
             names.push_back(relative ? files.name(i) : paths::fileName(files.name(i)));
             ascii = ascii && codepage::isAscii(names.back());
-        }
-        if (!ws.rawNames.empty()) {
-            raw.resize(files.size());
-            for (std::size_t i = 0; i < files.size(); ++i)
-                if (const auto it = ws.rawNames.find(files.path(i)); it != ws.rawNames.end())
-                    raw[i] = std::string(paths::folderPartWithSlash(names[i])) +
-                             std::string(paths::fileName(it->second));
+            const std::string_view disk =
+                relative ? files.diskName(i) : paths::fileName(files.diskName(i));
+            if (disk != names.back()) {
+                raw.resize(files.size());
+                raw[i] = disk;
+            }
         }
         if (withPages) {
+            const PageNames style = ws.settings.pageNames;
             pages.reserve(files.size());
             for (auto n : names)
-                pages.push_back(pageName(n));
+                pages.push_back(pageName(n, style));
+            if (!raw.empty()) {
+                rawPages.resize(files.size());
+                for (std::size_t i = 0; i < raw.size(); ++i)
+                    if (!raw[i].empty())
+                        rawPages[i] = pageName(raw[i], style);
+            }
         }
         if (!relative)
             return;
@@ -188,8 +199,19 @@ struct ListNames {
         }
     }
 
+    // Where the page of item i lies below the output folder, as the disk spells it.
+    const std::string& diskPage(std::size_t i) const {
+        return rawPages.empty() || rawPages[i].empty() ? pages[i] : rawPages[i];
+    }
+    std::string_view diskName(std::size_t i) const {
+        return raw.empty() || raw[i].empty() ? names[i] : std::string_view(raw[i]);
+    }
+
     Value name(std::size_t i) const {
         return {names[i], raw.empty() ? std::string_view() : std::string_view(raw[i])};
+    }
+    Value page(std::size_t i) const {
+        return {pages[i], rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};
     }
 
     // scratch holds the texts made for item i; the values point into it or into the list.
@@ -202,53 +224,59 @@ struct ListNames {
         v[PrevName] = first ? homeValue : name(i - 1);
         v[NextName] = last ? homeValue : name(i + 1);
         if (!pages.empty()) {
-            v[PrevPage] = first ? homeValue : Value{pages[i - 1]};
-            v[NextPage] = last ? homeValue : Value{pages[i + 1]};
+            v[PrevPage] = first ? homeValue : page(i - 1);
+            v[NextPage] = last ? homeValue : page(i + 1);
         }
         if (!relative || pages.empty())
             return;
-        // Per link with subfolders: from the folder of page i.
+        // Per link with subfolders: from the folder of page i, as shown and as on disk
+        // (a link made from the bytes on disk starts where the page really lies).
         const std::string_view here = paths::folderPartWithSlash(pages[i]);
-        const auto fromHere = [&](Slot slot, std::string_view target, std::string_view rawTarget) {
+        const std::string_view hereOnDisk = paths::folderPartWithSlash(diskPage(i));
+        const auto fromHere = [&](Slot slot, const std::string& target,
+                                  const std::string& targetOnDisk) {
             scratch[slot] = paths::relativePath(here, target);
             v[slot] = {scratch[slot]};
-            if (!rawTarget.empty()) {
-                scratch[SlotCount + slot] = paths::relativePath(here, rawTarget);
-                v[slot].raw = scratch[SlotCount + slot];
-            }
+            if (raw.empty())
+                return; // every name is spelt on disk as shown
+            std::string& onDisk = scratch[SlotCount + slot];
+            onDisk = paths::relativePath(hereOnDisk, targetOnDisk);
+            if (onDisk != scratch[slot])
+                v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            std::string rawPath = raw.empty() || raw[j].empty() ? std::string() : up + raw[j];
-            fromHere(slot, up + std::string(names[j]), rawPath);
+            fromHere(slot, up + std::string(names[j]), up + std::string(diskName(j)));
         };
         file(i, Name);
         if (!first) {
             file(i - 1, PrevName);
-            fromHere(PrevPage, pages[i - 1], {});
+            fromHere(PrevPage, pages[i - 1], diskPage(i - 1));
         }
         if (!last) {
             file(i + 1, NextName);
-            fromHere(NextPage, pages[i + 1], {});
+            fromHere(NextPage, pages[i + 1], diskPage(i + 1));
         }
     }
 };
 
-// Makes the folders of a page below the output folder that do not exist yet.
-void makeFolders(const std::string& outFolder, std::string_view pagePath, std::string& made) {
-    const std::string_view folder = paths::folderPartWithSlash(pagePath);
-    if (folder.empty() || folder == made)
+} // namespace
+
+void makeFolders(const std::string& folder) {
+    if (folder.empty() || paths::isDirectory(folder))
         return;
-    for (std::size_t slash = folder.find('/'); slash != std::string_view::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string path = outFolder + std::string(folder.substr(0, slash));
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string path = folder.substr(0, slash);
         const auto fs = paths::native(path);
         if (!fs)
             throw IoError(EINVAL, path);
         if (::mkdir(fs->c_str(), 0777) != 0 && errno != EEXIST)
             throw IoError(errno, path);
+        if (slash == std::string::npos || slash + 1 == folder.size())
+            break;
     }
-    made = folder;
 }
+
+namespace {
 
 // What every page or file starts and ends with, in its charset: the header as held and
 // CR LF, the footer as held and CR LF. A UTF-8 page whose header names no charset of its
@@ -333,13 +361,41 @@ private:
 };
 
 // The items' indices ordered by page name, items with the same page in list order.
-std::vector<std::size_t> pageOrder(const std::vector<std::string>& pages) {
+std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages) {
     std::vector<std::size_t> order(pages.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
     return order;
+}
+
+std::vector<PageCollision> sortedByPage(std::vector<PageCollision> found) {
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
+    return found;
+}
+
+// The longest file name the file system of `folder` takes: asked of the folder, or of the
+// nearest folder above it that exists when the run is still to make it.
+std::size_t longestName(std::string folder) {
+    for (;;) {
+        if (const auto fs = paths::native(folder.empty() ? "." : folder)) {
+            errno = 0;
+            const long max = ::pathconf(fs->c_str(), _PC_NAME_MAX);
+            if (max > 0)
+                return static_cast<std::size_t>(max);
+            if (errno == 0)
+                return static_cast<std::size_t>(-1); // no limit
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const std::string_view up = paths::folderPartWithSlash(folder);
+        if (up.empty() || up.size() >= folder.size())
+            return NAME_MAX;
+        folder = std::string(up);
+    }
 }
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {
@@ -364,10 +420,14 @@ std::size_t findNoCase(std::string_view s, std::string_view lower, std::size_t f
 
 } // namespace
 
-std::string pageName(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0)
-        name = name.substr(0, dot);
+std::string pageName(std::string_view name, PageNames style) {
+    if (style == PageNames::Stem) {
+        // The extension of the last part only: "Vol. 2/README" keeps its dot.
+        const std::size_t start = name.rfind('/') + 1; // 0 without a '/'
+        const auto dot = name.rfind('.');
+        if (dot != std::string_view::npos && dot > start)
+            name = name.substr(0, dot);
+    }
     std::string page(name);
     page += ".html";
     return page;
@@ -404,13 +464,19 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
     const std::string output = outputFolder(ws, Mode::PerLink);
     const ListNames list(ws, true, output);
     std::vector<PageCollision> found;
-    const std::vector<std::size_t> order = pageOrder(list.pages);
+    // Pages are told apart by their bytes on disk: two names that show alike are two
+    // pages when the disk spells them differently.
+    std::vector<std::string_view> onDisk;
+    onDisk.reserve(list.pages.size());
+    for (std::size_t i = 0; i < list.pages.size(); ++i)
+        onDisk.push_back(list.diskPage(i));
+    const std::vector<std::size_t> order = pageOrder(onDisk);
     for (std::size_t k = 0; k < order.size();) {
         std::size_t end = k + 1;
-        while (end < order.size() && list.pages[order[end]] == list.pages[order[k]])
+        while (end < order.size() && onDisk[order[end]] == onDisk[order[k]])
             ++end;
         if (end - k > 1) {
-            PageCollision c{list.pages[order[k]], {}, false};
+            PageCollision c{list.pages[order[k]], {}};
             for (std::size_t j = k; j < end; ++j)
                 c.names.emplace_back(list.names[order[j]]);
             found.push_back(std::move(c));
@@ -418,11 +484,24 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
         k = end;
     }
 
+    // Page names the file system cannot hold: the last part is the only one not taken
+    // from a folder that exists.
+    const std::size_t nameMax = longestName(output);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::string_view page = onDisk[order[k]];
+        if ((k == 0 || page != onDisk[order[k - 1]]) && paths::fileName(page).size() > nameMax)
+            found.push_back({list.pages[order[k]],
+                             {std::string(list.names[order[k]])},
+                             PageCollision::TooLong,
+                             paths::fileName(page).size(),
+                             nameMax});
+    }
+
     // Pages that are listed files: only where a listed folder is the output folder.
     struct stat outSt {};
     const auto outFs = paths::native(output);
     if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
-        return found;                                 // the run fails on the folder anyway
+        return sortedByPage(std::move(found));        // the folder is made by the run
     std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
     std::unordered_set<std::string> listedHere;       // names on disk there
     const auto isOutput = [&](const std::string& folder) {
@@ -437,31 +516,19 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
         return it->second;
     };
     for (std::size_t i = 0; i < ws.files.size(); ++i) {
-        const std::string item = ws.files.path(i);
         // With subfolders the pages mirror the folders read: a page replaces a listed file
         // when the folder read is the output folder and the paths below it agree.
         const std::string folder(list.relative ? ws.files.folder()
-                                               : paths::folderPartWithSlash(item));
+                                               : paths::folderPartWithSlash(ws.files.diskPath(i)));
         if (isOutput(folder))
-            if (const auto fs = paths::native(item, ws.rawNames))
-                listedHere.insert((list.relative
-                                       ? std::string(paths::folderPartWithSlash(list.names[i]))
-                                       : std::string()) +
-                                  std::string(paths::fileName(*fs)));
+            listedHere.emplace(list.diskName(i));
     }
-    if (listedHere.empty())
-        return found;
-    std::vector<PageCollision> replacing;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string& page = list.pages[order[k]];
-        if ((k == 0 || page != list.pages[order[k - 1]]) && listedHere.count(page))
-            replacing.push_back({page, {}, true});
+        const std::string_view page = onDisk[order[k]];
+        if ((k == 0 || page != onDisk[order[k - 1]]) && listedHere.count(std::string(page)))
+            found.push_back({list.pages[order[k]], {}, PageCollision::ReplacesListedFile});
     }
-    found.insert(found.end(), replacing.begin(), replacing.end());
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
-    return found;
+    return sortedByPage(std::move(found));
 }
 
 std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
@@ -469,8 +536,11 @@ std::string collisionLines(const std::vector<PageCollision>& collisions, std::si
     for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
         const PageCollision& c = collisions[i];
         text += c.page;
-        if (c.replacesListedFile) {
+        if (c.kind == PageCollision::ReplacesListedFile) {
             text += " ersetzt die Datei " + c.page + " der Liste";
+        } else if (c.kind == PageCollision::TooLong) {
+            text += " ist zu lang für das Dateisystem (" + std::to_string(c.length) +
+                    " Bytes, höchstens " + std::to_string(c.limit) + ")";
         } else {
             text += " für ";
             for (std::size_t j = 0; j < c.names.size(); ++j)
@@ -491,6 +561,17 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         return GenerateOneFile(ws, progress);
     if (confirm) {
         const std::vector<PageCollision> collisions = findPageCollisions(ws);
+        // A name the file system cannot hold is never written, whatever the answer:
+        // the run stops before its first page.
+        std::vector<PageCollision> tooLong;
+        for (const auto& c : collisions)
+            if (c.kind == PageCollision::TooLong)
+                tooLong.push_back(c);
+        if (!tooLong.empty())
+            throw IoError(ENAMETOOLONG, outputFolder(ws, Mode::PerLink),
+                          "Diese Seitennamen sind zu lang für das Dateisystem; nichts "
+                          "geschrieben:\n" +
+                              collisionLines(tooLong) + "Kürzere Dateinamen helfen");
         if (!collisions.empty() && !confirm(collisions))
             return {GenerateOutcome::Declined, 0};
     }
@@ -502,8 +583,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
     return GenerateOneFile(ws, out, progress);
 }
 
-GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress) {
-    PageMaker maker(ws, Mode::OneFile, outputFolder(ws, Mode::OneFile));
+GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress,
+                               std::string_view pageFolder) {
+    PageMaker maker(ws, Mode::OneFile,
+                    pageFolder.empty() ? outputFolder(ws, Mode::OneFile)
+                                       : paths::withTrailingSlash(pageFolder));
     const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
@@ -536,22 +620,31 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
 
     // An item whose page an earlier item already wrote adds no page file to the count.
     std::vector<bool> repeated(n, false);
-    const std::vector<std::size_t> order = pageOrder(list.pages);
+    std::vector<std::string_view> onDisk;
+    onDisk.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        onDisk.push_back(list.diskPage(i));
+    const std::vector<std::size_t> order = pageOrder(onDisk);
     for (std::size_t k = 1; k < order.size(); ++k)
-        if (list.pages[order[k]] == list.pages[order[k - 1]])
+        if (onDisk[order[k]] == onDisk[order[k - 1]])
             repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
 
     GenerateResult result;
-    std::string text, encoded, made;
+    std::string text, encoded, made = "\n"; // no folder made yet
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written};
-        makeFolders(folder, list.pages[i], made);
+        // The output folder and the page's folders below it, where they are missing.
+        const std::string_view pageFolder = paths::folderPartWithSlash(onDisk[i]);
+        if (pageFolder != made) {
+            makeFolders(folder + std::string(pageFolder));
+            made = pageFolder;
+        }
         text.clear();
         maker.appendItem(text, i);
         // Page names come from file names others may have chosen: a link planted at one
         // is not followed out of the folder.
-        TextWriter out(folder + list.pages[i], {}, WriteOptions{.followLink = false});
+        TextWriter out(folder + list.diskPage(i), {}, WriteOptions{.followLink = false});
         out.write(frame.head);
         frame.writeFilled(out, text, encoded);
         out.write(frame.foot);
@@ -573,6 +666,29 @@ std::string perLinkFolder(const Workspace& ws) {
     return folder.empty() ? ws.currentDir : std::string(folder);
 }
 
+bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder) {
+    if (ws.files.withSubfolders() || ws.files.empty())
+        return false;
+    const std::string out =
+        pageFolder.empty() ? outputFolder(ws, ws.mode) : paths::withTrailingSlash(pageFolder);
+    // Every name of the list lies in one folder without subfolders; the list may also be
+    // a set of whole paths, whose folders are the items' own.
+    const std::string read =
+        paths::resolve(ws.currentDir, paths::folderPartWithSlash(ws.files.diskPath(0)));
+    struct stat a {
+    }, b{};
+    const auto outFs = paths::native(out), readFs = paths::native(read.empty() ? "." : read);
+    if (outFs && readFs && ::stat(outFs->c_str(), &a) == 0 && ::stat(readFs->c_str(), &b) == 0)
+        return a.st_dev != b.st_dev || a.st_ino != b.st_ino;
+    return paths::relativePath(out, paths::withTrailingSlash(read) + "x") != "x";
+}
+
+std::string outsideFolderHint(std::string_view remedy) {
+    return "Hinweis: Die Ausgabe liegt nicht im eingelesenen Ordner; ihre Links nennen nur die "
+           "Dateinamen und führen so ins Leere. Mit " +
+           std::string(remedy) + " werden die Links relativ zur Seite geschrieben.";
+}
+
 std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
     if (mode == Mode::OneFile)
         return std::string(chosenPath);
@@ -588,9 +704,10 @@ std::string firstPagePath(const Workspace& ws) {
         return paths::resolve(ws.currentDir, ws.state.OutputPath);
     if (ws.files.empty())
         return {};
-    const std::string_view name = ws.files.name(0);
+    const std::string_view name = ws.files.diskName(0);
     return paths::withTrailingSlash(perLinkFolder(ws)) +
-           pageName(ws.files.withSubfolders() ? name : paths::fileName(name));
+           pageName(ws.files.withSubfolders() ? name : paths::fileName(name),
+                    ws.settings.pageNames);
 }
 
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {

@@ -13,11 +13,17 @@
 
 namespace linkwerk {
 
-// The page name of a file name: the name with its extension replaced by ".html". Up to
-// the last dot goes into the page name, unless that dot is the first character, when the
-// whole name does: "lied.mp3" -> "lied.html", "bild.jpeg" -> "bild.html", "Rome" ->
-// "Rome.html", ".bashrc" -> ".bashrc.html".
-std::string pageName(std::string_view name);
+// The page name of a file name (or of a path below the folder read): "ohne Endung" the
+// extension of its last part replaced by ".html" -- up to the last dot of the last part,
+// unless that dot is the part's first character, when the whole part goes in: "lied.mp3"
+// -> "lied.html", "bild.jpeg" -> "bild.html", "Rome" -> "Rome.html", ".bashrc" ->
+// ".bashrc.html", "Vol. 2/README" -> "Vol. 2/README.html". "mit Endung" the whole name
+// followed by ".html": "lied.mp3.html".
+std::string pageName(std::string_view name, PageNames style = PageNames::Stem);
+
+// Makes `folder` and every folder above it that does not exist yet, as `mkdir -p` does.
+// Throws IoError naming the folder that could not be made.
+void makeFolders(const std::string& folder);
 
 // The neighbours of item i of a list of n names, as the placeholders insert them.
 struct LinkValues {
@@ -34,16 +40,24 @@ std::string fillLine(std::string_view line, const LinkValues& v, const Switches&
 // (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
 bool declaresCharset(std::string_view header);
 
-// Pages of a per-link run that would overwrite each other or a file of the list.
+// Pages of a per-link run that would overwrite each other or a file of the list, or
+// that the file system cannot name.
 struct PageCollision {
-    std::string page;                // the page name
-    std::vector<std::string> names;  // the names of the items sharing it (two or more)
-    bool replacesListedFile = false; // or: the page would replace a listed file itself
+    enum Kind {
+        Shared,             // several items share the page
+        ReplacesListedFile, // the page would replace a listed file itself
+        TooLong,            // the page's name is longer than the file system allows
+    };
+    std::string page;               // the page name
+    std::vector<std::string> names; // Shared: the names of the items sharing it (two or more)
+    Kind kind = Shared;
+    std::size_t length = 0, limit = 0; // TooLong: the name's bytes and the most allowed
 };
 
-// What a per-link run would overwrite, in the order of the page names: pages shared by
-// several items, and pages that are files of the list (filter "*.*": a.mp3 and a.html,
-// with the output folder being the listed folder).
+// What a per-link run would overwrite or could not write, in the order of the page
+// names: pages shared by several items (told apart by their bytes on disk), pages that
+// are files of the list (filter "*.*": a.mp3 and a.html, with the output folder being the
+// listed folder), and pages whose names are too long for the output folder's file system.
 std::vector<PageCollision> findPageCollisions(const Workspace& ws);
 
 // The collisions for a message: one line each, at most `limit` of them.
@@ -65,15 +79,20 @@ struct GenerateResult {
 };
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
-// colliding pages it asks `confirm` first (without one it generates). Throws IoError.
+// colliding pages it asks `confirm` first (without one it generates); a page name too
+// long for the file system throws IoError before anything is written, whatever
+// `confirm` would say. Throws IoError.
 GenerateResult Generate(const Workspace& ws, const Progress& progress = {},
                         const ConfirmCollisions& confirm = {});
 
 // One file at OutputPath: header, the template once per item, footer. Cancelling leaves
 // the previous file at the target untouched.
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress = {});
-// The same page written to `out`, which is committed at the end.
-GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress = {});
+// The same page written to `out`, which is committed at the end. Its links are made
+// relative to `pageFolder` (the folder the page is read from: the current folder for a
+// page on stdout), or to OutputPath's folder when that is empty.
+GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress = {},
+                               std::string_view pageFolder = {});
 
 // One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
 // pages of the items before k complete.
@@ -82,6 +101,14 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {
 // Where the per-link pages go: OutputPath itself when it ends in '/' or names an
 // existing folder, else its folder part; relative paths against the current folder.
 std::string perLinkFolder(const Workspace& ws);
+
+// Whether the page (one file) or the pages (per link) of a run without subfolders lie
+// in another folder than the files listed: their bare names then reach nothing from
+// there. `pageFolder` as for GenerateOneFile; empty: the run's output folder.
+bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder = {});
+
+// The hint shown then, naming the remedy: "--recursive" or "„Unterordner einbeziehen“".
+std::string outsideFolderHint(std::string_view remedy);
 
 // What "AusgabeDatei" records for a chosen file: the path itself in one-file mode, its
 // folder with one trailing '/' in per-link mode.

@@ -24,9 +24,13 @@ void FileList::reserve(std::size_t entries, std::size_t chars) {
     chars_.reserve(chars);
 }
 
-void FileList::add(std::string_view name) {
-    entries_.push_back({chars_.size(), name.size()});
+void FileList::add(std::string_view name, std::string_view disk) {
+    if (disk == name)
+        disk = {};
+    entries_.push_back({chars_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(disk.size())});
     chars_.append(name);
+    chars_.append(disk);
 }
 
 std::string FileList::path(std::size_t i) const {
@@ -36,6 +40,10 @@ std::string FileList::path(std::size_t i) const {
     p += folder_;
     p += n;
     return p;
+}
+
+std::string FileList::diskPath(std::size_t i) const {
+    return folder_ + std::string(diskName(i));
 }
 
 std::vector<std::string> FileList::paths() const {

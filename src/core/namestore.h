@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ public:
     void reset(std::string folder, bool withSubfolders = false);
     void clear() { reset({}); }
     void reserve(std::size_t entries, std::size_t chars);
-    void add(std::string_view name);
+    // `disk`: the name's bytes on disk where they differ from `name` (a name that is not
+    // valid UTF-8 in a file or folder part); empty when they are the same.
+    void add(std::string_view name, std::string_view disk = {});
 
     const std::string& folder() const noexcept { return folder_; }
     // Whether the names are paths relative to the folder that may reach into subfolders.
@@ -38,14 +41,27 @@ public:
         const Entry e = entries_[i];
         return {chars_.data() + e.offset, e.length};
     }
+    // The bytes on disk of entry i relative to folder(): its name, unless a part of it
+    // is not valid UTF-8 on disk. Each entry keeps its own bytes, so two files whose
+    // names show alike are still two files.
+    std::string_view diskName(std::size_t i) const { return diskView(entries_[i]); }
     // folder() followed by the name: the entry as the list shows it.
     std::string path(std::size_t i) const;
+    // folder() followed by diskName(i): where entry i lies on disk.
+    std::string diskPath(std::size_t i) const;
     std::vector<std::string> paths() const;
 
-    // Sorts the entries with `less`, a strict order on their names.
+    // Sorts the entries with `less`, a strict order on their names. Entries whose names
+    // show alike but differ on disk keep the order of their bytes on disk, so that every
+    // run lists them the same way.
     template <typename Less> void sortByName(Less less) {
-        std::sort(entries_.begin(), entries_.end(),
-                  [&](const Entry& a, const Entry& b) { return less(view(a), view(b)); });
+        std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+            if (less(view(a), view(b)))
+                return true;
+            if (a.diskLength == 0 && b.diskLength == 0)
+                return false;
+            return !less(view(b), view(a)) && diskView(a) < diskView(b);
+        });
     }
     // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
     void reorder(const std::vector<std::size_t>& order);
@@ -64,11 +80,18 @@ public:
     bool operator==(const FileList& other) const { return paths() == other.paths(); }
 
 private:
+    // The name, then (diskLength > 0) its bytes on disk, one after the other in chars_.
     struct Entry {
         std::size_t offset;
-        std::size_t length;
+        std::uint32_t length;
+        std::uint32_t diskLength;
     };
     std::string_view view(const Entry& e) const { return {chars_.data() + e.offset, e.length}; }
+    std::string_view diskView(const Entry& e) const {
+        return e.diskLength == 0
+                   ? view(e)
+                   : std::string_view(chars_.data() + e.offset + e.length, e.diskLength);
+    }
     std::string folder_;
     std::string chars_;
     std::vector<Entry> entries_;

@@ -78,6 +78,13 @@ Preset parsePreset(std::string_view text) {
             if (value != "0" && value != "1")
                 fail(number, "NamenKodieren ist 0 oder 1");
             preset.escapeNames = value == "1";
+        } else if (key == "Seitennamen") {
+            if (value == "OhneEndung")
+                preset.pageNames = PageNames::Stem;
+            else if (value == "MitEndung")
+                preset.pageNames = PageNames::Full;
+            else
+                fail(number, "Seitennamen ist OhneEndung oder MitEndung");
         } else if (key == "HomeURL") {
             preset.homeUrl = value;
         } else {
@@ -104,6 +111,29 @@ void applyPreset(Workspace& ws, const Preset& preset) {
         ws.settings.charset = *preset.charset == "UTF-8" ? Charset::Utf8 : Charset::Windows1252;
     if (preset.escapeNames)
         ws.settings.escapeNames = *preset.escapeNames;
+    if (preset.pageNames)
+        ws.settings.pageNames = *preset.pageNames;
+}
+
+std::string presetKey(std::string_view file) {
+    if (file.ends_with(".txt"))
+        file.remove_suffix(4);
+    std::size_t digits = 0;
+    while (digits < file.size() && file[digits] >= '0' && file[digits] <= '9')
+        ++digits;
+    if (digits > 0 && digits < file.size() && file[digits] == '-')
+        file.remove_prefix(digits + 1);
+    return std::string(file);
+}
+
+std::string presetTitle(const Preset& preset) {
+    std::string title;
+    for (std::size_t i = 0; i < preset.name.size(); ++i) {
+        if (preset.name[i] == '&' && i + 1 < preset.name.size())
+            ++i; // "&&" is an ampersand shown
+        title += preset.name[i];
+    }
+    return title;
 }
 
 } // namespace linkwerk

@@ -7,6 +7,7 @@
 //   Zeichensatz=UTF-8              or "Windows-1252"
 //   NamenKodieren=1                or "0"
 //   HomeURL=index.html             optional
+//   Seitennamen=MitEndung          optional, or "OhneEndung"
 //   [Kopf]
 //   ...lines of the header...
 //   [Vorlage]
@@ -21,6 +22,7 @@
 #include "state.h"
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,7 +36,24 @@ struct Preset {
     std::optional<std::string> charset; // "UTF-8" or "Windows-1252"
     std::optional<bool> escapeNames;
     std::optional<std::string> homeUrl;
+    std::optional<PageNames> pageNames;
 };
+
+// A set built into the program: its file name in resources/presets and its text.
+struct BuiltInPreset {
+    std::string_view file; // "20-html5-linkliste.txt"
+    std::string_view text;
+};
+
+// Every built-in set, in the order of their file names (the order of the Vorlagen menu).
+std::span<const BuiltInPreset> builtInPresetTexts();
+
+// The word batch mode calls a set by: its file name without the number in front and
+// without ".txt" ("20-html5-linkliste.txt" -> "html5-linkliste").
+std::string presetKey(std::string_view file);
+
+// The menu entry of a set as shown: its name without the accelerator's "&".
+std::string presetTitle(const Preset& preset);
 
 // A set that does not follow the format; what() names the line.
 struct PresetError : std::runtime_error {

@@ -84,6 +84,19 @@ const std::vector<ProjectSetting>& projectSettings() {
         {"NamenKodieren",
          [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
+        {"Seitennamen",
+         [](const Workspace& ws) -> std::string {
+             return ws.settings.pageNames == PageNames::Full ? "MitEndung" : "OhneEndung";
+         },
+         [](Workspace& ws, std::string_view v) {
+             if (v == "MitEndung")
+                 ws.settings.pageNames = PageNames::Full;
+             else if (v == "OhneEndung")
+                 ws.settings.pageNames = PageNames::Stem;
+             else
+                 return false;
+             return true;
+         }},
         // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
         {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },
          [](Workspace& ws, std::string_view v) {

@@ -73,9 +73,15 @@ const std::vector<std::string>& defaultFilters();
 
 // Settings beyond the controls of the layout (menu "Optionen"). Their start values are
 // those of a fresh program; a project stores the ones that differ.
+// How per-link pages are named ("Seitennamen"): the file's name with its extension
+// replaced ("ohne Endung": lied.mp3 -> lied.html), or kept ("mit Endung": lied.mp3.html),
+// which gives every file a page of its own.
+enum class PageNames { Stem, Full };
+
 struct Settings {
     Charset charset = Charset::Windows1252; // "Zeichensatz"
     bool escapeNames = false;               // "Namen kodieren"
+    PageNames pageNames = PageNames::Stem;  // "Seitennamen"
 };
 
 // How a text file was read, to write the same text back the same way: a file read and
@@ -97,10 +103,10 @@ struct Workspace {
     std::string treeFolder;
 
     // Controls.
-    FileList files; // ListBox1: in reading order, then as the user arranged it
-    // List items whose name on disk is not valid UTF-8 (shown with each byte read as a
-    // Windows-1252 character): item -> the name's bytes on disk. Usually empty.
-    paths::RawNames rawNames;
+    // ListBox1: in reading order, then as the user arranged it. An entry whose name on
+    // disk is not valid UTF-8 is shown with each such byte read as a Windows-1252
+    // character and keeps its bytes on disk beside (FileList::diskName).
+    FileList files;
     std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
     ListOptions listing;
     std::string header;       // Memo1, whole text

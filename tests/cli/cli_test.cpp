@@ -231,7 +231,14 @@ struct GoldenCase {
     std::vector<std::string> args;
     const char* stdoutText;
     const char* expect = nullptr;
+    const char* stderrText = "";
 };
+
+// Said on stderr when the page lies elsewhere than the files it names by their bare names.
+const char* const outsideHint =
+    "linkwerk: Hinweis: Die Ausgabe liegt nicht im eingelesenen Ordner; ihre Links nennen nur "
+    "die Dateinamen und führen so ins Leere. Mit --recursive werden die Links relativ zur Seite "
+    "geschrieben.\n";
 
 const std::string section = "\xA7";         // a Windows-1252 byte: not UTF-8, read as Windows-1252
 const std::string sectionUtf8 = "\xC2\xA7"; // as a UTF-8 terminal types it
@@ -268,7 +275,9 @@ const GoldenCase goldenCases[] = {
      "example",
      {"generate", "--home", "HOME2", "--output", "all.html", "--project", "example.PRJ", "--mode",
       "one"},
-     "2 Datei(en) gefunden!\n"},
+     "2 Datei(en) gefunden!\n",
+     nullptr,
+     outsideHint},
     // Nothing but the pages with --quiet.
     {"quiet",
      "example",
@@ -282,14 +291,19 @@ const GoldenCase goldenCases[] = {
      "example-onefile"},
     // The project's relative lines count from its own folder (line 1 moving on to the
     // source folder, as in the window), the options' from the shell's.
+    // The page lies beside the folder read: its bare names reach nothing, which stderr says.
     {"project-relative",
      "relative",
      {"generate", "--project", "site/rel.PRJ"},
-     "2 Datei(en) gefunden!\n"},
+     "2 Datei(en) gefunden!\n",
+     nullptr,
+     outsideHint},
     {"project-relative-output",
      "relative",
      {"generate", "--project", "site/rel.PRJ", "--output", "site/alle.html"},
-     "2 Datei(en) gefunden!\n"},
+     "2 Datei(en) gefunden!\n",
+     nullptr,
+     outsideHint},
     {"umlaut",
      "umlaut",
      {"generate", "--folder", "lieder", "--filter", "*.mp3", "--mode", "per-link", "--output",
@@ -335,7 +349,7 @@ TEST_P(Golden, WritesExactlyTheExpectedFiles) {
     const Outcome o = s.run(c.args);
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, c.stdoutText);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.stderrText);
 
     const Tree actual = snapshot(s.work());
     for (const auto& [path, bytes] : expected) {
@@ -460,8 +474,19 @@ const FailureCase failureCases[] = {
      "a.html für a.html und a.mp3\n"
      "a.html ersetzt die Datei a.html der Liste\n"
      "lied.html für lied.mp3 und lied.wav\n"
-     "Nichts geschrieben; mit --force wird trotzdem generiert.\n",
+     "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre eigene Seite "
+     "(lied.mp3.html), mit --force wird trotzdem generiert.\n",
      "clash"},
+    {"usage bad page names",
+     {"generate", "--page-names", "lang"},
+     2,
+     "",
+     "linkwerk: --page-names erwartet \"stem\" oder \"full\", nicht \"lang\"\n"},
+    {"usage unknown preset",
+     {"generate", "--preset", "nix", "--output", "x.html"},
+     2,
+     "",
+     "linkwerk: unbekannter Vorlagensatz \"nix\" (die Namen nennt --list-presets)\n"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -485,6 +510,129 @@ TEST_P(Failure, ExitsWithMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, Failure, testing::ValuesIn(failureCases),
                          [](const auto& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Where pages lie and how they are named: the files a run adds, a piece of each that
+// tells them apart, and what stderr says.
+
+struct PagesCase {
+    const char* name;
+    const char* input; // folder below data/in
+    std::vector<std::string> args;
+    std::map<std::string, std::string> added; // new file -> a piece of its text
+    const char* stderrText = "";
+};
+
+const PagesCase pagesCases[] = {
+    {"page names with extension: a page each",
+     "clash",
+     {"generate", "--filter", "*.*", "--mode", "per-link", "--page-names", "full"},
+     {{"a.mp3.html", "a.mp3"},
+      {"a.html.html", "a.html"},
+      {"lied.mp3.html", "lied.mp3"},
+      {"lied.wav.html", "lied.wav"}}},
+    {"a missing output folder is made with its parents",
+     "pair",
+     {"generate", "--mode", "per-link", "--output", "neu/tiefer/"},
+     {{"neu/tiefer/a.html", "\"a.mp3\""}, {"neu/tiefer/b.html", "\"b.mp3\""}},
+     outsideHint},
+    {"no hint with -q",
+     "pair",
+     {"generate", "-q", "--mode", "per-link", "--output", "neu/"},
+     {{"neu/a.html", "\"a.mp3\""}, {"neu/b.html", "\"b.mp3\""}}},
+    {"subfolders: links from the page, no hint",
+     "pair",
+     {"generate", "--recursive", "--mode", "per-link", "--output", "neu/"},
+     {{"neu/a.html", "\"../a.mp3\""}, {"neu/b.html", "\"../b.mp3\""}}},
+    {"a preset with its own settings",
+     "pair",
+     {"generate", "--preset", "html5-linkliste", "--output", "index.html"},
+     {{"index.html", "<meta charset=\"utf-8\">\r\n<title>Dateien</title>"}}},
+    {"the options after a preset win",
+     "pair",
+     {"generate", "--mode", "one", "--preset", "seite-pro-datei", "--output", "x.html"},
+     {{"x.html", "<a class=\"datei\" href=\"b.mp3\">b.mp3</a>"}}},
+};
+
+void PrintTo(const PagesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Pages : public testing::TestWithParam<PagesCase> {};
+
+TEST_P(Pages, AddsTheseFiles) {
+    const PagesCase& c = GetParam();
+    Scratch s;
+    s.fill(c.input);
+    const Tree before = snapshot(s.work());
+    const Outcome o = s.run(c.args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, c.stderrText);
+    Tree added = snapshot(s.work());
+    for (const auto& [path, bytes] : before) {
+        EXPECT_TRUE(added.count(path) && added[path] == bytes) << "changed: " << path;
+        added.erase(path);
+    }
+    for (const auto& [path, bytes] : added) {
+        const auto want = c.added.find(path);
+        if (want == c.added.end())
+            ADD_FAILURE() << "unexpected file: " << path;
+        else
+            EXPECT_NE(bytes.find(want->second), std::string::npos) << path << ": " << bytes;
+    }
+    for (const auto& [path, piece] : c.added)
+        EXPECT_TRUE(added.count(path)) << "missing: " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Pages, testing::ValuesIn(pagesCases),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+TEST(CliPages, PresetsAreListed) {
+    Scratch s;
+    const Outcome o = s.run({"generate", "--list-presets"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err, "");
+    for (const char* line :
+         {"html5-linkliste         HTML5-Linkliste\n", "wie-beim-start          Wie beim Start\n"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << o.out;
+    EXPECT_TRUE(snapshot(s.work()).empty());
+}
+
+TEST(CliPages, StdoutLinksStartInTheCurrentFolder) {
+    // The page on stdout is read from the shell's folder: with subfolders its names start
+    // there; without, the bare names reach nothing from there, which stderr says.
+    Scratch s;
+    s.fill("example");
+    const Outcome deep = s.run(
+        {"generate", "--folder", "more", "--recursive", "--template", "link.txt", "--output", "-"});
+    EXPECT_EQ(deep.exitCode, 0) << deep.err;
+    EXPECT_NE(deep.out.find("more/x.mp3"), std::string::npos) << deep.out;
+    EXPECT_EQ(deep.out.find("work/more"), std::string::npos) << deep.out;
+    EXPECT_EQ(deep.err, "2 Datei(en) gefunden!\n");
+    const Outcome flat =
+        s.run({"generate", "--folder", "more", "--template", "link.txt", "--output", "-"});
+    EXPECT_EQ(flat.exitCode, 0) << flat.err;
+    EXPECT_EQ(flat.err, std::string("2 Datei(en) gefunden!\n") + outsideHint);
+}
+
+TEST(CliPages, PageNameTooLongIsReportedBeforeAnyPage) {
+    Scratch s;
+    s.fill("pair");
+    writeBytes(s.work() / std::string(251, 'x'), "");
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args{"generate", "--filter", "*",   "--mode",
+                                      "per-link", "--output", "neu/"};
+        if (force)
+            args.push_back("--force");
+        const Outcome o = s.run(args);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(std::string(251, 'x') +
+                             ".html ist zu lang für das Dateisystem (256 Bytes, höchstens 255)"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_FALSE(fs::exists(s.work() / "neu")) << "nothing written";
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Help and version: answered before anything is read, also after "generate".

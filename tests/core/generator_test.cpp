@@ -1,5 +1,6 @@
 // "Generieren": the placeholder passes, both modes, page names, the output target and
 // what stays on disk when a run fails or is stopped.
+#include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
 #include "paths.h"
@@ -19,6 +20,7 @@ using linkwerk::GenerateOutcome;
 using linkwerk::IoError;
 using linkwerk::LinkValues;
 using linkwerk::Mode;
+using linkwerk::PageNames;
 using linkwerk::Switches;
 using linkwerk::Workspace;
 using lwtest::folderEntries;
@@ -154,6 +156,30 @@ TEST(Generator, PageNames) {
     EXPECT_EQ(readFile(dir / "out/Grüße.html"), page("Gr\xFC\xDF"
                                                      "e.mp3\r\n"));
     EXPECT_EQ(readFile(dir / "out/日本.html"), page("&#26085;&#26412;.mp3\r\n"));
+}
+
+TEST(Generator, PageNamesOfPathsAndWithExtension) {
+    // Only the last part of a path loses its extension; "mit Endung" keeps it.
+    struct Case {
+        const char* name;
+        PageNames style;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"Vol. 2/README", PageNames::Stem, "Vol. 2/README.html"},
+        {"sub/.hidden", PageNames::Stem, "sub/.hidden.html"},
+        {"a.b/c.d/lied.mp3", PageNames::Stem, "a.b/c.d/lied.html"},
+        {"a.b/Rome", PageNames::Stem, "a.b/Rome.html"},
+        {"lied.mp3", PageNames::Full, "lied.mp3.html"},
+        {".hidden", PageNames::Full, ".hidden.html"},
+        {"Rome", PageNames::Full, "Rome.html"},
+        {"x.tar.gz", PageNames::Full, "x.tar.gz.html"},
+        {"Vol. 2/README", PageNames::Full, "Vol. 2/README.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linkwerk::pageName(c.name, c.style), c.page);
+    }
 }
 
 TEST(Generator, PassesAndSwitches) {
@@ -350,6 +376,7 @@ TEST(Generator, PageCollisions) {
         Lines names;       // listed in <dir>/src
         bool intoSource;   // the pages go into the listed folder itself
         std::string found; // collisionLines() of what is found
+        PageNames style = PageNames::Stem;
     };
     const Case cases[] = {
         {"one page for two items",
@@ -370,11 +397,22 @@ TEST(Generator, PageCollisions) {
          true,
          "index.html ersetzt die Datei index.html der Liste\n"},
         {"listed files elsewhere stay", {"index.html"}, false, ""},
+        {"with extension: a page each",
+         {"lied.mp3", "lied.wav", "x.jpg", "x.cr2"},
+         true,
+         "",
+         PageNames::Full},
+        {"with extension: a listed page replaced",
+         {"a.mp3", "a.mp3.html"},
+         true,
+         "a.mp3.html ersetzt die Datei a.mp3.html der Liste\n",
+         PageNames::Full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
         Workspace ws = makeWorkspace(dir, c.names, "\u00A7\r\n", Mode::PerLink);
+        ws.settings.pageNames = c.style;
         lwtest::makeFolder(dir / "src");
         for (const auto& n : c.names)
             lwtest::writeFile(dir / ("src/" + n), "listed");
@@ -404,7 +442,7 @@ TEST(Generator, PageCollisions) {
         EXPECT_EQ(done.outcome, GenerateOutcome::Done);
         std::set<std::string> pages;
         for (const auto& n : c.names)
-            pages.insert(linkwerk::pageName(n));
+            pages.insert(linkwerk::pageName(n, c.style));
         EXPECT_EQ(done.written, pages.size());
     }
     // The list in one folder given as ".../src/" and the output as ".../src/../src".
@@ -459,9 +497,9 @@ TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
     // The home address goes in as typed; a name not valid UTF-8 is percent-encoded from
     // its bytes on disk.
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"\u00FC.mp3"},
-                                 "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n", Mode::OneFile);
-    ws.rawNames = {{dir / "src/\u00FC.mp3", "\xFC.mp3"}};
+    Workspace ws =
+        makeWorkspace(dir, {}, "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n", Mode::OneFile);
+    ws.files.add(dir / "src/\u00FC.mp3", dir / "src/\xFC.mp3");
     ws.homeUrl = "../a b.html?x=1&y=2";
     ws.settings.escapeNames = true;
     Generate(ws);
@@ -616,6 +654,179 @@ TEST(OutputTarget, PagesGoIntoTheOutputFolderNotTheCurrentFolder) {
         EXPECT_EQ(folderEntries(dir / "out"), (Lines{"a.html"}));
         EXPECT_TRUE(folderEntries(dir / "elsewhere").empty());
     }
+}
+
+TEST(OutputTarget, PerLinkMakesAMissingFolderWithItsParents) {
+    struct Case {
+        const char* output; // below the test folder
+        const char* pages;  // where the pages land, below the test folder
+    };
+    const Case cases[] = {
+        {"out/", "out"},
+        {"neu/", "neu"},
+        {"neu/tiefer/noch/", "neu/tiefer/noch"},
+        {"out/neu/", "out/neu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"}, "\u00A7\r\n", Mode::PerLink);
+        ws.state.OutputPath = dir / c.output;
+        EXPECT_EQ(Generate(ws).written, 2u);
+        EXPECT_EQ(folderEntries(dir / c.pages), (Lines{"a.html", "b.html"}));
+    }
+    // A file where a folder should be: the run stops on that path, nothing is written.
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", Mode::PerLink);
+    lwtest::writeFile(dir / "datei", "x");
+    ws.state.OutputPath = dir / "datei/neu/";
+    try {
+        Generate(ws);
+        ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.errorNumber(), ENOTDIR);
+        EXPECT_EQ(e.path(), dir / "datei/neu");
+    }
+    EXPECT_EQ(readFile(dir / "datei"), "x");
+    // mkdir -p itself: folders that exist are passed over, a relative path is taken as is.
+    linkwerk::makeFolders(dir / "out/x/y/");
+    linkwerk::makeFolders(dir / "out/x/y");
+    EXPECT_TRUE(lwtest::isFolder(dir / "out/x/y"));
+}
+
+TEST(Generator, EveryItemKeepsItsBytesOnDisk) {
+    // Names that are not valid UTF-8, in a file name and in a folder name: the page of
+    // each lies where the disk spells it, and its links reach the file by its bytes.
+    // "\xE4.mp3" shows as "ä.mp3" does, yet each has its own link and page.
+    TestDir dir;
+    for (const char* folder : {"src", "src/Caf\xE9", "src/Vol. 2"})
+        lwtest::makeFolder(dir / folder);
+    for (const char* file :
+         {"src/\xE4.mp3", "src/\xC3\xA4.mp3", "src/Caf\xE9/a.mp3", "src/Vol. 2/README"})
+        lwtest::writeFile(dir / file, "x");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.treeFolder = dir / "src";
+    ws.filter = "*";
+    ws.listing.subfolders = true;
+    linkwerk::ReadFileList(ws);
+    ASSERT_EQ(ws.files.size(), 4u);
+    ws.header = "<h>\r\n";
+    ws.footer = "<f>\r\n";
+    ws.homeUrl = "H";
+    ws.linkTemplate = "<a href=\"\u00A7\">\u00A7</a> <a href=\"|\">|</a>\r\n";
+    ws.settings.escapeNames = true;
+    ws.settings.charset = linkwerk::Charset::Utf8;
+    ws.mode = Mode::PerLink;
+
+    struct Case {
+        const char* output; // below the test folder
+        Lines top;          // what the output folder then holds
+    };
+    const Case cases[] = {
+        {"src/", {"Caf\xE9", "Vol. 2", "\xC3\xA4.html", "\xC3\xA4.mp3", "\xE4.html", "\xE4.mp3"}},
+        {"out/", {"Caf\xE9", "Vol. 2", "\xC3\xA4.html", "\xE4.html"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ws.state.OutputPath = dir / c.output;
+        EXPECT_TRUE(linkwerk::findPageCollisions(ws).empty());
+        EXPECT_EQ(Generate(ws).written, 4u);
+        const std::string out = dir / c.output;
+        EXPECT_EQ(folderEntries(out), c.top) << "no stray folder";
+        const bool intoSource = std::string(c.output) == "src/";
+        const Lines cafeFolder = intoSource ? Lines{"a.html", "a.mp3"} : Lines{"a.html"};
+        EXPECT_EQ(folderEntries(out + "Caf\xE9"), cafeFolder);
+        const std::string up = intoSource ? "" : "../src/";
+        // List order: "Café/a.mp3", "Vol. 2/README", then the two "ä.mp3" by their bytes.
+        const std::string cafe = readFile(out + "Caf\xE9/a.html");
+        EXPECT_NE(cafe.find("href=\"" + (up.empty() ? std::string() : "../" + up + "Caf%E9/") +
+                            "a.mp3\""),
+                  std::string::npos)
+            << cafe;
+        EXPECT_NE(cafe.find("href=\"../Vol.%202/README.html\""), std::string::npos) << cafe;
+        const std::string latin = readFile(out + "\xE4.html");
+        EXPECT_NE(latin.find("href=\"" + up + "%E4.mp3\""), std::string::npos) << latin;
+        const std::string utf8 = readFile(out + "\xC3\xA4.html");
+        EXPECT_NE(utf8.find("href=\"" + up + "%C3%A4.mp3\""), std::string::npos) << utf8;
+        EXPECT_NE(readFile(out + "Vol. 2/README.html").find("href=\"../%C3%A4.html\""),
+                  std::string::npos);
+    }
+}
+
+TEST(Generator, PageNamesTooLongStopTheRunBeforeAnyPage) {
+    // 255 bytes is the usual limit: "mit Endung" adds the five bytes of ".html".
+    const std::string longest(250, 'x'), tooLong(251, 'y');
+    struct Case {
+        PageNames style;
+        Lines names;
+        bool refused;
+    };
+    const Case cases[] = {
+        {PageNames::Stem, {"a.mp3", longest + ".mp3"}, false},
+        {PageNames::Full, {"a.mp3", longest}, false},
+        {PageNames::Full, {"a.mp3", tooLong}, true},
+        {PageNames::Stem, {"a.mp3", tooLong}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.back().size());
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, c.names, "\u00A7\r\n", Mode::PerLink);
+        ws.settings.pageNames = c.style;
+        const auto found = linkwerk::findPageCollisions(ws);
+        ASSERT_EQ(found.size(), c.refused ? 1u : 0u);
+        if (!c.refused) {
+            EXPECT_EQ(Generate(ws, {}, [](const auto&) { return true; }).written, 2u);
+            continue;
+        }
+        EXPECT_EQ(found[0].kind, linkwerk::PageCollision::TooLong);
+        EXPECT_EQ(found[0].length, 256u);
+        bool asked = false;
+        try {
+            Generate(ws, {}, [&](const auto&) { return asked = true; });
+            ADD_FAILURE() << "no IoError";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.errorNumber(), ENAMETOOLONG);
+            EXPECT_NE(e.message().find("(256 Bytes, höchstens 255)"), std::string::npos)
+                << e.message();
+        }
+        EXPECT_FALSE(asked) << "forcing cannot write it";
+        EXPECT_TRUE(folderEntries(dir / "out").empty()) << "not even a.html";
+    }
+}
+
+TEST(Generator, PagesOutsideTheListedFolderAreNamed) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        const char* output; // below the test folder; the list is in src/
+        bool subfolders;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"one file beside the files", Mode::OneFile, "src/index.html", false, false},
+        {"one file elsewhere", Mode::OneFile, "out.html", false, true},
+        {"one file elsewhere, with subfolders", Mode::OneFile, "out.html", true, false},
+        {"pages beside the files", Mode::PerLink, "src/", false, false},
+        {"pages beside, spelt otherwise", Mode::PerLink, "out/../src/", false, false},
+        {"pages elsewhere", Mode::PerLink, "out/", false, true},
+        {"pages in a folder still to make", Mode::PerLink, "neu/", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {}, "\u00A7\r\n", c.mode);
+        lwtest::makeFolder(dir / "src");
+        ws.files.reset(dir / "src/", c.subfolders);
+        ws.files.add("a.mp3");
+        ws.state.OutputPath = dir / c.output;
+        EXPECT_EQ(linkwerk::pagesOutsideListedFolder(ws), c.outside);
+    }
+    // A page on stdout lies in the folder it is read from.
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", Mode::OneFile);
+    lwtest::makeFolder(dir / "src");
+    EXPECT_FALSE(linkwerk::pagesOutsideListedFolder(ws, dir / "src"));
+    EXPECT_TRUE(linkwerk::pagesOutsideListedFolder(ws, dir.path()));
 }
 
 TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {

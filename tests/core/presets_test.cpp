@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 using linkwerk::Mode;
@@ -61,6 +62,7 @@ TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
         "Name=x\nZeichensatz=latin1\n[Kopf]\n[Vorlage]\n[Ende]\n", // bad value
         "Name=x\nNamenKodieren=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
         "Name=x\nnur Text\n[Kopf]\n[Vorlage]\n[Ende]\n",           // not Name=Wert
+        "Name=x\nSeitennamen=lang\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
     };
     for (const char* text : broken)
         EXPECT_THROW(parsePreset(text), PresetError) << text;
@@ -88,6 +90,46 @@ TEST(Presets, ShippedSetsRead) {
     }
     EXPECT_GE(count, 5);
     EXPECT_TRUE(start);
+}
+
+// The sets built into the program are the shipped files, each called by a word of its
+// own; a set's own settings come with it.
+TEST(Presets, BuiltInSetsAreTheShippedFiles) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LINKWERK_PRESETS_DIR))
+        files += entry.path().extension() == ".txt";
+    const auto sets = linkwerk::builtInPresetTexts();
+    ASSERT_EQ(sets.size(), files);
+    std::set<std::string> keys;
+    for (const auto& set : sets) {
+        std::ifstream file(std::filesystem::path(LINKWERK_PRESETS_DIR) / set.file,
+                           std::ios::binary);
+        EXPECT_EQ(set.text, std::string(std::istreambuf_iterator<char>(file), {})) << set.file;
+        EXPECT_TRUE(keys.insert(linkwerk::presetKey(set.file)).second) << set.file;
+    }
+    EXPECT_TRUE(keys.count("html5-linkliste"));
+
+    struct Case {
+        const char* file;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"20-html5-linkliste.txt", "html5-linkliste"},
+        {"5-x.txt", "x"},
+        {"ohne-nummer.txt", "ohne-nummer"},
+        {"2024.txt", "2024"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linkwerk::presetKey(c.file), c.key);
+
+    auto p = parsePreset("Name=&Mit && Endung\nZeichensatz=UTF-8\nNamenKodieren=1\n"
+                         "Seitennamen=MitEndung\n[Kopf]\n[Vorlage]\n[Ende]\n");
+    EXPECT_EQ(linkwerk::presetTitle(p), "Mit & Endung");
+    linkwerk::Workspace ws = linkwerk::Workspace::startState("/");
+    linkwerk::applyPreset(ws, p);
+    EXPECT_EQ(ws.settings.charset, linkwerk::Charset::Utf8);
+    EXPECT_TRUE(ws.settings.escapeNames);
+    EXPECT_EQ(ws.settings.pageNames, linkwerk::PageNames::Full);
 }
 
 } // namespace

@@ -88,17 +88,21 @@ TEST(Project, SettingsAfterTheSevenLines) {
     using linkwerk::Charset;
     TestDir dir;
     const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    using linkwerk::PageNames;
     struct Case {
         const char* name;
         Charset charset;
         bool escape;
         std::string lines; // after line 7
+        PageNames pageNames = PageNames::Stem;
     };
     const Case cases[] = {
         {"start values: seven lines only", Charset::Windows1252, false, ""},
         {"UTF-8", Charset::Utf8, false, "Zeichensatz=UTF-8\r\n"},
         {"Namen kodieren", Charset::Windows1252, true, "NamenKodieren=1\r\n"},
         {"both", Charset::Utf8, true, "Zeichensatz=UTF-8\r\nNamenKodieren=1\r\n"},
+        {"page names with extension", Charset::Windows1252, false, "Seitennamen=MitEndung\r\n",
+         PageNames::Full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +110,7 @@ TEST(Project, SettingsAfterTheSevenLines) {
         ws.homeUrl = "H";
         ws.settings.charset = c.charset;
         ws.settings.escapeNames = c.escape;
+        ws.settings.pageNames = c.pageNames;
         EXPECT_EQ(projectText(ws), seven + c.lines);
         SaveProject(ws, dir / "p.prj");
         EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
@@ -113,9 +118,12 @@ TEST(Project, SettingsAfterTheSevenLines) {
         Workspace back = Workspace::startState(dir.path());
         back.settings.charset = c.charset == Charset::Utf8 ? Charset::Windows1252 : Charset::Utf8;
         back.settings.escapeNames = !c.escape;
+        back.settings.pageNames =
+            c.pageNames == PageNames::Full ? PageNames::Stem : PageNames::Full;
         LoadProject(back, dir / "p.prj");
         EXPECT_EQ(back.settings.charset, c.charset) << "missing lines load the start values";
         EXPECT_EQ(back.settings.escapeNames, c.escape);
+        EXPECT_EQ(back.settings.pageNames, c.pageNames);
     }
 
     // Loading passes over what it does not know.

@@ -75,10 +75,9 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
     EXPECT_EQ(ws.files.paths(),
               inFolder(dir.path(), {"emoji 😀.mp3", "Grüße.mp3", "ü.mp3", "中国.mp3", "日本.mp3"}));
-    EXPECT_EQ(ws.rawNames, (paths::RawNames{{dir / "ü.mp3", "\xFC.mp3"}}));
     // The list item reaches the file under its bytes on disk.
-    EXPECT_EQ(paths::native(dir / "ü.mp3", ws.rawNames), dir.path() + "/\xFC.mp3");
-    EXPECT_EQ(paths::native(dir / "Grüße.mp3", ws.rawNames), dir / "Grüße.mp3");
+    EXPECT_EQ(ws.files.diskPath(2), dir.path() + "/\xFC.mp3");
+    EXPECT_EQ(ws.files.diskPath(1), dir / "Grüße.mp3");
 
     // Every name has a page of its own under its real name; in Windows-1252 what the
     // code page cannot hold is a character reference.

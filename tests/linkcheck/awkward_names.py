@@ -5,7 +5,10 @@
 
 One folder of files with awkward names is generated with both charsets, with "Namen
 kodieren" on and off, in both modes, with the default template and with templates that
-link every neighbour. The link checker then reads every page:
+link every neighbour; once as the folder alone, once with its subfolders (--recursive),
+which hold more awkward names: a folder name that is not valid UTF-8, a page name whose
+folder has a dot, a hidden file. Per-link pages are named both ways (--page-names). The
+link checker then reads every page:
 
 - with escaping on, every link reaches the file or page it stands for, and its text
   shows the name;
@@ -28,11 +31,21 @@ import linkcheck  # noqa: E402
 
 SKIP = 77
 
-# Names on disk (bytes). The last is not valid UTF-8: Windows-1252 "café.mp3".
+# Names on disk (bytes). "caf\xe9.mp3" is not valid UTF-8 (Windows-1252 "café.mp3"), and
+# "\xe4.mp3" (Latin-1) shows as "ä.mp3" does: each must still reach its own file.
 NAMES = [n.encode() for n in [
     "$dollar.txt", "01 intro.txt", "50%.jpg", "<b>.txt", 'a&b "x".txt', "Grüße.mp3",
     "hash#1.txt", "it's.txt", "pipe|x.txt", "what?.txt", "日本.mp3", "Rome", "bild.jpeg",
-]] + [b"caf\xe9.mp3"]
+    "<img src=x onerror=alert(1)>.jpg", "x');alert(1);('.mp3", "javascript:alert(1).mp3",
+    "ä.mp3", "L" * 246 + ".mp3",  # 250 bytes
+]] + [b"caf\xe9.mp3", b"\xe4.mp3"]
+# Names that, put in as they are ("Namen kodieren" off), change the page itself: an element
+# of their own, a link with a scheme. They are on disk in every run but listed only with
+# escaping.
+UNSAFE_AS_IS = [b"<img src=x onerror=alert(1)>.jpg", b"javascript:alert(1).mp3"]
+# Names in subfolders, listed with --recursive only: a folder not valid UTF-8, a folder
+# with a dot in its name, a hidden file.
+SUB_NAMES = [b"Caf\xe9/a&b.mp3", b"Caf\xe9/b.mp3", b"Vol. 2/README", b"sub/.hidden"]
 
 HOME = "../start.html"  # inserted as typed at both ends of the list
 
@@ -55,13 +68,32 @@ def shown(raw):
         return raw.decode("cp1252")
 
 
-def page_of(name):
-    dot = name.rfind(".")
-    return (name[:dot] if dot > 0 else name) + ".html"
+def shown_path(raw):
+    """A path as the program shows it: each part on its own."""
+    return "/".join(shown(part) for part in raw.split(b"/"))
 
 
-def sort_key(name):
-    return ([ch.lower() for ch in name], name)
+def page_of(name, full=False):
+    """The page of a name or path (bytes): the last part's extension replaced, or kept."""
+    if full:
+        return name + b".html"
+    start = name.rfind(b"/") + 1
+    dot = name.rfind(b".")
+    return (name[:dot] if dot > start else name) + b".html"
+
+
+def sort_key(raw):
+    """The list's order "Name": by folded characters, a '/' before every other one, then
+    by the characters, then by the bytes on disk."""
+    name = shown_path(raw)
+    return ([ch.lower() if ch != "/" else "\0" for ch in name], name, raw)
+
+
+def from_page(page, target):
+    """The target (bytes below src) as a link from the page's folder reaches it."""
+    if target == HOME.encode():
+        return target
+    return os.path.relpath(target, os.path.dirname(page) or b".")
 
 
 class Slot:
@@ -96,16 +128,36 @@ def expectation(slot, escape):
     return e
 
 
-def run(binary, work, charset, escape, mode, template, pages):
+def files_under(folder):
+    """Every file below folder, as paths (bytes) relative to it."""
+    out = []
+    for top, _, files in os.walk(folder):
+        out += [os.path.relpath(os.path.join(top, f), folder) for f in files]
+    return out
+
+
+def run(binary, work, charset, escape, mode, template, pages, recursive, full):
     src = os.path.join(work, "src")
     os.makedirs(src)
     with open(os.path.join(work, "start.html"), "w") as f:
         f.write("<p>Start</p>\n")
-    for n in NAMES:
-        with open(os.path.join(os.fsencode(src), n), "wb") as f:
+    listed = NAMES + SUB_NAMES
+    for n in listed:
+        path = os.path.join(os.fsencode(src), n)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
             f.write(b"x")
-    args = [binary, "generate", "--folder", src, "--filter", "*.*", "--home", HOME,
+    if not recursive:
+        listed = NAMES
+    if not escape:
+        listed = [n for n in listed if n not in UNSAFE_AS_IS]
+    pattern = "*.*" if escape else "*.*;" + ";".join("!" + n.decode() for n in UNSAFE_AS_IS)
+    args = [binary, "generate", "--folder", src, "--filter", pattern, "--home", HOME,
             "--charset", charset, "--escape" if escape else "--no-escape", "--mode", mode]
+    if recursive:
+        args.append("--recursive")
+    if full:
+        args += ["--page-names", "full"]
     if template is not None:
         with open(os.path.join(work, "link.txt"), "w", encoding="utf-8") as f:
             f.write(template)
@@ -116,12 +168,10 @@ def run(binary, work, charset, escape, mode, template, pages):
         return ["exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
 
     faults = []
-    names = sorted(NAMES, key=lambda n: sort_key(shown(n)))
-    written = sorted(set(os.listdir(os.fsencode(src))) - set(NAMES))
-    page_files = {}
-    for n in names:
-        # A page is named after the name as the program shows it, in UTF-8.
-        page_files[n] = page_of(shown(n)).encode()
+    names = sorted(listed, key=sort_key)
+    written = sorted(set(files_under(os.fsencode(src))) - set(NAMES + SUB_NAMES))
+    # A page is named after the file's bytes on disk, below the same folders.
+    page_files = {n: page_of(n, full) for n in names}
     want_written = sorted(page_files.values()) if mode == "per-link" else [b"index.html"]
     if written != want_written:
         faults.append("pages written: %s; expected %s" % (
@@ -140,21 +190,22 @@ def run(binary, work, charset, escape, mode, template, pages):
 
 def default_pages(mode):
     def pages(names, page_files):
-        slots = [Slot(n, shown(n), True) for n in names]
         if mode == "one":
-            yield b"index.html", slots
+            yield b"index.html", [Slot(n, shown_path(n), True) for n in names]
         else:
-            for n, s in zip(names, slots):
-                yield page_files[n], [s]
+            for n in names:
+                target = from_page(page_files[n], n)
+                yield page_files[n], [Slot(target, shown_path(target), True)]
     return pages
 
 
-def neighbour(names, i, step, files):
-    """(target, text) of the item `step` away from item i: its file or page, or home."""
+def neighbour(names, i, step, files, page):
+    """(target, text) of the item `step` away from item i: its file or page as reached
+    from `page`, or home."""
     j = i + step
     if 0 <= j < len(names):
-        t = files[names[j]]
-        return t, shown(t)
+        t = from_page(page, files[names[j]])
+        return t, shown_path(t)
     return HOME.encode(), HOME
 
 
@@ -162,7 +213,8 @@ def chain_pages(names, page_files):
     files = {n: n for n in names}
     for i, n in enumerate(names):
         def s(step, kind, quoted):
-            target, text = neighbour(names, i, step, page_files if kind == "page" else files)
+            target, text = neighbour(names, i, step, page_files if kind == "page" else files,
+                                     page_files[n])
             titled = quoted and (step == 0 or kind == "page")
             return Slot(target, text, quoted, "quoted" if titled else None)
         yield page_files[n], [
@@ -176,9 +228,9 @@ def neighbour_pages(names, page_files):
     files = {n: n for n in names}
     slots = []
     for i in range(len(names)):
-        slots += [Slot(*neighbour(names, i, -1, files), True),
-                  Slot(*neighbour(names, i, 0, files), True, "unquoted"),
-                  Slot(*neighbour(names, i, 1, files), False)]
+        slots += [Slot(*neighbour(names, i, -1, files, b"index.html"), True),
+                  Slot(*neighbour(names, i, 0, files, b"index.html"), True, "unquoted"),
+                  Slot(*neighbour(names, i, 1, files, b"index.html"), False)]
     yield b"index.html", slots
 
 
@@ -194,19 +246,24 @@ def main(argv):
     cases = []
     for charset in ("windows-1252", "utf-8"):
         for escape in (True, False):
-            cases += [
-                (charset, escape, "one", None, default_pages("one")),
-                (charset, escape, "per-link", None, default_pages("per-link")),
-                (charset, escape, "per-link", CHAIN, chain_pages),
-                (charset, escape, "one", NEIGHBOURS, neighbour_pages),
-            ]
+            for recursive in (False, True):
+                cases += [
+                    (charset, escape, "one", None, default_pages("one"), recursive, False),
+                    (charset, escape, "per-link", None, default_pages("per-link"), recursive,
+                     False),
+                    (charset, escape, "per-link", CHAIN, chain_pages, recursive, False),
+                    (charset, escape, "one", NEIGHBOURS, neighbour_pages, recursive, False),
+                ]
+            cases.append((charset, escape, "per-link", CHAIN, chain_pages, True, True))
     failed = 0
-    for charset, escape, mode, template, pages in cases:
-        label = "%s %s %s %s" % (charset, "--escape" if escape else "--no-escape", mode,
-                                 "default template" if template is None else "neighbours")
+    for charset, escape, mode, template, pages, recursive, full in cases:
+        label = "%s %s %s %s%s%s" % (
+            charset, "--escape" if escape else "--no-escape", mode,
+            "default template" if template is None else "neighbours",
+            " --recursive" if recursive else "", " --page-names full" if full else "")
         work = tempfile.mkdtemp(prefix="linkwerk-names-")
         try:
-            faults = run(binary, work, charset, escape, mode, template, pages)
+            faults = run(binary, work, charset, escape, mode, template, pages, recursive, full)
         finally:
             shutil.rmtree(work)
         print("%s %s" % ("FAIL" if faults else "ok  ", label))
