@@ -108,11 +108,7 @@ SortOrder parseSort(std::string_view value) {
 }
 
 PageNames parsePageNames(std::string_view value) {
-    if (value == "stem")
-        return PageNames::Stem;
-    if (value == "full")
-        return PageNames::Full;
-    throw UsageError{"--page-names erwartet \"stem\" oder \"full\", nicht " + quoted(value)};
+    return parseChoice(settings::pageNameWords, "--page-names", value);
 }
 
 // The built-in set called `key`; a usage error names the way to the list.

@@ -13,6 +13,7 @@ namespace {
 const std::string sortChoices = settings::cliChoices(settings::sortWords);
 const std::string modeChoices = settings::cliChoices(settings::modeWords);
 const std::string charsetChoices = settings::cliChoices(settings::charsetWords);
+const std::string pageNameChoices = settings::cliChoices(settings::pageNameWords);
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
@@ -56,7 +57,7 @@ const std::array options{
            "Namen kodieren: Namen in Links als URL, sonst als HTML geschrieben"},
     Option{"--no-escape", "", "", ValueKind::None, "",
            "Namen nicht kodieren, sondern einsetzen, wie sie sind (Standard)"},
-    Option{"--page-names", "", "stem|full", ValueKind::Choice, "",
+    Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},
     Option{"--force", "", "", ValueKind::None, "",

@@ -79,12 +79,10 @@ Preset parsePreset(std::string_view text) {
                 fail(number, "NamenKodieren ist 0 oder 1");
             preset.escapeNames = value == "1";
         } else if (key == "Seitennamen") {
-            if (value == "OhneEndung")
-                preset.pageNames = PageNames::Stem;
-            else if (value == "MitEndung")
-                preset.pageNames = PageNames::Full;
-            else
-                fail(number, "Seitennamen ist OhneEndung oder MitEndung");
+            const auto* w = settings::byStored(settings::pageNameWords, value);
+            if (w == nullptr)
+                fail(number, "Seitennamen ist " + settings::storedListed(settings::pageNameWords));
+            preset.pageNames = w->value;
         } else if (key == "HomeURL") {
             preset.homeUrl = value;
         } else {

@@ -88,16 +88,11 @@ const std::vector<ProjectSetting>& projectSettings() {
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
         {"Seitennamen",
          [](const Workspace& ws) -> std::string {
-             return ws.settings.pageNames == PageNames::Full ? "MitEndung" : "OhneEndung";
+             return std::string(
+                 settings::of(settings::pageNameWords, ws.settings.pageNames).stored);
          },
          [](Workspace& ws, std::string_view v) {
-             if (v == "MitEndung")
-                 ws.settings.pageNames = PageNames::Full;
-             else if (v == "OhneEndung")
-                 ws.settings.pageNames = PageNames::Stem;
-             else
-                 return false;
-             return true;
+             return applyWord(settings::pageNameWords, ws.settings.pageNames, v);
          }},
         // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
         {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },

@@ -41,6 +41,13 @@ inline constexpr std::array charsetWords{
     Word<Charset>{Charset::Utf8, "utf-8", "UTF-8"},
 };
 
+// "Optionen > Seitennamen": per-link pages named without the file's extension
+// (lied.html) or with it (lied.mp3.html).
+inline constexpr std::array pageNameWords{
+    Word<PageNames>{PageNames::Stem, "stem", "OhneEndung"},
+    Word<PageNames>{PageNames::Full, "full", "MitEndung"},
+};
+
 // The row of a command line word, or null.
 template <class E, std::size_t N>
 constexpr const Word<E>* byCli(const std::array<Word<E>, N>& words, std::string_view word) {

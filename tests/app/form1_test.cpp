@@ -395,8 +395,12 @@ void Form1Test::menuOrder() {
                           "ImBrowser1=Im &Browser öffnen"}));
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren", "-",
-                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
+             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren", "=S&eitennamen",
+                          "-", "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
+    QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
+             QStringList({"OhneEndung1=&ohne Endung (lied.html)",
+                          "MitEndung1=&mit Endung (lied.mp3.html)"}));
+    QVERIFY(w.get<QAction>("OhneEndung1")->isChecked()); // the start value
     QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
              QStringList({"SortName1=&Name", "SortNatuerlich1=Na&türlich", "SortDatum1=&Datum",
                           "SortGroesse1=&Größe", "-", "Absteigend1=&Absteigend"}));
@@ -781,7 +785,8 @@ void Form1Test::pageCollisionsAsk() {
                                       "überschreiben:\n\n"
                                       "a.html für a.html und a.mp3\n"
                                       "a.html ersetzt die Datei a.html der Liste\n"
-                                      "\nTrotzdem generieren?"));
+                                      "\nMit „Optionen > Seitennamen > mit Endung“ bekommt "
+                                      "jede Datei ihre eigene Seite.\n\nTrotzdem generieren?"));
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))), QByteArray("alt"));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("b.html"))));
     QCOMPARE(w.statusText(), QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
@@ -966,8 +971,14 @@ void Form1Test::statusSaysWhatGenerierenWrote() {
     QDir(w.dir.path()).mkdir(QStringLiteral("web"));
     w.chooseOutput(QStringLiteral("web/liste.html"));
     w.click("BitBtn1");
+    // The page lies elsewhere than the files it names by their bare names: the status
+    // line says so and how to mend it.
+    const QString hint = QStringLiteral(
+        " – Hinweis: Die Ausgabe liegt nicht im eingelesenen Ordner; ihre Links nennen nur die "
+        "Dateinamen und führen so ins Leere. Mit „Optionen > Unterordner einbeziehen“ werden "
+        "die Links relativ zur Seite geschrieben.");
     QCOMPARE(w.statusText(),
-             QStringLiteral("Datei geschrieben: ") + w.path(QStringLiteral("web/liste.html")));
+             QStringLiteral("Datei geschrieben: ") + w.path(QStringLiteral("web/liste.html")) + hint);
 
     w.click("RadioButton2");
     w.chooseOutput(QStringLiteral("web/x.html"));
@@ -979,7 +990,15 @@ void Form1Test::statusSaysWhatGenerierenWrote() {
     // ... until the next complete run replaces the message.
     w.trigger("Gererieren1");
     QCOMPARE(w.statusText(),
+             QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")) + hint);
+    // With subfolders the links lead from the page: no hint.
+    w.trigger("Unterordner1");
+    w.click("Button1");
+    w.trigger("Gererieren1");
+    QCOMPARE(w.statusText(),
              QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")));
+    w.trigger("Unterordner1");
+    w.click("Button1");
 
     // A run that fails leaves no message of an earlier success behind.
     w.click("RadioButton1");

@@ -93,9 +93,10 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
         ws.settings.charset = charset;
         ws.state.OutputPath = web + "/";
         EXPECT_EQ(Generate(ws).written, 5u);
+        // The page of "\xFC.mp3" keeps its bytes too: "\xFC.html".
         EXPECT_EQ(lwtest::folderEntries(web),
-                  (std::vector<std::string>{"Grüße.html", "emoji 😀.html", "ü.html", "中国.html",
-                                            "日本.html"}));
+                  (std::vector<std::string>{"Grüße.html", "emoji 😀.html", "中国.html", "日本.html",
+                                            "\xFC.html"}));
         const auto expect = [&](const char* pageFile, const std::string& cp1252,
                                 const std::string& utf8) {
             // Plain text pages (no tag anywhere): no byte order mark in UTF-8 either.
@@ -110,7 +111,7 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
                "Gr\xFC\xDF"
                "e.mp3 \xFC.mp3",
                "Grüße.mp3 ü.mp3");
-        expect("ü.html", "\xFC.mp3 &#20013;&#22269;.mp3", "ü.mp3 中国.mp3");
+        expect("\xFC.html", "\xFC.mp3 &#20013;&#22269;.mp3", "ü.mp3 中国.mp3");
         expect("日本.html", "&#26085;&#26412;.mp3 H", "日本.mp3 H");
     }
 }
@@ -154,9 +155,10 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
-TEST(OddNames, PageOfANameNotValidUtf8ReplacesNoListedFile) {
-    // "\xE4.html" on disk shows as "ä.html"; the page of "ä.mp3" is created as UTF-8
-    // "ä.html", a different file: the two items share a page, but no listed file is replaced.
+TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
+    // "\xE4.html" on disk shows as "ä.html", yet its page is "\xE4.html" itself, and the
+    // page of "ä.mp3" is UTF-8 "ä.html", another file: the two items share no page, and the
+    // one listed file the run would replace is named.
     Scratch dir;
     touch(dir / "\xE4.html");
     touch(dir / "ä.mp3");
@@ -164,8 +166,8 @@ TEST(OddNames, PageOfANameNotValidUtf8ReplacesNoListedFile) {
     ws.filter = "*.*";
     ReadFileList(ws);
     ws.mode = Mode::PerLink;
-    EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html für ä.html und ä.mp3\n");
-    EXPECT_EQ(Generate(ws).written, 1u);
+    EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html ersetzt die Datei ä.html der Liste\n");
+    EXPECT_EQ(Generate(ws).written, 2u);
     EXPECT_EQ(lwtest::folderEntries(dir.path()),
               (std::vector<std::string>{"ä.html", "ä.mp3", "\xE4.html"}));
 }

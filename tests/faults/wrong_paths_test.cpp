@@ -151,7 +151,7 @@ TEST(WrongPaths, MissingFolderOrFileGivesTheMessageOfTheCase) {
          "Ungültiger Dateiname"},
         {"one file, relative, missing folder", generate(Mode::OneFile, "fehlt/index.html"),
          "Ungültiger Dateiname"},
-        {"per-link pages into a missing folder", generate(Mode::PerLink, dir / "fehlt/"),
+        {"per-link pages below a regular file", generate(Mode::PerLink, dir / "datei.txt/web/"),
          "Ungültiger Dateiname"},
         {"one file below a regular file", generate(Mode::OneFile, dir / "datei.txt/index.html"),
          "Ungültiger Dateiname"},
@@ -176,6 +176,10 @@ TEST(WrongPaths, MissingFolderOrFileGivesTheMessageOfTheCase) {
     });
     EXPECT_EQ(lwtest::folderEntries(dir.path()), (std::vector<std::string>{"datei.txt", "sub", "t.prj"}))
         << "nothing was created by the failed writes";
+
+    // Per-link pages into a folder that does not exist: it is made, with its parents.
+    generate(Mode::PerLink, dir / "fehlt/web/")();
+    EXPECT_EQ(lwtest::folderEntries(dir / "fehlt/web"), (std::vector<std::string>{"a.html", "b.html"}));
 }
 
 TEST(WrongPaths, NulByteInAPathIsAnInvalidName) {
