@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "crossing.h"
 #include "dialogs.h"
+#include "foldertree.h"
 #include "helpwindow.h"
 #include "previewwindow.h"
 #include "progressrun.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -45,6 +44,7 @@
 #include <memory>
 
 using linkwerk::app::Dialogs;
+using linkwerk::app::FolderTreeModel;
 using linkwerk::app::FormOptions;
 using linkwerk::app::TForm1;
 
@@ -1223,14 +1223,11 @@ void Form1Test::treeAndDriveSetSourceDir() {
     QDir(w.dir.path()).mkdir(QStringLiteral("sub"));
     const QString sub = w.path(QStringLiteral("sub"));
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
-    auto* folders = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
-    const auto folderOf = [&] {
-        return folders->filePath(proxy->mapToSource(tree->currentIndex()));
-    };
+    auto* folders = qobject_cast<FolderTreeModel*>(tree->model());
+    const auto folderOf = [&] { return folders->folderOf(tree->currentIndex()); };
     QCOMPARE(folderOf(), w.dir.path());
 
-    tree->setCurrentIndex(proxy->mapFromSource(folders->index(sub)));
+    tree->setCurrentIndex(folders->indexOf(sub));
     QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(sub));
     QCOMPARE(w.ws().currentDir, w.ws().state.SourceDir);
     QCOMPARE(w.ws().treeFolder, w.ws().state.SourceDir);
@@ -1499,9 +1496,7 @@ void Form1Test::projectRoundTrip() {
     QDir(w.dir.path()).mkdir(QStringLiteral("web"));
     const QString source = w.path(QStringLiteral("quelle"));
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
-    tree->setCurrentIndex(
-        proxy->mapFromSource(qobject_cast<QFileSystemModel*>(proxy->sourceModel())->index(source)));
+    tree->setCurrentIndex(qobject_cast<FolderTreeModel*>(tree->model())->indexOf(source));
     w.click("RadioButton2");
     w.chooseOutput(QStringLiteral("web/x.html"));
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("https://grüße.example/"));
@@ -1551,10 +1546,9 @@ void Form1Test::projectRoundTrip() {
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");
-    auto* otherProxy = qobject_cast<QSortFilterProxyModel*>(otherTree->model());
-    QCOMPARE(qobject_cast<QFileSystemModel*>(otherProxy->sourceModel())
-                 ->filePath(otherProxy->mapToSource(otherTree->currentIndex())),
-             source);
+    QCOMPARE(
+        qobject_cast<FolderTreeModel*>(otherTree->model())->folderOf(otherTree->currentIndex()),
+        source);
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));
