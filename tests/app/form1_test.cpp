@@ -38,6 +38,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -214,6 +216,8 @@ private slots:
     void presetsFillEditorsAndSettings();
 
     void treeAndDriveSetSourceDir();
+    void treeListsFoldersWithoutLookingAtFiles();
+    void treeHighlightsTheClickedFolder();
 
     void outputTarget_data();
     void outputTarget();
@@ -1245,6 +1249,92 @@ void Form1Test::treeAndDriveSetSourceDir() {
     writeBytes(sub + QStringLiteral("/d.mp3"), "x");
     w.click("Button1");
     QCOMPARE(w.listItems(), QStringList({sub + QStringLiteral("/d.mp3")}));
+}
+
+// A folder full of files: the tree learns which entries are folders from the listing
+// itself and looks up only the entries whose type it does not give (links).
+void Form1Test::treeListsFoldersWithoutLookingAtFiles() {
+    QTemporaryDir top;
+    QDir dir(top.path());
+    for (int i = 0; i < 3000; ++i)
+        writeBytes(dir.filePath(QStringLiteral("lied%1.mp3").arg(i)), "");
+    for (const char* sub : {"Beta", "alpha", "Gamma", ".versteckt"})
+        QVERIFY(dir.mkdir(QLatin1String(sub)));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("alpha")),
+                        dir.filePath(QStringLiteral("zu-alpha"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("lied1.mp3")),
+                        dir.filePath(QStringLiteral("zu-lied"))));
+    const QStringList folders = {QStringLiteral(".versteckt"), QStringLiteral("alpha"),
+                                 QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                                 QStringLiteral("zu-alpha")};
+
+    std::atomic<bool> stop{false};
+    linkwerk::app::FolderLister lister(stop);
+    QSignalSpy listed(&lister, &linkwerk::app::FolderLister::listed);
+    const auto before = linkwerk::app::FolderLister::entriesLookedUp();
+    lister.list(top.path(), 7);
+    QCOMPARE(linkwerk::app::FolderLister::entriesLookedUp() - before, 2u);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][1].toStringList(), folders);
+    QCOMPARE(listed[0][2].toULongLong(), 7u);
+
+    // The window's tree shows the same, and only folders.
+    Window w;
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* model = qobject_cast<FolderTreeModel*>(tree->model());
+    QVERIFY(model != nullptr);
+    QCOMPARE(model->columnCount(), 1);
+    const QModelIndex entry = model->indexOf(top.path());
+    QVERIFY(entry.isValid());
+    QCOMPARE(model->folderOf(entry), top.path());
+    QTRY_COMPARE(model->rowCount(entry), 5);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(entry); ++row)
+        shown << model->index(row, 0, entry).data().toString();
+    QCOMPARE(shown, folders);
+}
+
+// A click highlights the folder under the pointer, and that is the folder Einlesen reads.
+void Form1Test::treeHighlightsTheClickedFolder() {
+    Window w;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(
+            QDir(w.dir.path()).mkdir(QStringLiteral("ordner%1").arg(i, 2, 10, QLatin1Char('0'))));
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* model = qobject_cast<FolderTreeModel*>(tree->model());
+    const QModelIndex start = tree->currentIndex();
+    // The start folder was listed before its folders were made: list it anew.
+    model->relist(start);
+    QTRY_COMPARE(model->rowCount(start), 40);
+    QTest::qWait(50);
+
+    // The lowest folder wholly in view, and then one near the top.
+    for (const bool lowest : {true, false}) {
+        QModelIndex target;
+        for (int row = 0; row < model->rowCount(start); ++row) {
+            const QModelIndex entry = model->index(row, 0, start);
+            const QRect r = tree->visualRect(entry);
+            if (r.top() >= 0 && r.bottom() < tree->viewport()->height() &&
+                entry != tree->currentIndex()) {
+                target = entry;
+                if (!lowest)
+                    break;
+            }
+        }
+        QVERIFY(target.isValid());
+        const QString folder = model->folderOf(target);
+        const QPoint at = tree->visualRect(target).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+        QCOMPARE(model->folderOf(tree->currentIndex()), folder);
+        QCOMPARE(model->folderOf(tree->indexAt(at)), folder);
+        QCOMPARE(w.ws().treeFolder, linkwerk::app::pathFromQt(folder));
+        writeBytes(folder + QStringLiteral("/x.mp3"), "x");
+        w.click("Button1");
+        QCOMPARE(w.listItems(), QStringList({folder + QStringLiteral("/x.mp3")}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
