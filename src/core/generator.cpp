@@ -1,10 +1,11 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "editortext.h"
 #include "htmlcontext.h"
 #include "ioerror.h"
 #include "paths.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include "progress.h"
 #include "state.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <cstddef>
 #include <functional>
