@@ -1,8 +1,10 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "collisions.h"
 #include "htmlcontext.h"
 #include "ioerror.h"
+#include "outputtarget.h"
 #include "paths.h"
 #include "textfile.h"
 
@@ -10,9 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
-#include <unordered_set>
-
 #include <vector>
 
 namespace linkwerk {
@@ -294,15 +293,6 @@ struct Frame {
     }
 };
 
-// The folder the names and pages of a run are written relative to: the output file's
-// folder in one-file mode, the folder of the pages per link.
-std::string outputFolder(const Workspace& ws, Mode mode) {
-    if (mode == Mode::PerLink)
-        return paths::withTrailingSlash(perLinkFolder(ws));
-    return std::string(
-        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
-}
-
 // What every page of a run is made of, worked out once: the template cut at its
 // placeholders, the list's names and pages, and the frame. Writing a file and showing
 // the preview fill items through the same calls.
@@ -331,16 +321,6 @@ private:
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
 };
-
-// The items' indices ordered by page name, items with the same page in list order.
-std::vector<std::size_t> pageOrder(const std::vector<std::string>& pages) {
-    std::vector<std::size_t> order(pages.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
-    return order;
-}
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {
     if (at + lower.size() > s.size())
@@ -398,89 +378,6 @@ bool declaresCharset(std::string_view header) {
         }
     }
     return false;
-}
-
-std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
-    const std::string output = outputFolder(ws, Mode::PerLink);
-    const ListNames list(ws, true, output);
-    std::vector<PageCollision> found;
-    const std::vector<std::size_t> order = pageOrder(list.pages);
-    for (std::size_t k = 0; k < order.size();) {
-        std::size_t end = k + 1;
-        while (end < order.size() && list.pages[order[end]] == list.pages[order[k]])
-            ++end;
-        if (end - k > 1) {
-            PageCollision c{list.pages[order[k]], {}, false};
-            for (std::size_t j = k; j < end; ++j)
-                c.names.emplace_back(list.names[order[j]]);
-            found.push_back(std::move(c));
-        }
-        k = end;
-    }
-
-    // Pages that are listed files: only where a listed folder is the output folder.
-    struct stat outSt {};
-    const auto outFs = paths::native(output);
-    if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
-        return found;                                 // the run fails on the folder anyway
-    std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
-    std::unordered_set<std::string> listedHere;       // names on disk there
-    const auto isOutput = [&](const std::string& folder) {
-        auto [it, fresh] = sameFolder.try_emplace(folder, false);
-        if (fresh) {
-            struct stat st {};
-            const auto fs =
-                paths::native(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
-            it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
-                         st.st_ino == outSt.st_ino;
-        }
-        return it->second;
-    };
-    for (std::size_t i = 0; i < ws.files.size(); ++i) {
-        const std::string item = ws.files.path(i);
-        // With subfolders the pages mirror the folders read: a page replaces a listed file
-        // when the folder read is the output folder and the paths below it agree.
-        const std::string folder(list.relative ? ws.files.folder()
-                                               : paths::folderPartWithSlash(item));
-        if (isOutput(folder))
-            if (const auto fs = paths::native(item, ws.rawNames))
-                listedHere.insert((list.relative
-                                       ? std::string(paths::folderPartWithSlash(list.names[i]))
-                                       : std::string()) +
-                                  std::string(paths::fileName(*fs)));
-    }
-    if (listedHere.empty())
-        return found;
-    std::vector<PageCollision> replacing;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string& page = list.pages[order[k]];
-        if ((k == 0 || page != list.pages[order[k - 1]]) && listedHere.count(page))
-            replacing.push_back({page, {}, true});
-    }
-    found.insert(found.end(), replacing.begin(), replacing.end());
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
-    return found;
-}
-
-std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
-    std::string text;
-    for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
-        const PageCollision& c = collisions[i];
-        text += c.page;
-        if (c.replacesListedFile) {
-            text += " ersetzt die Datei " + c.page + " der Liste";
-        } else {
-            text += " für ";
-            for (std::size_t j = 0; j < c.names.size(); ++j)
-                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") + c.names[j];
-        }
-        text += '\n';
-    }
-    if (collisions.size() > limit)
-        text += "… und " + std::to_string(collisions.size() - limit) + " weitere\n";
-    return text;
 }
 
 GenerateResult Generate(const Workspace& ws, const Progress& progress,
@@ -560,37 +457,6 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
             ++result.written;
     }
     return result;
-}
-
-std::string perLinkFolder(const Workspace& ws) {
-    const std::string& out = ws.state.OutputPath;
-    if (out.empty())
-        return ws.currentDir;
-    const std::string full = paths::resolve(ws.currentDir, out);
-    if (full.back() == '/' || paths::isDirectory(full))
-        return full;
-    const std::string_view folder = paths::folderPartWithSlash(full);
-    return folder.empty() ? ws.currentDir : std::string(folder);
-}
-
-std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
-    if (mode == Mode::OneFile)
-        return std::string(chosenPath);
-    return std::string(paths::folderPartWithSlash(chosenPath));
-}
-
-std::string outputDialogFolder(const Workspace& ws) {
-    return perLinkFolder(ws);
-}
-
-std::string firstPagePath(const Workspace& ws) {
-    if (ws.mode == Mode::OneFile)
-        return paths::resolve(ws.currentDir, ws.state.OutputPath);
-    if (ws.files.empty())
-        return {};
-    const std::string_view name = ws.files.name(0);
-    return paths::withTrailingSlash(perLinkFolder(ws)) +
-           pageName(ws.files.withSubfolders() ? name : paths::fileName(name));
 }
 
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
