@@ -10,6 +10,7 @@
 #include "options.h"
 #include "paths.h"
 #include "project.h"
+#include "settings.h"
 #include "state.h"
 #include "templates.h"
 #include "textfile.h"
@@ -87,33 +88,26 @@ std::string quoted(std::string_view s) {
     return q;
 }
 
+// The value of a choice option by its command line word.
+template <class E, std::size_t N>
+E parseChoice(const std::array<settings::Word<E>, N>& words, std::string_view option,
+              std::string_view value, bool quotedWords = true) {
+    if (const auto* w = settings::byCli(words, value))
+        return w->value;
+    throw UsageError{std::string(option) + " erwartet " +
+                     settings::cliListed(words, quotedWords) + ", nicht " + quoted(value)};
+}
+
 Mode parseMode(std::string_view value) {
-    if (value == "one")
-        return Mode::OneFile;
-    if (value == "per-link")
-        return Mode::PerLink;
-    throw UsageError{"--mode erwartet \"one\" oder \"per-link\", nicht " + quoted(value)};
+    return parseChoice(settings::modeWords, "--mode", value);
 }
 
 SortOrder parseSort(std::string_view value) {
-    constexpr std::pair<std::string_view, SortOrder> orders[] = {
-        {"name", SortOrder::Name},
-        {"natural", SortOrder::Natural},
-        {"date", SortOrder::Date},
-        {"size", SortOrder::Size},
-    };
-    for (const auto& [word, order] : orders)
-        if (value == word)
-            return order;
-    throw UsageError{"--sort erwartet name, natural, date oder size, nicht " + quoted(value)};
+    return parseChoice(settings::sortWords, "--sort", value, false);
 }
 
 Charset parseCharset(std::string_view value) {
-    if (value == "windows-1252")
-        return Charset::Windows1252;
-    if (value == "utf-8")
-        return Charset::Utf8;
-    throw UsageError{"--charset erwartet \"windows-1252\" oder \"utf-8\", nicht " + quoted(value)};
+    return parseChoice(settings::charsetWords, "--charset", value);
 }
 
 // The switches named by --off (UTF-8).

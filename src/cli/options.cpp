@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "settings.h"
+
 #include <array>
 #include <stdexcept>
 
@@ -7,7 +9,18 @@ namespace linkwerk::cli {
 
 namespace {
 
-constexpr std::array options{
+// The choices of an option, from the setting's own words.
+const std::string sortChoices = settings::cliChoices(settings::sortWords);
+const std::string modeChoices = settings::cliChoices(settings::modeWords);
+const std::string charsetChoices = settings::cliChoices(settings::charsetWords);
+const std::string charsetHelp =
+    "Zeichensatz der erzeugten Seiten (Standard: " +
+    std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
+const std::string sortHelp = "Sortierung: Name, Natürlich, Datum oder Größe (Standard: " +
+                             std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) +
+                             ")";
+
+const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
            "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
            "dem Ordner der Projektdatei"},
@@ -18,8 +31,7 @@ constexpr std::array options{
            "mit ! vorn schließt aus: \"*.mp3;!*live*\""},
     Option{"--recursive", "", "", ValueKind::None, "",
            "Unterordner einbeziehen (versteckte Ordner und Links auf Ordner nicht)"},
-    Option{"--sort", "", "name|natural|date|size", ValueKind::Choice, "",
-           "Sortierung: Name, Natürlich, Datum oder Größe (Standard: name)"},
+    Option{"--sort", "", sortChoices, ValueKind::Choice, "", sortHelp},
     Option{"--reverse", "", "", ValueKind::None, "", "absteigend sortieren"},
     Option{"--header", "", "DATEI", ValueKind::File, "", "HTML-Kopf aus einer Textdatei laden"},
     Option{"--template", "", "DATEI", ValueKind::File, "",
@@ -27,15 +39,14 @@ constexpr std::array options{
     Option{"--footer", "", "DATEI", ValueKind::File, "", "HTML-Ende aus einer Textdatei laden"},
     Option{"--home", "", "TEXT", ValueKind::Text, "",
            "Home URL für die Enden der Liste (darf leer sein)"},
-    Option{"--mode", "", "one|per-link", ValueKind::Choice, "",
+    Option{"--mode", "", modeChoices, ValueKind::Choice, "",
            "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
     Option{"--output", "", "PFAD", ValueKind::File, "",
            "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
            "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
     Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
            "diese Platzhalter ausschalten, aus # | % § $"},
-    Option{"--charset", "", "windows-1252|utf-8", ValueKind::Choice, "",
-           "Zeichensatz der erzeugten Seiten (Standard: windows-1252)"},
+    Option{"--charset", "", charsetChoices, ValueKind::Choice, "", charsetHelp},
     Option{"--escape", "", "", ValueKind::None, "",
            "Namen kodieren: Namen in Links als URL, sonst als HTML geschrieben"},
     Option{"--no-escape", "", "", ValueKind::None, "",

@@ -1,6 +1,7 @@
 #include "presets.h"
 
 #include "codepage.h"
+#include "settings.h"
 
 #include <array>
 
@@ -64,16 +65,15 @@ Preset parsePreset(std::string_view text) {
         if (key == "Name") {
             preset.name = value;
         } else if (key == "Modus") {
-            if (value == "Eine Datei")
-                preset.mode = Mode::OneFile;
-            else if (value == "Pro Link Eine Datei")
-                preset.mode = Mode::PerLink;
-            else
-                fail(number, "Modus ist \"Eine Datei\" oder \"Pro Link Eine Datei\"");
+            const auto* w = settings::byStored(settings::modeWords, value);
+            if (w == nullptr)
+                fail(number, "Modus ist " + settings::storedListed(settings::modeWords));
+            preset.mode = w->value;
         } else if (key == "Zeichensatz") {
-            if (value != "UTF-8" && value != "Windows-1252")
-                fail(number, "Zeichensatz ist \"UTF-8\" oder \"Windows-1252\"");
-            preset.charset = value;
+            const auto* w = settings::byStored(settings::charsetWords, value);
+            if (w == nullptr)
+                fail(number, "Zeichensatz ist " + settings::storedListed(settings::charsetWords));
+            preset.charset = w->value;
         } else if (key == "NamenKodieren") {
             if (value != "0" && value != "1")
                 fail(number, "NamenKodieren ist 0 oder 1");
@@ -101,7 +101,7 @@ void applyPreset(Workspace& ws, const Preset& preset) {
     if (preset.homeUrl)
         ws.homeUrl = *preset.homeUrl;
     if (preset.charset)
-        ws.settings.charset = *preset.charset == "UTF-8" ? Charset::Utf8 : Charset::Windows1252;
+        ws.settings.charset = *preset.charset;
     if (preset.escapeNames)
         ws.settings.escapeNames = *preset.escapeNames;
 }

@@ -31,7 +31,7 @@ struct Preset {
     std::string name;                         // with its "&"
     std::string header, linkTemplate, footer; // whole editor texts, CR LF after each line
     std::optional<Mode> mode;
-    std::optional<std::string> charset; // "UTF-8" or "Windows-1252"
+    std::optional<Charset> charset;
     std::optional<bool> escapeNames;
     std::optional<std::string> homeUrl;
 };

@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "ioerror.h"
 #include "paths.h"
+#include "settings.h"
 #include "templates.h"
 #include "textfile.h"
 
@@ -34,9 +35,6 @@ int enterFolder(const std::string& folder) {
     return 0;
 }
 
-// The words of the sort orders in a project, in the order of SortOrder.
-constexpr std::string_view sortNames[] = {"Name", "Natuerlich", "Datum", "Groesse"};
-
 // The start state the settings are compared with.
 const Workspace& startWorkspace() {
     static const Workspace start = Workspace::startState({});
@@ -64,22 +62,26 @@ bool applyFlag(bool& flag, std::string_view value) {
     return true;
 }
 
+// Sets `value` from its stored word; false for a word the setting does not know.
+template <class E, std::size_t N>
+bool applyWord(const std::array<settings::Word<E>, N>& words, E& value, std::string_view word) {
+    const auto* w = settings::byStored(words, word);
+    if (w == nullptr)
+        return false;
+    value = w->value;
+    return true;
+}
+
 } // namespace
 
 const std::vector<ProjectSetting>& projectSettings() {
     static const std::vector<ProjectSetting> settings = {
         {"Zeichensatz",
          [](const Workspace& ws) -> std::string {
-             return ws.settings.charset == Charset::Utf8 ? "UTF-8" : "Windows-1252";
+             return std::string(settings::of(settings::charsetWords, ws.settings.charset).stored);
          },
          [](Workspace& ws, std::string_view v) {
-             if (v == "UTF-8")
-                 ws.settings.charset = Charset::Utf8;
-             else if (v == "Windows-1252")
-                 ws.settings.charset = Charset::Windows1252;
-             else
-                 return false;
-             return true;
+             return applyWord(settings::charsetWords, ws.settings.charset, v);
          }},
         {"NamenKodieren",
          [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
@@ -95,15 +97,10 @@ const std::vector<ProjectSetting>& projectSettings() {
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.listing.subfolders, v); }},
         {"Sortierung",
          [](const Workspace& ws) -> std::string {
-             return std::string(sortNames[static_cast<std::size_t>(ws.listing.sort)]);
+             return std::string(settings::of(settings::sortWords, ws.listing.sort).stored);
          },
          [](Workspace& ws, std::string_view v) {
-             for (std::size_t k = 0; k < std::size(sortNames); ++k)
-                 if (v == sortNames[k]) {
-                     ws.listing.sort = static_cast<SortOrder>(k);
-                     return true;
-                 }
-             return false;
+             return applyWord(settings::sortWords, ws.listing.sort, v);
          }},
         {"Absteigend",
          [](const Workspace& ws) -> std::string { return ws.listing.descending ? "1" : "0"; },

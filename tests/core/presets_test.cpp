@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+using linkwerk::Charset;
 using linkwerk::Mode;
 using linkwerk::parsePreset;
 using linkwerk::PresetError;
@@ -35,7 +36,7 @@ TEST(Presets, ReadsSettingsAndTexts) {
                                "\n");
     EXPECT_EQ(p.name, "&Test");
     EXPECT_EQ(p.mode, Mode::PerLink);
-    EXPECT_EQ(p.charset, "UTF-8");
+    EXPECT_EQ(p.charset, Charset::Utf8);
     EXPECT_EQ(p.escapeNames, true);
     EXPECT_EQ(p.homeUrl, "start.html");
     EXPECT_EQ(p.header, "<h1>\xC2\xA7</h1>\r\n# keine Einstellung\r\n");
@@ -83,7 +84,7 @@ TEST(Presets, ShippedSetsRead) {
             EXPECT_EQ(p.homeUrl, linkwerk::defaultHomeUrl());
             EXPECT_EQ(p.mode, Mode::OneFile);
             EXPECT_EQ(p.escapeNames, false);
-            EXPECT_EQ(p.charset, "Windows-1252");
+            EXPECT_EQ(p.charset, Charset::Windows1252);
         }
     }
     EXPECT_GE(count, 5);
