@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "filelistview.h"
 #include "foldertree.h"
+#include "formlook.h"
 #include "helpwindow.h"
 #include "presetfiles.h"
 #include "previewwindow.h"
@@ -17,13 +18,13 @@
 #include "ioerror.h"
 #include "paths.h"
 #include "presets.h"
+#include "preview.h"
 #include "project.h"
 #include "templates.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -43,11 +44,6 @@ namespace linkwerk::app {
 
 namespace {
 
-// The window's client area at its default size; the controls stand where the layout
-// puts them at this size.
-constexpr int ClientWidth = 1000;
-constexpr int ClientHeight = 659;
-
 const QString InformationCaption = QStringLiteral("Information");
 const QString OpenTitle = QStringLiteral("Wählen Sie eine Text oder Html Datei aus");
 const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
@@ -55,46 +51,11 @@ const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
 const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
-// The preview waits this long after a change for the next one before it renders, and
-// shows at most this many entries of a one-file page: rendering more HTML would make it
-// lag behind the keyboard (see bench/preview_bench.cpp).
+// The preview waits this long after a change for the next one before it renders.
 constexpr int PreviewDelayMs = 30;
-constexpr int PreviewEntries = 200;
 
 // The program's own address, named in the Info box.
 const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
-
-// Fonts of the layout, in pixels; a control without an entry takes its parent's font.
-struct FontNote {
-    const char* control;
-    int pixels;
-    bool bold;
-    Qt::GlobalColor text;
-};
-constexpr FontNote fontNotes[] = {
-    {"GroupBox5", 13, true, Qt::color0},      {"Label1", 16, true, Qt::color0},
-    {"Button1", 16, true, Qt::color0},        {"GroupBox1", 11, true, Qt::color0},
-    {"Memo1", 13, false, Qt::color0},         {"GroupBox6", 11, false, Qt::color0},
-    {"Label2", 16, false, Qt::color0},        {"GroupBox2", 11, true, Qt::color0},
-    {"GroupBox3", 11, true, Qt::color0},      {"Memo2", 13, false, Qt::color0},
-    {"GroupBox4", 11, true, Qt::color0},      {"Button3", 16, true, Qt::color0},
-    {"BitBtn1", 16, true, Qt::red},           {"Label6", 13, true, Qt::color0},
-    {"RadioGroup1", 11, true, Qt::color0},    {"RadioButton1", 11, true, Qt::darkBlue},
-    {"RadioButton2", 11, true, Qt::darkBlue},
-};
-
-QIcon bundledIcon(const QString& name) {
-    if (QImageReader::supportedImageFormats().contains("svg"))
-        return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/pictures/%1-32.png").arg(name), QSize(32, 32));
-    return icon;
-}
-
-QIcon pictureIcon(const QString& themeName) {
-    return QIcon::fromTheme(themeName, bundledIcon(themeName));
-}
 
 // The editor's text as typed. QTextDocument::toPlainText() would turn no-break spaces
 // (byte 0xA0) into plain ones; the raw text keeps them and only its block separators
@@ -119,26 +80,12 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     ui->setupUi(this);
     createMenuEntries();
     createStatusBar();
-    applyFonts();
-    fitCaptions();
-    setTabOrder();
+    look::applyFonts(*ui);
+    look::fitCaptions(*ui);
+    look::setTabOrder(*ui);
+    look::showPictures(*ui);
 
-    for (auto* speedButton : {ui->SpeedButton1, ui->SpeedButton3, ui->SpeedButton6})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
-    for (auto* speedButton : {ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton5})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
-
-    folderModel_ = new FolderTreeModel(this);
-    ui->DirectoryListBox1->setModel(folderModel_);
-    for (int column = 1; column < folderModel_->columnCount(); ++column)
-        ui->DirectoryListBox1->hideColumn(column);
-    // The folders arrive in the background and push the selected one out of sight; bring
-    // it back whenever a folder on its way has been read.
-    connect(folderModel_->folders(), &QFileSystemModel::directoryLoaded, this,
-            [this](const QString& loaded) {
-                if (treePath_.startsWith(loaded))
-                    scrollTreeToFolder();
-            });
+    folderTree_ = new FolderTree(ui->DriveComboBox1, ui->DirectoryListBox1, this);
     // Tabs of the templates as wide as eight spaces, as in a plain text editor. Tab moves
     // on to the next control as everywhere else; Ctrl+Tab types a tab (eventFilter).
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2}) {
@@ -146,12 +93,9 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
         memo->installEventFilter(this);
     }
 
-    for (QWidget* w : ui->Form1Client->findChildren<QWidget*>())
-        baseGeometry_.insert(w, w->geometry());
+    stretcher_ = std::make_unique<look::Stretcher>(*ui);
     ui->Form1Client->installEventFilter(this);
-    // Below this size controls would be cut off: the layout only ever grows.
-    ui->Form1Client->setMinimumSize(
-        ui->Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight)).size());
+    ui->Form1Client->setMinimumSize(stretcher_->minimumClient());
 
     connectHandlers();
     FormCreate();
@@ -202,16 +146,18 @@ void TForm1::createMenuEntries() {
     QMenu* sorting = options->addMenu(QStringLiteral("&Sortierung"));
     sorting->setObjectName(QStringLiteral("Sortierung1"));
     sortOrders_ = new QActionGroup(this);
-    const std::pair<const char*, QString> orders[] = {
-        {"SortName1", QStringLiteral("&Name")},
-        {"SortNatuerlich1", QStringLiteral("Na&türlich")},
-        {"SortDatum1", QStringLiteral("&Datum")},
-        {"SortGroesse1", QStringLiteral("&Größe")},
+    const std::tuple<const char*, QString, SortOrder> orders[] = {
+        {"SortName1", QStringLiteral("&Name"), SortOrder::Name},
+        {"SortNatuerlich1", QStringLiteral("Na&türlich"), SortOrder::Natural},
+        {"SortDatum1", QStringLiteral("&Datum"), SortOrder::Date},
+        {"SortGroesse1", QStringLiteral("&Größe"), SortOrder::Size},
     };
-    for (const auto& [name, text] : orders) {
+    for (const auto& [name, text, sort] : orders) {
         QAction* order = sorting->addAction(text);
         order->setObjectName(QLatin1String(name));
         order->setCheckable(true);
+        // The entry carries its order: entries may be added or moved.
+        order->setData(static_cast<int>(sort));
         sortOrders_->addAction(order);
     }
     sorting->addSeparator();
@@ -244,123 +190,19 @@ void TForm1::createStatusBar() {
     ui->StatusBar1->addWidget(statusText_, 1);
 }
 
-void TForm1::applyFonts() {
-    // The layout's font is MS Sans Serif; Arial and its metric twins come closest here.
-    QFont base = font();
-    base.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Helvetica")});
-    base.setStyleHint(QFont::SansSerif);
-    base.setPixelSize(11);
-    // The menu bar and the status bar keep the desktop's font, as they did the system's.
-    ui->Form1Client->setFont(base);
-    for (const FontNote& note : fontNotes) {
-        auto* control = ui->Form1Client->findChild<QWidget*>(QLatin1String(note.control));
-        Q_ASSERT(control != nullptr);
-        QFont f = base;
-        f.setPixelSize(note.pixels);
-        f.setBold(note.bold);
-        control->setFont(f);
-        if (note.text != Qt::color0) {
-            QPalette p = control->palette();
-            p.setColor(QPalette::ButtonText, note.text);
-            p.setColor(QPalette::WindowText, note.text);
-            control->setPalette(p);
-        }
-    }
-}
-
-// Captions the layout made for a narrower font (MS Sans Serif) may not fit with the fonts
-// at hand: a control whose caption would be cut takes the free room to its right, and
-// where there is none its font gets smaller until the caption fits.
-void TForm1::fitCaptions() {
-    const QList<QWidget*> captioned = {
-        ui->Label1,       ui->Button1,        ui->CheckBoxvor,     ui->CheckBoxakt,
-        ui->CheckBoxnach, ui->CheckBoxDatvor, ui->CheckBoxDatnach, ui->Label2,
-        ui->Button3,      ui->BitBtn1,        ui->RadioButton1,    ui->RadioButton2,
-    };
-    for (QWidget* w : captioned) {
-        QWidget* parent = w->parentWidget();
-        const QRect box = w->geometry();
-        // The free room: up to the next control on the same rows, or the end of the group
-        // the control lies in (its parent's, or the group it is placed over).
-        int limit = parent->contentsRect().right() - 3;
-        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const QRect o = other->geometry();
-            if (other == w || other->isWindow())
-                continue;
-            if (o.contains(box))
-                limit = std::min(limit, o.right() - 4);
-            else if (o.left() > box.left() && o.top() <= box.bottom() && o.bottom() >= box.top())
-                limit = std::min(limit, o.left() - 2);
-        }
-        const auto wanted = [w] {
-            // QLabel reports its whole text, buttons their text plus frame or indicator.
-            return w->sizeHint();
-        };
-        if (wanted().width() > box.width())
-            w->resize(std::clamp(wanted().width(), box.width(), limit - box.left() + 1),
-                      box.height());
-        QFont f = w->font();
-        while ((wanted().width() > w->width() || wanted().height() > w->height() + 4) &&
-               f.pixelSize() > 8) {
-            f.setPixelSize(f.pixelSize() - 1);
-            w->setFont(f);
-        }
-        if (w->width() > box.width())
-            w->resize(std::max(box.width(), wanted().width()), box.height());
-    }
-}
-
-void TForm1::setTabOrder() {
-    // The layout's reading order: the explorer column top to bottom, then each editor
-    // after its two buttons, the switches after the header, the output commands last.
-    const QList<QWidget*> order = {
-        ui->DriveComboBox1,  ui->DirectoryListBox1, ui->ComboBox1,    ui->Button1,
-        ui->ListBox1,        ui->SpeedButton1,      ui->SpeedButton2, ui->Memo1,
-        ui->CheckBoxvor,     ui->CheckBoxakt,       ui->CheckBoxnach, ui->CheckBoxDatvor,
-        ui->CheckBoxDatnach, ui->EditHomeUrl,       ui->SpeedButton3, ui->SpeedButton4,
-        ui->Memo3,           ui->SpeedButton6,      ui->SpeedButton5, ui->Memo2,
-        ui->Button3,         ui->BitBtn1,           ui->RadioButton1, ui->RadioButton2,
-    };
-    for (QWidget* w : order)
-        if (w->focusPolicy() == Qt::NoFocus)
-            w->setFocusPolicy(Qt::StrongFocus);
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-    // Qt lets Tab reach only the checked button of an exclusive group; here Tab visits
-    // both modes like every other control, so the two exclude each other by hand: checking
-    // one unchecks the other, and a click never leaves neither checked.
-    const std::pair<QRadioButton*, QRadioButton*> modes[] = {{ui->RadioButton1, ui->RadioButton2},
-                                                             {ui->RadioButton2, ui->RadioButton1}};
-    for (const auto& [mode, other] : modes) {
-        mode->setAutoExclusive(false);
-        connect(mode, &QRadioButton::toggled, other, [other = other](bool on) {
-            if (on)
-                other->setChecked(false);
-        });
-        connect(mode, &QRadioButton::clicked, mode, [mode = mode](bool on) {
-            if (!on)
-                mode->setChecked(true);
-        });
-    }
-}
-
 void TForm1::setDefaultSize() {
     move(17, 80);
-    resize(ClientWidth, ClientHeight);
+    resize(look::ClientWidth, look::ClientHeight);
     // Menu bar and status bar come on top of the client area; their heights depend on
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
-    resize(size() + QSize(ClientWidth, ClientHeight) - ui->Form1Client->size());
+    resize(size() + QSize(look::ClientWidth, look::ClientHeight) - ui->Form1Client->size());
 }
 
 void TForm1::connectHandlers() {
-    connect(ui->DriveComboBox1, &QComboBox::currentIndexChanged, this,
-            &TForm1::DriveComboBox1Change);
-    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TForm1::treeCurrentChanged);
+    connect(folderTree_, &FolderTree::driveChanged, this, &TForm1::DriveComboBox1Change);
+    connect(folderTree_, &FolderTree::folderOpened, this, &TForm1::DirectoryListBox1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->ListBox1, &FileListView::listChanged, this,
             [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
@@ -395,77 +237,22 @@ void TForm1::FormCreate() {
 
     for (const std::string& filter : defaultFilters())
         ui->ComboBox1->addItem(toQt(filter));
-    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
-    ui->CheckBoxvor->setChecked(ws_.switches.vor);
-    ui->CheckBoxakt->setChecked(ws_.switches.akt);
-    ui->CheckBoxnach->setChecked(ws_.switches.nach);
-    ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
-    ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
-    showListing();
 
-    volumes_ = options_.volumes.isEmpty() ? realVolumes() : options_.volumes;
-    {
-        const QScopedValueRollback guard(syncingTree_, true);
-        for (const QString& root : volumes_)
-            ui->DriveComboBox1->addItem(QIcon::fromTheme(QStringLiteral("drive-harddisk")), root,
-                                        root);
-    }
+    folderTree_->setVolumes(options_.volumes.isEmpty() ? realVolumes() : options_.volumes);
     showProject();
     ui->ListBox1->fileModel()->setList(&ws_.files);
 }
 
 void TForm1::DriveComboBox1Change() {
-    if (syncingTree_)
-        return;
-    const QString volume = ui->DriveComboBox1->currentData().toString();
-    QString folder = lastFolder_.value(volume, volume);
-    if (!QFileInfo(folder).isDir())
-        folder = volume;
-    showTreeFolder(folder);
+    folderTree_->showSelectedVolume();
     DirectoryListBox1Change();
 }
 
 void TForm1::DirectoryListBox1Change() {
-    const std::string folder = pathFromQt(treePath_);
+    const std::string folder = pathFromQt(folderTree_->folder());
     ws_.treeFolder = folder;
     ws_.currentDir = folder;
     ws_.state.SourceDir = folder;
-}
-
-void TForm1::treeCurrentChanged(const QModelIndex& current) {
-    if (syncingTree_ || !current.isValid())
-        return;
-    // Selecting a folder opens it.
-    showTreeFolder(folderModel_->folderOf(current));
-    DirectoryListBox1Change();
-}
-
-// Moves the tree to a folder without running its change handler: the drive selector
-// follows to the folder's volume, the folder is expanded and selected.
-void TForm1::showTreeFolder(const QString& folder) {
-    const QScopedValueRollback guard(syncingTree_, true);
-    QString volume = volumeOf(volumes_, folder);
-    if (volume.isEmpty())
-        volume = volumes_.value(0, QStringLiteral("/"));
-    if (volume != shownVolume_) {
-        shownVolume_ = volume;
-        ui->DriveComboBox1->setCurrentIndex(volumes_.indexOf(volume));
-        ui->DirectoryListBox1->setRootIndex(folderModel_->showVolume(volume));
-    }
-    treePath_ = folder;
-    lastFolder_.insert(volume, folder);
-    const QModelIndex index = folderModel_->indexOf(folder);
-    if (index.isValid()) {
-        ui->DirectoryListBox1->setCurrentIndex(index);
-        ui->DirectoryListBox1->expand(index);
-        scrollTreeToFolder();
-    }
-}
-
-// The selected folder in the middle of the tree, so that its subfolders show below it.
-void TForm1::scrollTreeToFolder() {
-    ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex(),
-                                    QAbstractItemView::PositionAtCenter);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -590,15 +377,7 @@ void TForm1::applyPreset(const Preset& preset) {
             cursor.select(QTextCursor::Document);
             cursor.insertText(text);
         }
-        ui->CheckBoxvor->setChecked(ws_.switches.vor);
-        ui->CheckBoxakt->setChecked(ws_.switches.akt);
-        ui->CheckBoxnach->setChecked(ws_.switches.nach);
-        ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
-        ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
-        ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
-        (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
-        (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
-        escapeNames_->setChecked(ws_.settings.escapeNames);
+        showPageControls();
         QString name = toQt(preset.name);
         name.remove(u'&');
         showStatusText(QStringLiteral("Vorlagensatz „%1“ übernommen.").arg(name));
@@ -748,8 +527,8 @@ void TForm1::readControls() {
     ws_.filter = fromQt(ui->ComboBox1->currentText());
     readPageControls(ws_);
     ws_.listing.subfolders = subfolders_->isChecked();
-    ws_.listing.sort =
-        static_cast<SortOrder>(sortOrders_->actions().indexOf(sortOrders_->checkedAction()));
+    if (const QAction* order = sortOrders_->checkedAction())
+        ws_.listing.sort = static_cast<SortOrder>(order->data().toInt());
     ws_.listing.descending = descending_->isChecked();
 }
 
@@ -793,7 +572,9 @@ void TForm1::showFileList() {
 
 void TForm1::showListing() {
     subfolders_->setChecked(ws_.listing.subfolders);
-    sortOrders_->actions().at(static_cast<int>(ws_.listing.sort))->setChecked(true);
+    for (QAction* order : sortOrders_->actions())
+        if (order->data().toInt() == static_cast<int>(ws_.listing.sort))
+            order->setChecked(true);
     descending_->setChecked(ws_.listing.descending);
 }
 
@@ -807,16 +588,26 @@ void TForm1::showStatusText(const QString& text) {
 // address, mode, the options and the pattern.
 void TForm1::showProject() {
     const QString folder = pathToQt(ws_.treeFolder);
-    if (folder != treePath_ && !folder.isEmpty())
-        showTreeFolder(folder);
+    if (folder != folderTree_->folder() && !folder.isEmpty())
+        folderTree_->showFolder(folder);
     showOutputPath();
+    showPageControls();
+    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
+    showListing();
+}
+
+// The mirror of readPageControls(): the workspace's page into the controls.
+void TForm1::showPageControls() {
     showEditors();
+    ui->CheckBoxvor->setChecked(ws_.switches.vor);
+    ui->CheckBoxakt->setChecked(ws_.switches.akt);
+    ui->CheckBoxnach->setChecked(ws_.switches.nach);
+    ui->CheckBoxDatvor->setChecked(ws_.switches.datVor);
+    ui->CheckBoxDatnach->setChecked(ws_.switches.datNach);
     ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
     (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
     escapeNames_->setChecked(ws_.settings.escapeNames);
-    ui->ComboBox1->setCurrentText(toQt(ws_.filter));
-    showListing();
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
@@ -832,12 +623,11 @@ QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
 }
 
 // ---------------------------------------------------------------------------------------
-// Growing the window: the file list and the three editors take the new room; the rest
-// keeps its place relative to them.
+// Keys and size changes
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Form1Client && event->type() == QEvent::Resize)
-        stretchLayout();
+        stretcher_->place(ui->Form1Client->size());
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* memo = qobject_cast<QPlainTextEdit*>(watched);
@@ -848,45 +638,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::stretchLayout() {
-    const QSize client = ui->Form1Client->size();
-    const int dx = std::max(0, client.width() - ClientWidth);
-    const int dy = std::max(0, client.height() - ClientHeight);
-    const int left = dx / 2;     // to the file list
-    const int right = dx - left; // to the editors
-    const int header = dy / 3;   // to Memo1
-    const int link = dy / 3;     // to Memo3
-    const int footer = dy - header - link;
-
-    // (control, move right, move down, grow wider, grow taller)
-    const auto place = [this](QWidget* w, int x, int y, int wider, int taller) {
-        const QRect base = baseGeometry_.value(w);
-        w->setGeometry(base.x() + x, base.y() + y, base.width() + wider, base.height() + taller);
-    };
-    place(ui->GroupBox5, 0, 0, left, dy);
-    place(ui->DriveComboBox1, 0, 0, left, 0);
-    place(ui->DirectoryListBox1, 0, 0, left, 0);
-    place(ui->ListBox1, 0, 0, left, dy);
-
-    place(ui->SpeedButton1, left, 0, 0, 0);
-    place(ui->SpeedButton2, left, 0, 0, 0);
-    place(ui->SpeedButton3, left, header, 0, 0);
-    place(ui->SpeedButton4, left, header, 0, 0);
-    place(ui->SpeedButton6, left, header + link, 0, 0);
-    place(ui->SpeedButton5, left, header + link, 0, 0);
-
-    place(ui->GroupBox1, left, 0, right, header);
-    place(ui->GroupBox6, left, header, right, 0);
-    place(ui->GroupBox2, left, header, right, link);
-    place(ui->Memo3, 0, 0, right, link);
-    place(ui->GroupBox3, left, header + link, right, footer);
-    place(ui->GroupBox4, left, dy, right, 0);
-    place(ui->RadioGroup1, dx, dy, 0, 0);
-    place(ui->RadioButton1, dx, dy, 0, 0);
-    place(ui->RadioButton2, dx, dy, 0, 0);
-    place(ui->Label6, 0, 0, right, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -940,24 +691,7 @@ void TForm1::schedulePreview() {
         previewTimer_.start();
 }
 
-// The page of list entry `row`, below the output folder.
-std::string TForm1::listPage(int row) const {
-    const std::string_view name = ws_.files.name(static_cast<std::size_t>(row));
-    return pageName(ws_.files.withSubfolders() ? name : paths::fileName(name));
-}
-
-// The entry the per-link preview shows: the current one, the first if there is none.
-int TForm1::previewRow() const {
-    const int row = ui->ListBox1->currentIndex().row();
-    return row < 0 || row >= listCount() ? 0 : row;
-}
-
-int TForm1::listCount() const {
-    return ui->ListBox1->model()->rowCount();
-}
-
-// Renders the page Generieren would write with the controls as they stand, through the
-// core's own page renderer. Only the entries the page shows are taken from the list.
+// Renders the page Generieren would write with the controls as they stand.
 void TForm1::refreshPreview() {
     if (preview_ == nullptr || !preview_->isVisible())
         return;
@@ -966,74 +700,19 @@ void TForm1::refreshPreview() {
     page.state = ws_.state;
     page.currentDir = ws_.currentDir;
     readPageControls(page);
-
-    const FileList& files = ws_.files;
-    page.files.reset(files.folder(), files.withSubfolders());
-    const auto take = [&](int row) {
-        const auto r = static_cast<std::size_t>(row);
-        page.files.add(files.name(r));
-        if (const auto it = ws_.rawNames.find(files.path(r)); it != ws_.rawNames.end())
-            page.rawNames.insert(*it);
-    };
-    const int total = listCount();
-    QString name, note;
-    std::size_t item = 0, count = 0;
-    if (page.mode == Mode::OneFile) {
-        const int shown = std::min(total, PreviewEntries);
-        // One entry more than shown: it is the last shown entry's neighbour.
-        for (int row = 0; row < std::min(total, shown + 1); ++row)
-            take(row);
-        count = static_cast<std::size_t>(shown);
-        // Before a file is chosen the target is a folder: the page has no name yet.
-        const std::string target = firstPagePath(page);
-        name = target.empty() || target.back() == '/' || paths::isDirectory(target)
-                   ? QStringLiteral("Eine Datei")
-                   : toQt(paths::fileName(target));
-        if (total > shown)
-            note = QStringLiteral("Gezeigt sind die ersten %1 von %2 Einträgen; %3 weitere "
-                                  "sind hier ausgelassen und werden mitgeschrieben.")
-                       .arg(shown)
-                       .arg(total)
-                       .arg(total - shown);
-    } else if (total == 0) {
-        preview_->showPage(QStringLiteral("keine Seite"), QString(),
-                           QStringLiteral("Die Liste ist leer: Pro Link entsteht keine Seite."));
-        return;
-    } else {
-        const int row = previewRow();
-        const int first = std::max(0, row - 1), last = std::min(total - 1, row + 1);
-        for (int r = first; r <= last; ++r)
-            take(r);
-        item = static_cast<std::size_t>(row - first);
-        name = toQt(listPage(row));
-    }
-    // The text as a browser decodes the bytes: in Windows-1252 the character references
-    // written for what the code page cannot hold show as such.
-    const std::string bytes = renderPage(page, item, count);
-    preview_->showPage(
-        name,
-        toQt(page.settings.charset == Charset::Utf8 ? bytes : codepage::fromWindows1252(bytes)),
-        note);
+    const PreviewPage shown =
+        previewPage(std::move(page), ws_.files, ws_.rawNames, ui->ListBox1->currentIndex().row());
+    preview_->showPage(toQt(shown.title), toQt(shownText(shown)), toQt(shown.note));
 }
 
 // A link of the preview to a neighbour's page moves the preview, and the selection of
 // ListBox1, to that entry.
 void TForm1::previewLinkClicked(const QUrl& url) {
-    if (!ui->RadioButton2->isChecked())
-        return;
-    const QString target = url.path(QUrl::FullyDecoded);
-    const int total = listCount();
-    const int row = previewRow();
-    const std::string here(paths::folderPartWithSlash(listPage(row)));
-    for (const int neighbour : {row - 1, row + 1}) {
-        if (neighbour < 0 || neighbour >= total)
-            continue;
-        const std::string page = paths::relativePath(here, listPage(neighbour));
-        if (toQt(page) == target) {
-            ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(neighbour, 0));
-            return;
-        }
-    }
+    const Mode mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
+    const auto row = previewLinkRow(mode, ws_.files, ui->ListBox1->currentIndex().row(),
+                                    fromQt(url.path(QUrl::FullyDecoded)));
+    if (row)
+        ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(static_cast<int>(*row), 0));
 }
 
 } // namespace linkwerk::app

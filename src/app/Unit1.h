@@ -36,7 +36,10 @@ struct Preset;
 namespace linkwerk::app {
 
 class Dialogs;
-class FolderTreeModel;
+namespace look {
+class Stretcher;
+}
+class FolderTree;
 class HelpWindow;
 class PreviewWindow;
 
@@ -97,14 +100,10 @@ protected:
 private:
     void createMenuEntries();
     void createStatusBar();
-    void applyFonts();
-    void fitCaptions();
-    void setTabOrder();
     void createPresetMenu();
     void watchControlsForPreview();
     void setDefaultSize();
     void connectHandlers();
-    void stretchLayout();
 
     // Runs a command; an I/O error ends it and is shown in the error box.
     void command(const std::function<void()>& body);
@@ -121,6 +120,8 @@ private:
     // The controls a page is made from (editors, switches, home address, mode, charset,
     // Namen kodieren), into `page`.
     void readPageControls(Workspace& page) const;
+    // The mirror of readPageControls(): the workspace's page into the controls.
+    void showPageControls();
     void showEditors();
     void showEditor(TemplateEditor which);
     void showOutputPath();
@@ -128,20 +129,12 @@ private:
     void showListing();
     void showStatusText(const QString& text);
     void showProject();
-    void showTreeFolder(const QString& folder);
-    void scrollTreeToFolder();
-    void treeCurrentChanged(const QModelIndex& current);
 
     // The preview follows every control: a change starts a short timer, and the page is
     // rendered once the changes pause.
     void schedulePreview();
     void refreshPreview();
     void previewLinkClicked(const QUrl& url);
-    // The page of list entry `row`; the number of rows; the entry the per-link preview
-    // shows.
-    std::string listPage(int row) const;
-    int listCount() const;
-    int previewRow() const;
 
     QPlainTextEdit* editor(TemplateEditor which) const;
 
@@ -150,12 +143,7 @@ private:
     FormOptions options_;
     Workspace ws_;
 
-    FolderTreeModel* folderModel_ = nullptr;
-    QStringList volumes_;
-    QString shownVolume_;
-    QString treePath_;                   // the tree's folder as the file system names it
-    QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
-    bool syncingTree_ = false;
+    FolderTree* folderTree_ = nullptr;
 
     // "Optionen": how "Einlesen" lists.
     QAction* subfolders_ = nullptr;
@@ -171,7 +159,7 @@ private:
     QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
     QPointer<PreviewWindow> preview_;
     QTimer previewTimer_;
-    QHash<QWidget*, QRect> baseGeometry_;
+    std::unique_ptr<look::Stretcher> stretcher_;
 };
 
 } // namespace linkwerk::app

@@ -1,12 +1,25 @@
-// The drive selector and the folder tree: the mounted volumes, and a folder model that
-// shows one volume with its root as the single top entry, as a drive's tree did.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drive selector and the folder tree: the mounted volumes, and a tree of folders of
+// one volume with its root as the single top entry, as a drive's tree did. Folders are
+// listed in the background and nothing is asked about the files beside them, so a
+// folder of a million files keeps the window answering.
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
-class QFileSystemModel;
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QTreeView;
 
 namespace linkwerk::app {
 
@@ -19,29 +32,123 @@ QStringList realVolumes();
 // it, by whole path components. Empty when none does.
 QString volumeOf(const QStringList& volumes, const QString& folder);
 
-// Folders only, one volume at a time: above the volume's root only the root itself is
-// shown, so the tree's top entry is the volume's root.
-class FolderTreeModel final : public QSortFilterProxyModel {
+// Lists the subfolders of one folder at a time, on a thread of its own.
+class FolderLister final : public QObject {
+    Q_OBJECT
+public:
+    explicit FolderLister(std::atomic<bool>& stop) : stop_(stop) {}
+
+    // Entries whose type the folder listing did not give (links, some file systems) and
+    // had to be looked up one by one, since the program started.
+    static std::uint64_t entriesLookedUp();
+
+    void list(const QString& folder, quint64 generation);
+
+signals:
+    // The subfolders of `folder`, sorted as the tree shows them.
+    void listed(const QString& folder, const QStringList& subfolders, quint64 generation);
+
+private:
+    std::atomic<bool>& stop_;
+};
+
+// Folders only, one volume at a time: the volume's root is the single top entry; the
+// subfolders of an entry arrive from a FolderLister when it is first needed.
+class FolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit FolderTreeModel(QObject* parent = nullptr);
+    ~FolderTreeModel() override;
 
-    QFileSystemModel* folders() const { return folders_; }
-
-    // Shows the volume with the given root; returns the index to use as the view's root.
-    QModelIndex showVolume(const QString& root);
-    // The tree entry of a folder (loads the entries on the way), or an invalid index.
-    QModelIndex indexOf(const QString& folder) const;
+    // Shows the volume with the given root.
+    void showVolume(const QString& root);
+    // The tree entry of a folder of the shown volume, made at once with the entries on
+    // the way to it; their neighbours follow in the background. Invalid when the folder
+    // is not on the volume.
+    QModelIndex indexOf(const QString& folder);
     // The folder of a tree entry.
     QString folderOf(const QModelIndex& index) const;
+    // Lists an entry's subfolders again (a folder opened anew may have new ones).
+    void relist(const QModelIndex& index);
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // The subfolders of `folder` have arrived.
+    void folderLoaded(const QString& folder);
+    void listingWanted(const QString& folder, quint64 generation);
 
 private:
-    QFileSystemModel* folders_;
+    struct Node {
+        QString name;
+        Node* parent = nullptr;
+        int row = 0;
+        enum class State { Unlisted, Listing, Listed } state = State::Unlisted;
+        std::vector<std::unique_ptr<Node>> children;
+    };
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const Node* node) const;
+    QString pathOf(const Node* node) const;
+    Node* find(const QString& folder, bool make);
+    void request(Node* node);
+    void insert(Node* parent, int row, const QStringList& names);
+    void arrived(const QString& folder, const QStringList& subfolders, quint64 generation);
+
+    Node invisibleRoot_;
     QString volumeRoot_;
-    QString volumeParent_; // empty for "/", whose parent is the model's invisible root
+    QString pinned_; // the folder shown: its entry and those on the way to it stay
+    quint64 generation_ = 0;
+    QIcon folderIcon_;
+    std::atomic<bool> stop_{false};
+    QThread thread_;
+    FolderLister* lister_;
+};
+
+// The drive selector and the tree together: which volume and folder they show, and the
+// last folder visited on each volume, as each drive had its own current folder.
+class FolderTree final : public QObject {
+    Q_OBJECT
+public:
+    FolderTree(QComboBox* drives, QTreeView* tree, QObject* parent = nullptr);
+
+    void setVolumes(const QStringList& volumes);
+    // The tree's folder as the file system names it.
+    QString folder() const { return folder_; }
+    // Moves the tree to a folder without a change signal: the drive selector follows to
+    // the folder's volume, the folder is expanded and selected, with room below it.
+    void showFolder(const QString& folder);
+    // The volume now selected in the drive selector, at the folder last visited on it.
+    void showSelectedVolume();
+    FolderTreeModel* model() const { return model_; }
+
+signals:
+    void driveChanged();
+    // The user opened a folder in the tree.
+    void folderOpened();
+
+private:
+    void currentChanged(const QModelIndex& current);
+    void centre();
+
+    QComboBox* drives_;
+    QTreeView* tree_;
+    FolderTreeModel* model_;
+    QStringList volumes_;
+    QString shownVolume_;
+    QString folder_;
+    QHash<QString, QString> lastFolder_; // volume root -> last folder visited on it
+    bool syncing_ = false;
+    // A folder moved to by the program is kept in the middle as its entries arrive; one
+    // the user clicked stays where it was clicked.
+    bool centring_ = false;
 };
 
 } // namespace linkwerk::app

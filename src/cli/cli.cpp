@@ -7,13 +7,15 @@
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
+#include "linereader.h"
 #include "options.h"
 #include "paths.h"
 #include "project.h"
 #include "settings.h"
 #include "state.h"
+#include "tempfiles.h"
 #include "templates.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <unistd.h>
 

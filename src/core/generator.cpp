@@ -2,11 +2,12 @@
 
 #include "codepage.h"
 #include "collisions.h"
+#include "editortext.h"
 #include "htmlcontext.h"
 #include "ioerror.h"
 #include "outputtarget.h"
 #include "paths.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include "outputtarget.h"
 #include "progress.h"
 #include "state.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <cstddef>
 #include <functional>

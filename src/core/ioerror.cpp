@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <utility>
 
 namespace linkwerk {
 
@@ -52,6 +53,13 @@ std::string outOfMemoryMessage() {
 
 std::string IoError::boxText() const {
     return message_ + ".\n" + path_;
+}
+
+std::string nativeOrThrow(const std::string& full) {
+    auto fs = paths::native(full);
+    if (!fs)
+        throw IoError(full.empty() ? ENOENT : EINVAL, full);
+    return std::move(*fs);
 }
 
 std::string programTitle(std::string_view argv0) {

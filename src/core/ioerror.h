@@ -40,6 +40,10 @@ std::string errorMessageFor(int errorNumber, std::string_view path);
 // What the window's error box and the command line say when memory runs out (UTF-8).
 std::string outOfMemoryMessage();
 
+// The file-system form of a resolved program path. A path no file can have fails as the
+// system would report it: an empty one as not found, one holding a NUL byte as invalid.
+std::string nativeOrThrow(const std::string& full);
+
 // The program's title: the executable's file name without its extension, lower case
 // after the first letter ("/usr/bin/LINKWERK.bin" -> "Linkwerk").
 std::string programTitle(std::string_view argv0);

@@ -1,11 +1,12 @@
 #include "project.h"
 
 #include "codepage.h"
+#include "editortext.h"
 #include "ioerror.h"
+#include "linereader.h"
 #include "paths.h"
 #include "settings.h"
 #include "templates.h"
-#include "textfile.h"
 
 #include <dirent.h>
 

@@ -1,7 +1,9 @@
 #include "templates.h"
 
 #include "codepage.h"
-#include "textfile.h"
+#include "editortext.h"
+#include "linereader.h"
+#include "textwriter.h"
 
 namespace linkwerk {
 

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "crossing.h"
 #include "dialogs.h"
+#include "foldertree.h"
 #include "helpwindow.h"
 #include "previewwindow.h"
 #include "progressrun.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,12 +38,15 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
 
 using linkwerk::app::Dialogs;
+using linkwerk::app::FolderTreeModel;
 using linkwerk::app::FormOptions;
 using linkwerk::app::TForm1;
 
@@ -214,6 +216,8 @@ private slots:
     void presetsFillEditorsAndSettings();
 
     void treeAndDriveSetSourceDir();
+    void treeListsFoldersWithoutLookingAtFiles();
+    void treeHighlightsTheClickedFolder();
 
     void outputTarget_data();
     void outputTarget();
@@ -1223,14 +1227,11 @@ void Form1Test::treeAndDriveSetSourceDir() {
     QDir(w.dir.path()).mkdir(QStringLiteral("sub"));
     const QString sub = w.path(QStringLiteral("sub"));
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
-    auto* folders = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
-    const auto folderOf = [&] {
-        return folders->filePath(proxy->mapToSource(tree->currentIndex()));
-    };
+    auto* folders = qobject_cast<FolderTreeModel*>(tree->model());
+    const auto folderOf = [&] { return folders->folderOf(tree->currentIndex()); };
     QCOMPARE(folderOf(), w.dir.path());
 
-    tree->setCurrentIndex(proxy->mapFromSource(folders->index(sub)));
+    tree->setCurrentIndex(folders->indexOf(sub));
     QCOMPARE(w.ws().state.SourceDir, linkwerk::app::pathFromQt(sub));
     QCOMPARE(w.ws().currentDir, w.ws().state.SourceDir);
     QCOMPARE(w.ws().treeFolder, w.ws().state.SourceDir);
@@ -1248,6 +1249,92 @@ void Form1Test::treeAndDriveSetSourceDir() {
     writeBytes(sub + QStringLiteral("/d.mp3"), "x");
     w.click("Button1");
     QCOMPARE(w.listItems(), QStringList({sub + QStringLiteral("/d.mp3")}));
+}
+
+// A folder full of files: the tree learns which entries are folders from the listing
+// itself and looks up only the entries whose type it does not give (links).
+void Form1Test::treeListsFoldersWithoutLookingAtFiles() {
+    QTemporaryDir top;
+    QDir dir(top.path());
+    for (int i = 0; i < 3000; ++i)
+        writeBytes(dir.filePath(QStringLiteral("lied%1.mp3").arg(i)), "");
+    for (const char* sub : {"Beta", "alpha", "Gamma", ".versteckt"})
+        QVERIFY(dir.mkdir(QLatin1String(sub)));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("alpha")),
+                        dir.filePath(QStringLiteral("zu-alpha"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("lied1.mp3")),
+                        dir.filePath(QStringLiteral("zu-lied"))));
+    const QStringList folders = {QStringLiteral(".versteckt"), QStringLiteral("alpha"),
+                                 QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                                 QStringLiteral("zu-alpha")};
+
+    std::atomic<bool> stop{false};
+    linkwerk::app::FolderLister lister(stop);
+    QSignalSpy listed(&lister, &linkwerk::app::FolderLister::listed);
+    const auto before = linkwerk::app::FolderLister::entriesLookedUp();
+    lister.list(top.path(), 7);
+    QCOMPARE(linkwerk::app::FolderLister::entriesLookedUp() - before, 2u);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][1].toStringList(), folders);
+    QCOMPARE(listed[0][2].toULongLong(), 7u);
+
+    // The window's tree shows the same, and only folders.
+    Window w;
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* model = qobject_cast<FolderTreeModel*>(tree->model());
+    QVERIFY(model != nullptr);
+    QCOMPARE(model->columnCount(), 1);
+    const QModelIndex entry = model->indexOf(top.path());
+    QVERIFY(entry.isValid());
+    QCOMPARE(model->folderOf(entry), top.path());
+    QTRY_COMPARE(model->rowCount(entry), 5);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(entry); ++row)
+        shown << model->index(row, 0, entry).data().toString();
+    QCOMPARE(shown, folders);
+}
+
+// A click highlights the folder under the pointer, and that is the folder Einlesen reads.
+void Form1Test::treeHighlightsTheClickedFolder() {
+    Window w;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(
+            QDir(w.dir.path()).mkdir(QStringLiteral("ordner%1").arg(i, 2, 10, QLatin1Char('0'))));
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* model = qobject_cast<FolderTreeModel*>(tree->model());
+    const QModelIndex start = tree->currentIndex();
+    // The start folder was listed before its folders were made: list it anew.
+    model->relist(start);
+    QTRY_COMPARE(model->rowCount(start), 40);
+    QTest::qWait(50);
+
+    // The lowest folder wholly in view, and then one near the top.
+    for (const bool lowest : {true, false}) {
+        QModelIndex target;
+        for (int row = 0; row < model->rowCount(start); ++row) {
+            const QModelIndex entry = model->index(row, 0, start);
+            const QRect r = tree->visualRect(entry);
+            if (r.top() >= 0 && r.bottom() < tree->viewport()->height() &&
+                entry != tree->currentIndex()) {
+                target = entry;
+                if (!lowest)
+                    break;
+            }
+        }
+        QVERIFY(target.isValid());
+        const QString folder = model->folderOf(target);
+        const QPoint at = tree->visualRect(target).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+        QCOMPARE(model->folderOf(tree->currentIndex()), folder);
+        QCOMPARE(model->folderOf(tree->indexAt(at)), folder);
+        QCOMPARE(w.ws().treeFolder, linkwerk::app::pathFromQt(folder));
+        writeBytes(folder + QStringLiteral("/x.mp3"), "x");
+        w.click("Button1");
+        QCOMPARE(w.listItems(), QStringList({folder + QStringLiteral("/x.mp3")}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1499,9 +1586,7 @@ void Form1Test::projectRoundTrip() {
     QDir(w.dir.path()).mkdir(QStringLiteral("web"));
     const QString source = w.path(QStringLiteral("quelle"));
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
-    tree->setCurrentIndex(
-        proxy->mapFromSource(qobject_cast<QFileSystemModel*>(proxy->sourceModel())->index(source)));
+    tree->setCurrentIndex(qobject_cast<FolderTreeModel*>(tree->model())->indexOf(source));
     w.click("RadioButton2");
     w.chooseOutput(QStringLiteral("web/x.html"));
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("https://grüße.example/"));
@@ -1551,10 +1636,9 @@ void Form1Test::projectRoundTrip() {
     for (const char* memo : {"Memo1", "Memo3", "Memo2"})
         QCOMPARE(other.editor(memo), w.editor(memo));
     auto* otherTree = other.get<QTreeView>("DirectoryListBox1");
-    auto* otherProxy = qobject_cast<QSortFilterProxyModel*>(otherTree->model());
-    QCOMPARE(qobject_cast<QFileSystemModel*>(otherProxy->sourceModel())
-                 ->filePath(otherProxy->mapToSource(otherTree->currentIndex())),
-             source);
+    QCOMPARE(
+        qobject_cast<FolderTreeModel*>(otherTree->model())->folderOf(otherTree->currentIndex()),
+        source);
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));

@@ -5,7 +5,7 @@
 #include "scratch.h"
 #include "state.h"
 #include "templates.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <sys/stat.h>
 

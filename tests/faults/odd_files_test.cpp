@@ -6,7 +6,6 @@
 #include "scratch.h"
 #include "state.h"
 #include "templates.h"
-#include "textfile.h"
 
 #include <sys/stat.h>
 

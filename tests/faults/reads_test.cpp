@@ -4,7 +4,7 @@
 #include "scratch.h"
 #include "state.h"
 #include "templates.h"
-#include "textfile.h"
+#include "linereader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

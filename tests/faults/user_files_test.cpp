@@ -7,7 +7,7 @@
 #include "generator.h"
 #include "scratch.h"
 #include "state.h"
-#include "textfile.h"
+#include "textwriter.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -2,7 +2,8 @@
 // put back together give the content up to the first Ctrl-Z less its CRs, and lines
 // written as an editor text read back the same.
 #include "fuzz_check.h"
-#include "textfile.h"
+#include "editortext.h"
+#include "linereader.h"
 
 #include <cstddef>
 #include <cstdint>

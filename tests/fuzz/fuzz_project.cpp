@@ -11,7 +11,8 @@
 #include "project.h"
 #include "state.h"
 #include "templates.h"
-#include "textfile.h"
+#include "editortext.h"
+#include "linereader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

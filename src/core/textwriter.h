@@ -1,59 +1,14 @@
-// Text files as Linkwerk reads and writes them: lines end in CR LF when written; reading
-// takes LF, CR LF, drops a lone CR and stops at Ctrl-Z. Contents are bytes, never
-// converted. Every step is checked and throws IoError.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Text files as Linkwerk writes them: lines end in CR LF; the bytes are written as they
+// are given, never converted. Every step is checked and throws IoError.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace linkwerk {
-
-// Reading is bounded: a file larger than this (or an endless device) is refused with a
-// German message instead of filling the memory.
-inline constexpr std::size_t kTextFileLimit = std::size_t{512} << 20;
-
-// What may be read as a text file. The window reads regular files only, since waiting
-// for a pipe would freeze it; the command line also reads pipes (`--template <(…)`), and
-// waits for their writer as any command does. Devices are never read.
-enum class ReadableKinds { RegularFiles, FilesAndPipes };
-
-struct ReadOptions {
-    ReadableKinds kinds = ReadableKinds::RegularFiles;
-    std::size_t limit = kTextFileLimit;
-};
-
-// The front end's choice, used by readers that are given no options. Start value:
-// regular files only.
-void setReadableKinds(ReadableKinds kinds) noexcept;
-ReadableKinds readableKinds() noexcept;
-
-// Reads a whole file at once (the file is open only inside the constructor), then hands
-// out its lines.
-class LineReader {
-public:
-    // path: program bytes, taken against currentDir when relative. Throws IoError.
-    LineReader(std::string_view path, std::string_view currentDir = {});
-    LineReader(std::string_view path, std::string_view currentDir, const ReadOptions& options);
-    // For data already in memory (tests, fuzzing).
-    static LineReader fromBytes(std::string bytes);
-
-    // True when no byte is left or the next byte is Ctrl-Z (26).
-    bool atEnd() const noexcept;
-    // The next line without its line end. At the end it yields an empty line.
-    std::string readLine();
-
-private:
-    LineReader() = default;
-    std::string data_;
-    std::size_t pos_ = 0;
-};
-
-// Every line of a file, read until atEnd(): an empty file gives no lines.
-std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir = {});
 
 struct WriteOptions {
     // False for per-link pages, whose names come from file names other people chose: a
@@ -103,6 +58,7 @@ public:
 private:
     enum class Kind { NewFile, Replace, InPlace, Stream };
     TextWriter(int fd, std::string name);
+    Kind chooseStrategy();
     void openStream(int flags);
     int openTemporary();
     bool prepareReplacement(const struct stat& old);
@@ -123,15 +79,5 @@ private:
     int targetFd_ = -1; // in place: the target, opened before anything is written
     std::string buffer_;
 };
-
-// For a signal handler that ends the program: removes the temporary file of the write
-// under way, if any. Async-signal-safe.
-void removeTemporaryFileOnSignal() noexcept;
-
-// Editor text: lines joined by CR LF. The lines of a text are the pieces between CR LF
-// breaks, not counting an empty piece after a final break.
-std::vector<std::string> editorLines(std::string_view wholeText);
-// Every line followed by CR LF: how an editor holds text filled line by line.
-std::string editorText(const std::vector<std::string>& lines);
 
 } // namespace linkwerk

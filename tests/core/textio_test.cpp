@@ -1,7 +1,9 @@
 // Text files: the line rules for reading, CR LF and atomic replacement for writing.
 #include "ioerror.h"
 #include "testdir.h"
-#include "textfile.h"
+#include "editortext.h"
+#include "linereader.h"
+#include "textwriter.h"
 
 #include <gtest/gtest.h>
 

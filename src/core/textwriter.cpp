@@ -1,10 +1,11 @@
-#include "textfile.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "textwriter.h"
 
 #include "ioerror.h"
 #include "paths.h"
+#include "tempfiles.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,64 +25,9 @@ namespace linkwerk {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kFlushSize = 256 * 1024;
 constexpr std::size_t kCopyBlock = 256 * 1024;
 constexpr int kMaxLinkHops = 40; // as the kernel follows at most
-
-std::atomic<ReadableKinds> g_readableKinds{ReadableKinds::RegularFiles};
-
-// The temporary file of the write under way, for a signal handler. Written only while
-// `g_signalTempSet` is 0.
-char g_signalTemp[4096];
-volatile std::sig_atomic_t g_signalTempSet = 0;
-
-void registerTemporary(const std::string& path) noexcept {
-    g_signalTempSet = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (path.size() >= sizeof g_signalTemp)
-        return; // not removed by a signal; never seen in practice
-    std::memcpy(g_signalTemp, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_signalTempSet = 1;
-}
-
-void unregisterTemporary() noexcept {
-    g_signalTempSet = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// The file-system form of a resolved path. A path no file can have fails as the system
-// would report it: an empty one as not found, one holding a NUL byte as invalid.
-std::string nativeOrThrow(const std::string& full) {
-    auto fs = paths::native(full);
-    if (!fs)
-        throw IoError(full.empty() ? ENOENT : EINVAL, full);
-    return std::move(*fs);
-}
-
-// Ctrl-Z ends a file: nothing after it is ever read.
-void endAtCtrlZ(std::string& data) {
-    if (const auto z = data.find(kCtrlZ); z != std::string::npos)
-        data.resize(z);
-}
-
-std::string sizeText(std::size_t bytes) {
-    return bytes >= (std::size_t{1} << 20) ? std::to_string(bytes >> 20) + " MB"
-                                           : std::to_string(bytes) + " Bytes";
-}
-
-IoError tooLarge(const std::string& path, std::size_t limit) {
-    return IoError(EFBIG, path, "Datei zu groß (mehr als " + sizeText(limit) + ")");
-}
-
-IoError notReadable(const std::string& path, ReadableKinds kinds) {
-    return IoError(EINVAL, path,
-                   kinds == ReadableKinds::RegularFiles
-                       ? "Keine gewöhnliche Datei, nur solche können gelesen werden"
-                       : "Keine gewöhnliche Datei und keine Pipe, nur solche können gelesen "
-                         "werden");
-}
 
 // write() until done; returns 0 or the errno of the failure.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -256,125 +201,25 @@ private:
 
 } // namespace
 
-void setReadableKinds(ReadableKinds kinds) noexcept {
-    g_readableKinds = kinds;
-}
-
-ReadableKinds readableKinds() noexcept {
-    return g_readableKinds;
-}
-
-void removeTemporaryFileOnSignal() noexcept {
-    if (g_signalTempSet)
-        ::unlink(g_signalTemp);
-}
-
-LineReader::LineReader(std::string_view path, std::string_view currentDir)
-    : LineReader(path, currentDir, ReadOptions{readableKinds(), kTextFileLimit}) {}
-
-LineReader::LineReader(std::string_view path, std::string_view currentDir,
-                       const ReadOptions& options) {
-    // Errors name the path as taken against the current folder: whether the message is
-    // "Datei nicht gefunden" or "Ungültiger Dateiname" depends on that folder, not on the
-    // process's working directory.
-    const std::string full = paths::resolve(currentDir, path);
-    const std::string fsPath = nativeOrThrow(full);
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    const int fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw IoError(errno, full);
-    const auto failWith = [fd](const IoError& e) {
-        ::close(fd);
-        throw e;
-    };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        failWith(IoError(errno, full));
-    if (S_ISDIR(st.st_mode))
-        failWith(IoError(EISDIR, full));
-    if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::uintmax_t>(st.st_size) > options.limit)
-            failWith(tooLarge(full, options.limit));
-        data_.reserve(static_cast<std::size_t>(st.st_size));
-    } else if (!S_ISFIFO(st.st_mode) || options.kinds != ReadableKinds::FilesAndPipes) {
-        failWith(notReadable(full, options.kinds));
-    } else {
-        // A pipe is read as `cat` reads it: waiting for its writer.
-        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        pollfd p{fd, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
-    }
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(IoError(errno, full));
-        }
-        if (data_.size() + static_cast<std::size_t>(n) > options.limit) {
-            data_ = std::string();
-            failWith(tooLarge(full, options.limit));
-        }
-        data_.append(buf, static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0)
-        throw IoError(errno, full);
-    endAtCtrlZ(data_);
-}
-
-LineReader LineReader::fromBytes(std::string bytes) {
-    LineReader r;
-    r.data_ = std::move(bytes);
-    endAtCtrlZ(r.data_);
-    return r;
-}
-
-bool LineReader::atEnd() const noexcept {
-    return pos_ >= data_.size();
-}
-
-std::string LineReader::readLine() {
-    if (atEnd())
-        return {};
-    const char* begin = data_.data() + pos_;
-    const std::size_t left = data_.size() - pos_;
-    const void* lf = std::memchr(begin, '\n', left);
-    const std::size_t len =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
-    pos_ += lf ? len + 1 : len;
-    std::string line(begin, len);
-    // A CR before the LF belongs to the line end; any other CR is dropped as well.
-    if (line.find('\r') != std::string::npos)
-        std::erase(line, '\r');
-    return line;
-}
-
-std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir) {
-    LineReader reader(path, currentDir);
-    std::vector<std::string> lines;
-    while (!reader.atEnd())
-        lines.push_back(reader.readLine());
-    return lines;
-}
-
 TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
                        const WriteOptions& options)
     : path_(paths::resolve(currentDir, path)), target_(nativeOrThrow(path_)), options_(options) {
-    const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
+    kind_ = chooseStrategy();
+}
+
+// The one place that decides how the bytes reach the file, by what is at its name now,
+// and opens what that way needs.
+TextWriter::Kind TextWriter::chooseStrategy() {
     if (options_.followLink) {
         int own = -1;
         target_ = followLinks(target_, own);
         if (own >= 0) {
-            // The program's own stream: written where it already writes, at its offset.
+            // Stream: the program's own stream, written where it already writes, at its
+            // offset.
             fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 3);
             if (fd_ < 0)
                 fail(errno);
-            kind_ = Kind::Stream;
-            return;
+            return Kind::Stream;
         }
     }
 
@@ -382,24 +227,30 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
     if (::lstat(target_.c_str(), &st) != 0) {
         if (errno != ENOENT)
             fail(errno);
+        // New file: written under a temporary name, published on commit.
         if (const int e = openTemporary())
             fail(e);
-        kind_ = Kind::NewFile;
-        return;
+        return Kind::NewFile;
     }
     if (S_ISLNK(st.st_mode))
         fail(options_.followLink ? ELOOP : EACCES); // a planted link is never followed
     if (S_ISDIR(st.st_mode))
         fail(EISDIR);
     if (!S_ISREG(st.st_mode)) {
-        openStream(noFollow);
-        return;
+        // Stream: a device, pipe or terminal.
+        openStream(options_.followLink ? 0 : O_NOFOLLOW);
+        return Kind::Stream;
     }
     // As the shell's `>` would: the file itself must be writable for the user.
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
         fail(errno);
-    if (st.st_nlink > 1 || !prepareReplacement(st))
-        prepareInPlace();
+    // Replace by rename: a new file that carries everything of the old one over.
+    if (st.st_nlink == 1 && prepareReplacement(st))
+        return Kind::Replace;
+    // In place: a hard-linked file, or one whose owner, attributes or folder a new file
+    // could not take over.
+    prepareInPlace();
+    return Kind::InPlace;
 }
 
 TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)) {
@@ -422,7 +273,6 @@ void TextWriter::openStream(int flags) {
     const int fl = ::fcntl(fd_, F_GETFL);
     if (fl >= 0)
         (void)::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
-    kind_ = Kind::Stream;
 }
 
 int TextWriter::openTemporary() {
@@ -467,7 +317,6 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
         dropTemporary();
         return false;
     }
-    kind_ = Kind::Replace;
     return true;
 }
 
@@ -488,7 +337,6 @@ void TextWriter::prepareInPlace() {
     fd_ = anonymousFile();
     if (fd_ < 0)
         fail(errno);
-    kind_ = Kind::InPlace;
 }
 
 void TextWriter::overwriteTarget(int source) {
@@ -639,30 +487,6 @@ void TextWriter::commit() {
             ::close(dir);
         }
     }
-}
-
-std::vector<std::string> editorLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto br = text.find("\r\n", pos);
-        if (br == std::string_view::npos) {
-            lines.emplace_back(text.substr(pos));
-            break;
-        }
-        lines.emplace_back(text.substr(pos, br - pos));
-        pos = br + 2;
-    }
-    return lines;
-}
-
-std::string editorText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines) {
-        text += l;
-        text += "\r\n";
-    }
-    return text;
 }
 
 } // namespace linkwerk

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formlook.h"
+#include "ui_Unit1.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace linkwerk::app::look {
+
+namespace {
+
+// Fonts of the layout, in pixels; a control without an entry takes its parent's font.
+struct FontNote {
+    const char* control;
+    int pixels;
+    bool bold;
+    Qt::GlobalColor text;
+};
+constexpr FontNote fontNotes[] = {
+    {"GroupBox5", 13, true, Qt::color0},      {"Label1", 16, true, Qt::color0},
+    {"Button1", 16, true, Qt::color0},        {"GroupBox1", 11, true, Qt::color0},
+    {"Memo1", 13, false, Qt::color0},         {"GroupBox6", 11, false, Qt::color0},
+    {"Label2", 16, false, Qt::color0},        {"GroupBox2", 11, true, Qt::color0},
+    {"GroupBox3", 11, true, Qt::color0},      {"Memo2", 13, false, Qt::color0},
+    {"GroupBox4", 11, true, Qt::color0},      {"Button3", 16, true, Qt::color0},
+    {"BitBtn1", 16, true, Qt::red},           {"Label6", 13, true, Qt::color0},
+    {"RadioGroup1", 11, true, Qt::color0},    {"RadioButton1", 11, true, Qt::darkBlue},
+    {"RadioButton2", 11, true, Qt::darkBlue},
+};
+
+QIcon bundledIcon(const QString& name) {
+    if (QImageReader::supportedImageFormats().contains("svg"))
+        return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/pictures/%1-32.png").arg(name), QSize(32, 32));
+    return icon;
+}
+
+QIcon pictureIcon(const QString& themeName) {
+    return QIcon::fromTheme(themeName, bundledIcon(themeName));
+}
+
+} // namespace
+
+void applyFonts(Ui::TForm1& ui) {
+    // The layout's font is MS Sans Serif; Arial and its metric twins come closest here.
+    QFont base = ui.Form1Client->font();
+    base.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(11);
+    // The menu bar and the status bar keep the desktop's font, as they did the system's.
+    ui.Form1Client->setFont(base);
+    for (const FontNote& note : fontNotes) {
+        auto* control = ui.Form1Client->findChild<QWidget*>(QLatin1String(note.control));
+        Q_ASSERT(control != nullptr);
+        QFont f = base;
+        f.setPixelSize(note.pixels);
+        f.setBold(note.bold);
+        control->setFont(f);
+        if (note.text != Qt::color0) {
+            QPalette p = control->palette();
+            p.setColor(QPalette::ButtonText, note.text);
+            p.setColor(QPalette::WindowText, note.text);
+            control->setPalette(p);
+        }
+    }
+}
+
+// Captions the layout made for a narrower font (MS Sans Serif) may not fit with the fonts
+// at hand: a control whose caption would be cut takes the free room to its right, and
+// where there is none its font gets smaller until the caption fits.
+void fitCaptions(Ui::TForm1& ui) {
+    const QList<QWidget*> captioned = {
+        ui.Label1,       ui.Button1,        ui.CheckBoxvor,     ui.CheckBoxakt,
+        ui.CheckBoxnach, ui.CheckBoxDatvor, ui.CheckBoxDatnach, ui.Label2,
+        ui.Button3,      ui.BitBtn1,        ui.RadioButton1,    ui.RadioButton2,
+    };
+    for (QWidget* w : captioned) {
+        QWidget* parent = w->parentWidget();
+        const QRect box = w->geometry();
+        // The free room: up to the next control on the same rows, or the end of the group
+        // the control lies in (its parent's, or the group it is placed over).
+        int limit = parent->contentsRect().right() - 3;
+        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == w || other->isWindow())
+                continue;
+            if (o.contains(box))
+                limit = std::min(limit, o.right() - 4);
+            else if (o.left() > box.left() && o.top() <= box.bottom() && o.bottom() >= box.top())
+                limit = std::min(limit, o.left() - 2);
+        }
+        const auto wanted = [w] {
+            // QLabel reports its whole text, buttons their text plus frame or indicator.
+            return w->sizeHint();
+        };
+        if (wanted().width() > box.width())
+            w->resize(std::clamp(wanted().width(), box.width(), limit - box.left() + 1),
+                      box.height());
+        QFont f = w->font();
+        while ((wanted().width() > w->width() || wanted().height() > w->height() + 4) &&
+               f.pixelSize() > 8) {
+            f.setPixelSize(f.pixelSize() - 1);
+            w->setFont(f);
+        }
+        if (w->width() > box.width())
+            w->resize(std::max(box.width(), wanted().width()), box.height());
+    }
+}
+
+void setTabOrder(Ui::TForm1& ui) {
+    // The layout's reading order: the explorer column top to bottom, then each editor
+    // after its two buttons, the switches after the header, the output commands last.
+    const QList<QWidget*> order = {
+        ui.DriveComboBox1,  ui.DirectoryListBox1, ui.ComboBox1,    ui.Button1,
+        ui.ListBox1,        ui.SpeedButton1,      ui.SpeedButton2, ui.Memo1,
+        ui.CheckBoxvor,     ui.CheckBoxakt,       ui.CheckBoxnach, ui.CheckBoxDatvor,
+        ui.CheckBoxDatnach, ui.EditHomeUrl,       ui.SpeedButton3, ui.SpeedButton4,
+        ui.Memo3,           ui.SpeedButton6,      ui.SpeedButton5, ui.Memo2,
+        ui.Button3,         ui.BitBtn1,           ui.RadioButton1, ui.RadioButton2,
+    };
+    for (QWidget* w : order)
+        if (w->focusPolicy() == Qt::NoFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Qt lets Tab reach only the checked button of an exclusive group; here Tab visits
+    // both modes like every other control, so the two exclude each other by hand: checking
+    // one unchecks the other, and a click never leaves neither checked.
+    const std::pair<QRadioButton*, QRadioButton*> modes[] = {{ui.RadioButton1, ui.RadioButton2},
+                                                             {ui.RadioButton2, ui.RadioButton1}};
+    for (const auto& [mode, other] : modes) {
+        mode->setAutoExclusive(false);
+        QObject::connect(mode, &QRadioButton::toggled, other, [other = other](bool on) {
+            if (on)
+                other->setChecked(false);
+        });
+        QObject::connect(mode, &QRadioButton::clicked, mode, [mode = mode](bool on) {
+            if (!on)
+                mode->setChecked(true);
+        });
+    }
+}
+
+void showPictures(Ui::TForm1& ui) {
+    for (auto* speedButton : {ui.SpeedButton1, ui.SpeedButton3, ui.SpeedButton6})
+        speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
+    for (auto* speedButton : {ui.SpeedButton2, ui.SpeedButton4, ui.SpeedButton5})
+        speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
+}
+
+Stretcher::Stretcher(Ui::TForm1& ui) : ui_(ui) {
+    for (QWidget* w : ui.Form1Client->findChildren<QWidget*>())
+        base_.insert(w, w->geometry());
+}
+
+QSize Stretcher::minimumClient() const {
+    // Below this size controls would be cut off: the layout only ever grows.
+    return ui_.Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight)).size();
+}
+
+void Stretcher::place(QSize client) {
+    Ui::TForm1& ui = ui_;
+    const int dx = std::max(0, client.width() - ClientWidth);
+    const int dy = std::max(0, client.height() - ClientHeight);
+    const int left = dx / 2;     // to the file list
+    const int right = dx - left; // to the editors
+    const int header = dy / 3;   // to Memo1
+    const int link = dy / 3;     // to Memo3
+    const int footer = dy - header - link;
+
+    // (control, move right, move down, grow wider, grow taller)
+    const auto place = [this](QWidget* w, int x, int y, int wider, int taller) {
+        const QRect base = base_.value(w);
+        w->setGeometry(base.x() + x, base.y() + y, base.width() + wider, base.height() + taller);
+    };
+    place(ui.GroupBox5, 0, 0, left, dy);
+    place(ui.DriveComboBox1, 0, 0, left, 0);
+    place(ui.DirectoryListBox1, 0, 0, left, 0);
+    place(ui.ListBox1, 0, 0, left, dy);
+
+    place(ui.SpeedButton1, left, 0, 0, 0);
+    place(ui.SpeedButton2, left, 0, 0, 0);
+    place(ui.SpeedButton3, left, header, 0, 0);
+    place(ui.SpeedButton4, left, header, 0, 0);
+    place(ui.SpeedButton6, left, header + link, 0, 0);
+    place(ui.SpeedButton5, left, header + link, 0, 0);
+
+    place(ui.GroupBox1, left, 0, right, header);
+    place(ui.GroupBox6, left, header, right, 0);
+    place(ui.GroupBox2, left, header, right, link);
+    place(ui.Memo3, 0, 0, right, link);
+    place(ui.GroupBox3, left, header + link, right, footer);
+    place(ui.GroupBox4, left, dy, right, 0);
+    place(ui.RadioGroup1, dx, dy, 0, 0);
+    place(ui.RadioButton1, dx, dy, 0, 0);
+    place(ui.RadioButton2, dx, dy, 0, 0);
+    place(ui.Label6, 0, 0, right, 0);
+}
+
+} // namespace linkwerk::app::look
