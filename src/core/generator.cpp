@@ -1,22 +1,18 @@
 #include "generator.h"
 
 #include "codepage.h"
+#include "collisions.h"
 #include "editortext.h"
 #include "htmlcontext.h"
 #include "ioerror.h"
+#include "outputtarget.h"
 #include "paths.h"
 #include "textwriter.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
-#include <unordered_set>
-
 #include <vector>
 
 namespace linkwerk {
@@ -323,15 +319,6 @@ struct Frame {
     }
 };
 
-// The folder the names and pages of a run are written relative to: the output file's
-// folder in one-file mode, the folder of the pages per link.
-std::string outputFolder(const Workspace& ws, Mode mode) {
-    if (mode == Mode::PerLink)
-        return paths::withTrailingSlash(perLinkFolder(ws));
-    return std::string(
-        paths::folderPartWithSlash(paths::resolve(ws.currentDir, ws.state.OutputPath)));
-}
-
 // What every page of a run is made of, worked out once: the template cut at its
 // placeholders, the list's names and pages, and the frame. Writing a file and showing
 // the preview fill items through the same calls.
@@ -360,44 +347,6 @@ private:
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
 };
-
-// The items' indices ordered by page name, items with the same page in list order.
-std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages) {
-    std::vector<std::size_t> order(pages.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
-    return order;
-}
-
-std::vector<PageCollision> sortedByPage(std::vector<PageCollision> found) {
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const PageCollision& a, const PageCollision& b) { return a.page < b.page; });
-    return found;
-}
-
-// The longest file name the file system of `folder` takes: asked of the folder, or of the
-// nearest folder above it that exists when the run is still to make it.
-std::size_t longestName(std::string folder) {
-    for (;;) {
-        if (const auto fs = paths::native(folder.empty() ? "." : folder)) {
-            errno = 0;
-            const long max = ::pathconf(fs->c_str(), _PC_NAME_MAX);
-            if (max > 0)
-                return static_cast<std::size_t>(max);
-            if (errno == 0)
-                return static_cast<std::size_t>(-1); // no limit
-        }
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        const std::string_view up = paths::folderPartWithSlash(folder);
-        if (up.empty() || up.size() >= folder.size())
-            return NAME_MAX;
-        folder = std::string(up);
-    }
-}
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {
     if (at + lower.size() > s.size())
@@ -459,99 +408,6 @@ bool declaresCharset(std::string_view header) {
         }
     }
     return false;
-}
-
-std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
-    const std::string output = outputFolder(ws, Mode::PerLink);
-    const ListNames list(ws, true, output);
-    std::vector<PageCollision> found;
-    // Pages are told apart by their bytes on disk: two names that show alike are two
-    // pages when the disk spells them differently.
-    std::vector<std::string_view> onDisk;
-    onDisk.reserve(list.pages.size());
-    for (std::size_t i = 0; i < list.pages.size(); ++i)
-        onDisk.push_back(list.diskPage(i));
-    const std::vector<std::size_t> order = pageOrder(onDisk);
-    for (std::size_t k = 0; k < order.size();) {
-        std::size_t end = k + 1;
-        while (end < order.size() && onDisk[order[end]] == onDisk[order[k]])
-            ++end;
-        if (end - k > 1) {
-            PageCollision c{list.pages[order[k]], {}};
-            for (std::size_t j = k; j < end; ++j)
-                c.names.emplace_back(list.names[order[j]]);
-            found.push_back(std::move(c));
-        }
-        k = end;
-    }
-
-    // Page names the file system cannot hold: the last part is the only one not taken
-    // from a folder that exists.
-    const std::size_t nameMax = longestName(output);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string_view page = onDisk[order[k]];
-        if ((k == 0 || page != onDisk[order[k - 1]]) && paths::fileName(page).size() > nameMax)
-            found.push_back({list.pages[order[k]],
-                             {std::string(list.names[order[k]])},
-                             PageCollision::TooLong,
-                             paths::fileName(page).size(),
-                             nameMax});
-    }
-
-    // Pages that are listed files: only where a listed folder is the output folder.
-    struct stat outSt {};
-    const auto outFs = paths::native(output);
-    if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
-        return sortedByPage(std::move(found));        // the folder is made by the run
-    std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
-    std::unordered_set<std::string> listedHere;       // names on disk there
-    const auto isOutput = [&](const std::string& folder) {
-        auto [it, fresh] = sameFolder.try_emplace(folder, false);
-        if (fresh) {
-            struct stat st {};
-            const auto fs =
-                paths::native(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
-            it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
-                         st.st_ino == outSt.st_ino;
-        }
-        return it->second;
-    };
-    for (std::size_t i = 0; i < ws.files.size(); ++i) {
-        // With subfolders the pages mirror the folders read: a page replaces a listed file
-        // when the folder read is the output folder and the paths below it agree.
-        const std::string folder(list.relative ? ws.files.folder()
-                                               : paths::folderPartWithSlash(ws.files.diskPath(i)));
-        if (isOutput(folder))
-            listedHere.emplace(list.diskName(i));
-    }
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string_view page = onDisk[order[k]];
-        if ((k == 0 || page != onDisk[order[k - 1]]) && listedHere.count(std::string(page)))
-            found.push_back({list.pages[order[k]], {}, PageCollision::ReplacesListedFile});
-    }
-    return sortedByPage(std::move(found));
-}
-
-std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
-    std::string text;
-    for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
-        const PageCollision& c = collisions[i];
-        text += c.page;
-        if (c.kind == PageCollision::ReplacesListedFile) {
-            text += " ersetzt die Datei " + c.page + " der Liste";
-        } else if (c.kind == PageCollision::TooLong) {
-            text += " ist zu lang für das Dateisystem (" + std::to_string(c.length) +
-                    " Bytes, höchstens " + std::to_string(c.limit) + ")";
-        } else {
-            text += " für ";
-            for (std::size_t j = 0; j < c.names.size(); ++j)
-                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") + c.names[j];
-        }
-        text += '\n';
-    }
-    if (collisions.size() > limit)
-        text += "… und " + std::to_string(collisions.size() - limit) + " weitere\n";
-    return text;
 }
 
 GenerateResult Generate(const Workspace& ws, const Progress& progress,
@@ -656,17 +512,6 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
     return result;
 }
 
-std::string perLinkFolder(const Workspace& ws) {
-    const std::string& out = ws.state.OutputPath;
-    if (out.empty())
-        return ws.currentDir;
-    const std::string full = paths::resolve(ws.currentDir, out);
-    if (full.back() == '/' || paths::isDirectory(full))
-        return full;
-    const std::string_view folder = paths::folderPartWithSlash(full);
-    return folder.empty() ? ws.currentDir : std::string(folder);
-}
-
 bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder) {
     if (ws.files.withSubfolders() || ws.files.empty())
         return false;
@@ -688,27 +533,6 @@ std::string outsideFolderHint(std::string_view remedy) {
     return "Hinweis: Die Ausgabe liegt nicht im eingelesenen Ordner; ihre Links nennen nur die "
            "Dateinamen und führen so ins Leere. Mit " +
            std::string(remedy) + " werden die Links relativ zur Seite geschrieben.";
-}
-
-std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
-    if (mode == Mode::OneFile)
-        return std::string(chosenPath);
-    return std::string(paths::folderPartWithSlash(chosenPath));
-}
-
-std::string outputDialogFolder(const Workspace& ws) {
-    return perLinkFolder(ws);
-}
-
-std::string firstPagePath(const Workspace& ws) {
-    if (ws.mode == Mode::OneFile)
-        return paths::resolve(ws.currentDir, ws.state.OutputPath);
-    if (ws.files.empty())
-        return {};
-    const std::string_view name = ws.files.diskName(0);
-    return paths::withTrailingSlash(perLinkFolder(ws)) +
-           pageName(ws.files.withSubfolders() ? name : paths::fileName(name),
-                    ws.settings.pageNames);
 }
 
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {

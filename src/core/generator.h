@@ -1,6 +1,8 @@
 // Writing the link pages ("Generieren").
 #pragma once
 
+#include "collisions.h"
+#include "outputtarget.h"
 #include "progress.h"
 #include "state.h"
 #include "textwriter.h"
@@ -40,32 +42,6 @@ std::string fillLine(std::string_view line, const LinkValues& v, const Switches&
 // (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
 bool declaresCharset(std::string_view header);
 
-// Pages of a per-link run that would overwrite each other or a file of the list, or
-// that the file system cannot name.
-struct PageCollision {
-    enum Kind {
-        Shared,             // several items share the page
-        ReplacesListedFile, // the page would replace a listed file itself
-        TooLong,            // the page's name is longer than the file system allows
-    };
-    std::string page;               // the page name
-    std::vector<std::string> names; // Shared: the names of the items sharing it (two or more)
-    Kind kind = Shared;
-    std::size_t length = 0, limit = 0; // TooLong: the name's bytes and the most allowed
-};
-
-// What a per-link run would overwrite or could not write, in the order of the page
-// names: pages shared by several items (told apart by their bytes on disk), pages that
-// are files of the list (filter "*.*": a.mp3 and a.html, with the output folder being the
-// listed folder), and pages whose names are too long for the output folder's file system.
-std::vector<PageCollision> findPageCollisions(const Workspace& ws);
-
-// The collisions for a message: one line each, at most `limit` of them.
-std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit = 20);
-
-// Asked before a per-link run with collisions writes anything: true generates anyway.
-using ConfirmCollisions = std::function<bool(const std::vector<PageCollision>&)>;
-
 enum class GenerateOutcome {
     NotRead, // nothing read yet: the caller reminds the user, nothing is written
     Done,
@@ -98,10 +74,6 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 // pages of the items before k complete.
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {});
 
-// Where the per-link pages go: OutputPath itself when it ends in '/' or names an
-// existing folder, else its folder part; relative paths against the current folder.
-std::string perLinkFolder(const Workspace& ws);
-
 // Whether the page (one file) or the pages (per link) of a run without subfolders lie
 // in another folder than the files listed: their bare names then reach nothing from
 // there. `pageFolder` as for GenerateOneFile; empty: the run's output folder.
@@ -110,21 +82,10 @@ bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder =
 // The hint shown then, naming the remedy: "--recursive" or "„Unterordner einbeziehen“".
 std::string outsideFolderHint(std::string_view remedy);
 
-// What "AusgabeDatei" records for a chosen file: the path itself in one-file mode, its
-// folder with one trailing '/' in per-link mode.
-std::string outputTargetFor(Mode mode, std::string_view chosenPath);
-
-// The page a run of the current mode writes first, as an absolute path: the one-file
-// target, or the page of the first item in per-link mode (empty for an empty list).
-std::string firstPagePath(const Workspace& ws);
-
 // The page Generieren would write, in memory, byte for byte as it would be written.
 // One-file mode: the header, the template for the first `count` items of the list and
 // the footer; an item after the last one shown is still its neighbour. Per-link mode:
 // the page of item `item`. Reads and writes no file.
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count);
-
-// The folder the output dialog opens in: the output folder of OutputPath.
-std::string outputDialogFolder(const Workspace& ws);
 
 } // namespace linkwerk

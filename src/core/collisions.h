@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The collision check of a per-link run: pages that would overwrite each other or a file
+// of the list, found before anything is written.
+#pragma once
+
+#include "state.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkwerk {
+
+// Pages of a per-link run that would overwrite each other or a file of the list, or
+// that the file system cannot name.
+struct PageCollision {
+    enum Kind {
+        Shared,             // several items share the page
+        ReplacesListedFile, // the page would replace a listed file itself
+        TooLong,            // the page's name is longer than the file system allows
+    };
+    std::string page;               // the page name
+    std::vector<std::string> names; // Shared: the names of the items sharing it (two or more)
+    Kind kind = Shared;
+    std::size_t length = 0, limit = 0; // TooLong: the name's bytes and the most allowed
+};
+
+// What a per-link run would overwrite or could not write, in the order of the page
+// names: pages shared by several items (told apart by their bytes on disk), pages that
+// are files of the list (filter "*.*": a.mp3 and a.html, with the output folder being the
+// listed folder), and pages whose names are too long for the output folder's file system.
+std::vector<PageCollision> findPageCollisions(const Workspace& ws);
+
+// The collisions for a message: one line each, at most `limit` of them.
+std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit = 20);
+
+// Asked before a per-link run with collisions writes anything: true generates anyway.
+using ConfirmCollisions = std::function<bool(const std::vector<PageCollision>&)>;
+
+// The items' indices ordered by page name, items with the same page in list order.
+std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages);
+
+} // namespace linkwerk

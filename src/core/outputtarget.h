@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where "Generieren" writes: the one-file target, the folder of the per-link pages, and
+// what the output dialog and the project record of them.
+#pragma once
+
+#include "state.h"
+
+#include <string>
+#include <string_view>
+
+namespace linkwerk {
+
+// Where the per-link pages go: OutputPath itself when it ends in '/' or names an
+// existing folder, else its folder part; relative paths against the current folder.
+std::string perLinkFolder(const Workspace& ws);
+
+// The folder the names and pages of a run are written relative to, with one trailing
+// '/': the output file's folder in one-file mode, the folder of the pages per link.
+std::string outputFolder(const Workspace& ws, Mode mode);
+
+// What "AusgabeDatei" records for a chosen file: the path itself in one-file mode, its
+// folder with one trailing '/' in per-link mode.
+std::string outputTargetFor(Mode mode, std::string_view chosenPath);
+
+// The page a run of the current mode writes first, as an absolute path: the one-file
+// target, or the page of the first item in per-link mode (empty for an empty list).
+std::string firstPagePath(const Workspace& ws);
+
+// The folder the output dialog opens in: the output folder of OutputPath.
+std::string outputDialogFolder(const Workspace& ws);
+
+} // namespace linkwerk
