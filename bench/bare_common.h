@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two bare programs share: listing and sorting a folder the plainest way, and
 // the fixed texts. There is no engine here: the template of scale.sh is spelled out as
 // code, so these programs are the floor that linkwerk is measured against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bare_onefile FOLDER OUTPUT: the one-file output of scale.sh's template for the *.mp3
 // files of FOLDER, written by a plain loop.
 #include "bare_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bare_perlink FOLDER OUTDIR: one page per *.mp3 file of FOLDER in OUTDIR, with scale.sh's
 // template, written by a plain loop: create, write, close.
 #include "bare_common.h"

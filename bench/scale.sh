@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `linkwerk generate` on a large folder against programs that only do the bare work:
 #   one file:  N .mp3 files (default 100,000) against a find | sort | sed pipeline and
 #              bare_onefile; targets: within 1.5x of bare_onefile, peak memory < 64 MB;

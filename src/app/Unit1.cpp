@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
@@ -514,7 +515,8 @@ void TForm1::Info1Click() {
     dialogs_.information(
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
-                       "Freie Software, ohne jede Gewähr.\n\n%2")
+                       "Freie Software unter der GNU General Public License,\n"
+                       "Version 3 oder später (GPL-3.0-or-later), ohne jede Gewähr.\n\n%2")
             .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the files that describe the command line, all from its option table, when
 // Linkwerk is built:
 //

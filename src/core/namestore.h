@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list (ListBox1) as the program holds it: one folder and, for every entry, the
 // file's name relative to that folder. The names share one block of characters, so a
 // list of a million files costs two allocations, not a million, and the folder is held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user controls in the list: several patterns with exclusions, subfolders, the
 // sort orders, and rearranging the entries by hand.
 #include "filelist.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every HTML template set of "Datei > Vorlagen" (resources/presets) gives pages in which
 # html-validate (from npm) finds no error, for plain and for awkward file names: each set
 # is split into its three texts and settings, batch mode generates with them, and
@@ -8,46 +9,21 @@
 #
 #   tests/presets/validate.sh LINKWERK PRESETS_DIR WORK_DIR
 #
-# Exit 0 all valid, 1 an error found, 77 skipped (no npm, node or python3, or the npm
-# registry out of reach).
+# Exit 0 all valid, 1 an error found or a tool missing (scripts/install-deps.sh installs
+# node, npm and html-validate).
 set -euo pipefail
 linkwerk=$1
 presets=$2
 work=$3
-version=9.7.1 # the last release that runs on Debian 12's and the machine's Node.js 18/20
 
-for tool in npm node python3; do
+for tool in node python3 html-validate; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool fehlt: übersprungen"
-        exit 77
+        echo "FEHLER: $tool fehlt (scripts/install-deps.sh installiert es)"
+        exit 1
     fi
 done
-if ! "$linkwerk" --help | grep -q -- '--charset'; then
-    echo "Batch mode ohne --charset und --escape: übersprungen"
-    exit 77
-fi
+validate=$(command -v html-validate)
 mkdir -p "$work"
-# Names must reach the pages escaped; until batch mode does, the check cannot pass.
-rm -rf "$work/probe"
-mkdir -p "$work/probe"
-: >"$work/probe/a&b.mp3"
-printf '<p>\xC2\xA7</p>\r\n' >"$work/probe/vorlage.txt"
-"$linkwerk" generate --folder "$work/probe" --filter '*.mp3' --template "$work/probe/vorlage.txt" \
-    --escape --output "$work/probe/probe.html" >/dev/null
-if ! grep -q 'a&amp;b' "$work/probe/probe.html"; then
-    echo "Batch mode kodiert die Namen noch nicht (--escape): übersprungen"
-    exit 77
-fi
-prefix=$work/html-validate
-validate=$prefix/node_modules/.bin/html-validate
-if [[ ! -x $validate ]]; then
-    if ! timeout 600 npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error \
-        "html-validate@$version" >"$work/npm.log" 2>&1; then
-        cat "$work/npm.log"
-        echo "html-validate ließ sich nicht installieren (kein Netz?): übersprungen"
-        exit 77
-    fi
-fi
 echo '{ "extends": ["html-validate:recommended"] }' >"$work/htmlvalidate.json"
 
 # Two folders of files to list: plain names, and names that need care in a page.
