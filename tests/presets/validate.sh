@@ -37,43 +37,40 @@ for name in '$dollar.mp3' '01 intro.mp3' '50%.jpg' '<b>.png' 'a&b "x".ogg' 'Grü
     : >"$work/names/awkward/$name"
 done
 
-# Splits a set into kopf.txt, vorlage.txt and ende.txt in a folder and prints its mode,
-# charset and escaping as batch mode's options, or "-" when it is no HTML5 page.
-split() {
-    python3 - "$1" "$2" <<'PY'
+# Prints a set's mode as batch mode's option value, or "-" when its header is no HTML5
+# page.
+mode_of() {
+    python3 - "$1" <<'PY'
 import sys
-src, dest = sys.argv[1], sys.argv[2]
-texts = {"[Kopf]": [], "[Vorlage]": [], "[Ende]": []}
-settings, current = {}, None
-for line in open(src, encoding="utf-8-sig").read().splitlines():
-    if line in texts:
-        current = texts[line]
-    elif current is not None:
-        current.append(line)
+settings, head = {}, None
+for line in open(sys.argv[1], encoding="utf-8-sig").read().splitlines():
+    if line == "[Kopf]":
+        head = []
+    elif line.startswith("[") and line.endswith("]"):
+        break
+    elif head is not None:
+        head.append(line)
     elif line and not line.startswith("#"):
         key, _, value = line.partition("=")
         settings[key] = value
-for section, name in (("[Kopf]", "kopf"), ("[Vorlage]", "vorlage"), ("[Ende]", "ende")):
-    with open(f"{dest}/{name}.txt", "w", encoding="utf-8", newline="") as out:
-        out.write("".join(line + "\r\n" for line in texts[section]))
-if not (texts["[Kopf]"] and texts["[Kopf]"][0].lower() == "<!doctype html>"):
+if not (head and head[0].lower() == "<!doctype html>"):
     print("-")
-    sys.exit()
-mode = "per-link" if settings.get("Modus") == "Pro Link Eine Datei" else "one"
-charset = "utf-8" if settings.get("Zeichensatz") == "UTF-8" else "windows-1252"
-escape = "--escape" if settings.get("NamenKodieren") == "1" else "--no-escape"
-print(mode, charset, escape)
+else:
+    print("per-link" if settings.get("Modus") == "Pro Link Eine Datei" else "one")
 PY
 }
 
+# Each set is applied as batch mode's --preset applies it: its texts and its own settings.
 failed=0
 checked=0
 for preset in "$presets"/*.txt; do
     set_name=$(sed -n 's/^Name=//p' "$preset" | tr -d '&')
-    dir=$work/$(basename "$preset" .txt)
+    slug=$(basename "$preset" .txt)
+    slug=${slug#[0-9][0-9]-}
+    dir=$work/$slug
     rm -rf "$dir"
     mkdir -p "$dir"
-    read -r mode charset escape < <(split "$preset" "$dir")
+    mode=$(mode_of "$preset")
     if [[ $mode == - ]]; then
         echo "--   $set_name: keine HTML5-Seite, nicht geprüft"
         continue
@@ -83,9 +80,8 @@ for preset in "$presets"/*.txt; do
         mkdir -p "$out"
         target=$out/index.html
         [[ $mode == per-link ]] && target=$out/
-        "$linkwerk" generate --folder "$work/names/$names" --filter '*.*' \
-            --header "$dir/kopf.txt" --template "$dir/vorlage.txt" --footer "$dir/ende.txt" \
-            --mode "$mode" --charset "$charset" "$escape" --output "$target" >/dev/null
+        "$linkwerk" generate --preset "$slug" --folder "$work/names/$names" --filter '*.*' \
+            --output "$target" --quiet >/dev/null
         pages=("$out"/*.html)
         checked=$((checked + ${#pages[@]}))
         if "$validate" --config "$work/htmlvalidate.json" --formatter text "${pages[@]}"; then
