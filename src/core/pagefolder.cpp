@@ -190,12 +190,13 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     const std::string shownPath = folder_ + std::string(shown);
 
     // A new page: created under its name, written, closed. It is this run's own until it
-    // is complete, so a failure or a signal removes it. Known to the signal handler only
-    // once the open has made it: before, the name may be another file's.
+    // is complete, so a failure or a signal removes it. Until the open has made it, the
+    // name may be another file's, which a signal must leave alone.
+    registerCreation(dir, name);
     const int fd =
         ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        registerTemporary(dir, name);
+        confirmTemporary();
         int e = writeAll(fd, bytes.data(), bytes.size());
         if (::close(fd) != 0 && e == 0)
             e = errno;
@@ -208,6 +209,7 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
         return PageWrite::Written;
     }
     const int e = errno;
+    unregisterTemporary();
     if (e != EEXIST)
         throw IoError(e, shownPath);
 

@@ -2,11 +2,13 @@
 #include "tempfiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace linkwerk {
 
@@ -20,7 +22,10 @@ namespace {
 // `g_signalTempSet` is 0.
 char g_signalTemp[4096];
 volatile int g_signalTempDir = AT_FDCWD;
+// 0: none; 1: this run's file; 2: being created (see registerCreation).
 volatile std::sig_atomic_t g_signalTempSet = 0;
+// When the creation began, in whole seconds (file systems keep no finer times).
+volatile std::time_t g_creationStart = 0;
 
 } // namespace
 
@@ -39,14 +44,40 @@ void registerTemporary(const std::string& path) noexcept {
     registerTemporary(AT_FDCWD, path);
 }
 
+void registerCreation(int dir, const std::string& name) noexcept {
+    registerTemporary(dir, name);
+    // The clock file times are taken from; read without a system call.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    g_creationStart = now.tv_sec;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (g_signalTempSet)
+        g_signalTempSet = 2;
+}
+
+void confirmTemporary() noexcept {
+    if (g_signalTempSet)
+        g_signalTempSet = 1;
+}
+
 void unregisterTemporary() noexcept {
     g_signalTempSet = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 bool removeTemporaryFileOnSignal() noexcept {
-    if (!g_signalTempSet)
+    const int state = g_signalTempSet;
+    if (state == 0)
         return false;
+    if (state == 2) {
+        // Stopped right around the creation: the file is ours only if the creation made
+        // it, and then it is still empty.
+        struct stat st {};
+        if (::fstatat(g_signalTempDir, g_signalTemp, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != ::geteuid() ||
+            st.st_ctim.tv_sec < g_creationStart)
+            return true;
+    }
     ::unlinkat(g_signalTempDir, g_signalTemp, 0);
     return true;
 }

@@ -12,6 +12,12 @@ namespace linkwerk {
 // or a path (AT_FDCWD). The folder must stay open until unregisterTemporary().
 void registerTemporary(int dir, const std::string& name) noexcept;
 void registerTemporary(const std::string& path) noexcept;
+// Names a file about to be created under a name that may already be another's (O_EXCL):
+// until confirmTemporary(), a signal removes it only when it is an empty file of this
+// user made since this call, which is what the creation leaves.
+void registerCreation(int dir, const std::string& name) noexcept;
+// The creation succeeded: the file is this run's own.
+void confirmTemporary() noexcept;
 // The file is gone or complete: a signal leaves it alone.
 void unregisterTemporary() noexcept;
 
