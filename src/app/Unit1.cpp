@@ -354,6 +354,8 @@ void TForm1::Generate() {
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
                           .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
+            if (result.current > 0)
+                done += QStringLiteral(", %1 schon aktuell").arg(result.current);
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
@@ -365,7 +367,7 @@ void TForm1::Generate() {
                                           "Dateien der Liste überschreiben."));
             break;
         }
-        if (result.written > 0)
+        if (result.written + result.current > 0)
             lastPage_ = pathToQt(firstPagePath(ws_));
     });
 }

@@ -25,6 +25,8 @@ public:
     // The callback for the core; valid while this object lives.
     linkwerk::Progress callback();
     bool cancelled() const { return cancelled_; }
+    // Stops every run at its next item, as its Cancel button would: the program ends.
+    static void stopAll();
 
 private:
     bool step(std::size_t done, std::size_t total);

@@ -64,6 +64,9 @@ const std::array options{
     Option{"--force", "", "", ValueKind::None, "",
            "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
            "überschreiben würden"},
+    Option{"--touch", "", "", ValueKind::None, "",
+           "per-link auch die Seiten neu schreiben, die schon genau so auf der Platte "
+           "stehen (sonst bleiben sie mit ihrem Datum, wie sie sind)"},
     Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
     Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
     Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},

@@ -439,7 +439,8 @@ TEST(Generator, PageCollisions) {
             for (const auto& n : c.names)
                 EXPECT_EQ(readFile(dir / ("src/" + n)), "listed");
         }
-        const auto done = Generate(ws, {}, [](const auto&) { return true; });
+        // Rewritten all (without collisions the first run wrote the same pages already).
+        const auto done = Generate(ws, {}, [](const auto&) { return true; }, true);
         EXPECT_EQ(done.outcome, GenerateOutcome::Done);
         std::set<std::string> pages;
         for (const auto& n : c.names)
