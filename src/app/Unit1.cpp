@@ -34,6 +34,8 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -96,6 +98,16 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     stretcher_ = std::make_unique<look::Stretcher>(*ui);
     ui->Form1Client->installEventFilter(this);
     ui->Form1Client->setMinimumSize(stretcher_->minimumClient());
+    // On a screen too small even for the least size the client area scrolls; the menu
+    // and the status line stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Form1Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Tab goes round the controls only, as without the scroll area.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
 
     connectHandlers();
     FormCreate();
@@ -204,13 +216,23 @@ void TForm1::createStatusBar() {
 }
 
 void TForm1::setDefaultSize() {
-    move(17, 80);
     resize(look::ClientWidth, look::ClientHeight);
     // Menu bar and status bar come on top of the client area; their heights depend on
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
-    resize(size() + QSize(look::ClientWidth, look::ClientHeight) - ui->Form1Client->size());
+    const QSize wanted =
+        size() + QSize(look::ClientWidth, look::ClientHeight) - centralWidget()->size();
+    // Centred on the screen the window starts on, and no larger than it. The window
+    // manager's frame is not known before the window is shown: leave room for one.
+    const QMargins frame(6, 36, 6, 6);
+    const QRect screenRoom = screen()->availableGeometry();
+    const QSize room = screenRoom.size().shrunkBy(frame);
+    const QSize size = wanted.boundedTo(room);
+    resize(size);
+    const QSize framed = size.grownBy(frame);
+    move(screenRoom.x() + (screenRoom.width() - framed.width()) / 2,
+         screenRoom.y() + std::max(0, (screenRoom.height() - framed.height()) / 2));
 }
 
 void TForm1::connectHandlers() {
@@ -668,6 +690,14 @@ void TForm1::Vorschau1Click() {
     if (preview_ == nullptr) {
         preview_ = new PreviewWindow(this);
         connect(preview_, &PreviewWindow::linkClicked, this, &TForm1::previewLinkClicked);
+        // Beside the window where the screen has room, never over the editors.
+        const QRect window = frameGeometry();
+        const QSize frame = window.size() - size();
+        const int editorsLeft = ui->SpeedButton1->mapToGlobal(QPoint(0, 0)).x();
+        const QRect place = look::previewPlace(window, editorsLeft, screen()->availableGeometry(),
+                                               preview_->size() + frame);
+        preview_->resize(place.size() - frame);
+        preview_->move(place.topLeft());
     }
     preview_->show();
     preview_->raise();

@@ -5,6 +5,7 @@
 #include "crossing.h"
 #include "dialogs.h"
 #include "foldertree.h"
+#include "formlook.h"
 #include "helpwindow.h"
 #include "previewwindow.h"
 #include "progressrun.h"
@@ -30,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -188,6 +192,10 @@ private slots:
     void growingGivesRoomToListAndEditors();
     void radioButtonsExcludeEachOther();
     void captionsFitAndWindowKeepsEveryControl();
+    void shrinkingGivesUpListAndEditorsThenScrolls();
+    void windowFitsTheScreen();
+    void previewOpensBesideTheEditors_data();
+    void previewOpensBesideTheEditors();
     void treeShowsFolderWithRoomBelow();
 
     void tabOrderVisitsEveryControlOnce();
@@ -527,13 +535,12 @@ void Form1Test::radioButtonsExcludeEachOther() {
 }
 
 // Every caption shows whole with the fonts at hand (the test also runs with DejaVu fonts
-// only and scaled by QT_SCALE_FACTOR), no widened control runs into another, and the
-// window cannot be made so small that a control is cut off.
+// only and scaled by QT_SCALE_FACTOR), and no widened control runs into another.
 void Form1Test::captionsFitAndWindowKeepsEveryControl() {
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    QWidget* client = w.form->centralWidget();
+    auto* client = w.get<QWidget>("Form1Client");
     for (QWidget* control : client->findChildren<QWidget*>()) {
         QString caption;
         if (const auto* button = qobject_cast<QAbstractButton*>(control))
@@ -560,14 +567,139 @@ void Form1Test::captionsFitAndWindowKeepsEveryControl() {
         QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width() - 16,
                  qPrintable(group->objectName()));
 
-    w.form->resize(700, 500);
+}
+
+// Smaller than the default, the list and the editors give up height and the explorer
+// column width, while buttons and switches keep their size; smaller still, the client
+// area keeps its least size and scrolls, so every control stays whole and reachable.
+void Form1Test::shrinkingGivesUpListAndEditorsThenScrolls() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* client = w.get<QWidget>("Form1Client");
+    auto* scroll = w.get<QScrollArea>("Form1Scroll");
+    const auto size = [&](const char* name) { return w.get<QWidget>(name)->size(); };
+    const char* const fixed[] = {"Button1", "Button3", "BitBtn1", "RadioButton1", "RadioButton2",
+                                 "CheckBoxvor", "CheckBoxDatnach", "EditHomeUrl", "SpeedButton5"};
+    QHash<QString, QSize> fixedSizes;
+    for (const char* name : fixed)
+        fixedSizes.insert(QLatin1String(name), size(name));
+    const QSize list = size("ListBox1"), header = size("Memo1"), link = size("Memo3"),
+                footer = size("Memo2");
+
+    w.form->resize(w.form->size() - QSize(60, 200));
     QCoreApplication::processEvents();
-    QVERIFY(client->width() >= 1000);
-    QVERIFY(client->height() >= 659);
-    for (const char* name : {"Button3", "BitBtn1", "RadioButton1", "RadioButton2", "Memo2"})
-        QVERIFY2(client->rect().contains(w.get<QWidget>(name)->geometry().translated(
-                     w.get<QWidget>(name)->parentWidget()->mapTo(client, QPoint(0, 0)))),
-                 name);
+    QCOMPARE(client->size(), QSize(940, 459));
+    QCOMPARE(size("ListBox1"), list - QSize(60, 200));
+    QCOMPARE(size("Memo1").width(), header.width());
+    QCOMPARE(size("Memo1").height() + size("Memo3").height() + size("Memo2").height(),
+             header.height() + link.height() + footer.height() - 200);
+    for (const char* name : {"Memo1", "Memo3", "Memo2"})
+        QVERIFY2(size(name).height() >= 40, name);
+    for (const char* name : fixed)
+        QCOMPARE(size(name), fixedSizes.value(QLatin1String(name)));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+
+    w.form->resize(500, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(client->width() < 1000 && client->height() < 659);
+    QVERIFY(client->width() > scroll->viewport()->width());
+    QVERIFY(client->height() > scroll->viewport()->height());
+    for (const char* name : fixed)
+        QCOMPARE(size(name), fixedSizes.value(QLatin1String(name)));
+    // Nothing overlaps or leaves its group at the least size.
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == control || o.contains(control->geometry()) ||
+                control->geometry().contains(o))
+                continue;
+            QVERIFY2(!control->geometry().adjusted(0, 1, 0, -1).intersects(o),
+                     qPrintable(control->objectName() + u' ' + other->objectName()));
+        }
+        QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
+    }
+    for (const char* name : {"Button1", "BitBtn1", "RadioButton2", "Memo2"}) {
+        auto* control = w.get<QWidget>(name);
+        scroll->ensureWidgetVisible(control, 0, 0);
+        const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(scroll->viewport()->rect().intersects(shown), name);
+    }
+}
+
+// The window opens centred on its screen and whole on it, status line included. On a
+// laptop's 1366 x 768 (the test runs there at 100, 125 and 150 %) and larger screens
+// every control is on the screen without scrolling.
+void Form1Test::windowFitsTheScreen() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QScreen* screen = w.form->screen();
+    const QRect room = screen->availableGeometry();
+    const QRect frame = w.form->frameGeometry();
+    const QString where = QStringLiteral("window %1,%2 %3x%4 on %5x%6")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(room.width())
+                              .arg(room.height());
+    QVERIFY2(room.contains(frame), qPrintable(where));
+    QVERIFY2(qAbs(frame.center().x() - room.center().x()) <= 8, qPrintable(where));
+    QVERIFY2(qAbs(frame.center().y() - room.center().y()) <= 24, qPrintable(where));
+    const auto onScreen = [&](QWidget* control) {
+        return room.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    };
+    QVERIFY(onScreen(w.get<QWidget>("StatusBar1")));
+    QVERIFY(onScreen(w.get<QWidget>("MainMenu1")));
+
+    const QSizeF pixels = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
+    // (Scaled, the screen's size in pixels may come out a pixel short.)
+    QVERIFY2(pixels.width() >= 1364 && pixels.height() >= 766,
+             "the test runs on a screen of at least 1366 x 768 pixels");
+    auto* scroll = w.get<QScrollArea>("Form1Scroll");
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget* control : w.get<QWidget>("Form1Client")->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_") ||
+            !control->isVisibleTo(w.form.get()))
+            continue;
+        QVERIFY2(onScreen(control), qPrintable(control->objectName() + u' ' + where));
+    }
+    // Where the screen has room for it the window opens at its default size, with the
+    // layout's proportions; on a smaller one the list and the editors gave up height.
+    auto* client = w.get<QWidget>("Form1Client");
+    const QSize around = frame.size() - client->size();
+    if (room.width() >= 1000 + around.width() + 12 && room.height() >= 659 + around.height() + 42)
+        QCOMPARE(client->size(), QSize(1000, 659));
+    QCOMPARE(w.get<QWidget>("BitBtn1")->height(), 25);
+}
+
+void Form1Test::previewOpensBesideTheEditors_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    // The window's editors begin 440 pixels right of its left edge; the preview wants
+    // 720 x 640.
+    QTest::newRow("room on the right") << QRect(100, 50, 1012, 760) << QRect(0, 0, 1920, 1080)
+                                       << QRect(1112, 50, 720, 640);
+    QTest::newRow("room left only, narrowed")
+        << QRect(500, 50, 1012, 760) << QRect(0, 0, 1520, 1080) << QRect(0, 50, 500, 640);
+    QTest::newRow("no room: over the explorer column")
+        << QRect(177, 5, 1012, 760) << QRect(0, 0, 1366, 768) << QRect(177, 5, 440, 640);
+    QTest::newRow("no room, short screen")
+        << QRect(0, 0, 900, 500) << QRect(0, 0, 910, 510) << QRect(0, 0, 440, 500);
+}
+
+void Form1Test::previewOpensBesideTheEditors() {
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    const QRect place = linkwerk::app::look::previewPlace(window, window.left() + 440, screen,
+                                                          QSize(720, 640));
+    QCOMPARE(place, expected);
+    QVERIFY(screen.contains(place));
 }
 
 void Form1Test::treeShowsFolderWithRoomBelow() {
