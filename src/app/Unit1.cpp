@@ -269,6 +269,7 @@ void TForm1::FormCreate() {
     const std::string folder =
         options_.startFolder.empty() ? paths::workingDirectory() : options_.startFolder;
     ws_ = Workspace::startState(folder);
+    startOutput_ = ws_.state.OutputPath;
 
     for (const std::string& filter : defaultFilters())
         ui->ComboBox1->addItem(toQt(filter));
@@ -347,6 +348,11 @@ void TForm1::Gererieren1Click() {
 void TForm1::Generate() {
     command([this] {
         readControls();
+        // Until "AusgabeDatei" names one, the output target is a folder, which one file
+        // cannot be: the user picks the file first, as with "AusgabeDatei".
+        if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
+            !chooseOutput())
+            return;
         ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
         const auto confirm = [this](const std::vector<PageCollision>& collisions) {
             return dialogs_.question(
@@ -428,16 +434,29 @@ void TForm1::applyPreset(const Preset& preset) {
 void TForm1::Button3Click() {
     command([this] {
         readControls();
-        const QString chosen =
-            dialogs_.getSaveFileName(this, QString(), pathToQt(outputDialogFolder(ws_)),
-                                     OutputFilter, QStringLiteral("html"));
-        if (!chosen.isEmpty()) {
-            const std::string path =
-                acceptChosen(withDefaultSuffix(chosen, QStringLiteral("html")));
-            ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
-        }
-        showOutputPath();
+        chooseOutput();
     });
+}
+
+bool TForm1::chooseOutput() {
+    // Until an output is chosen (the target is still the start folder) the dialog opens
+    // in the folder of the tree, whose files the page will list.
+    const std::string folder = ws_.state.OutputPath == startOutput_ ? ws_.treeFolder
+                                                                      : outputDialogFolder(ws_);
+    const QString chosen = dialogs_.getSaveFileName(this, QString(), pathToQt(folder),
+                                                    OutputFilter, QStringLiteral("html"));
+    if (!chosen.isEmpty()) {
+        const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("html")));
+        ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
+    }
+    showOutputPath();
+    return !chosen.isEmpty();
+}
+
+bool TForm1::outputIsFolder() const {
+    const std::string& target = ws_.state.OutputPath;
+    return target.empty() || target.back() == '/' ||
+           paths::isDirectory(paths::resolve(ws_.currentDir, target));
 }
 
 void TForm1::SpeedButton1Click() {

@@ -109,6 +109,10 @@ private:
     void command(const std::function<void()>& body);
     void showError(const QString& text);
 
+    // The AusgabeDatei dialog; false when cancelled.
+    bool chooseOutput();
+    // Whether the output target is a folder (the start state) rather than a file.
+    bool outputIsFolder() const;
     void SaveProject();
     void LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
@@ -144,6 +148,7 @@ private:
     Workspace ws_;
 
     FolderTree* folderTree_ = nullptr;
+    std::string startOutput_; // the output target before any was chosen
 
     // "Optionen": how "Einlesen" lists.
     QAction* subfolders_ = nullptr;

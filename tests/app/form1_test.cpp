@@ -211,6 +211,7 @@ private slots:
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
+    void firstGenerateAsksForTheOutputFile();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void listArrangedByHand();
     void optionsDecideHowTheListIsRead();
@@ -1082,18 +1083,58 @@ void Form1Test::buttonAndMenuGenerateAlike() {
     QVERIFY(fromButton.endsWith("</body>\r\n</html>\r\n\r\n\r\n"));
 }
 
+// On a first run the output target is the start folder, which one file cannot be:
+// "Generieren" asks for the file, in the folder of the tree, then writes it; cancelled, it
+// writes nothing and says nothing.
+void Form1Test::firstGenerateAsksForTheOutputFile() {
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("musik"));
+    const QString musik = w.path(QStringLiteral("musik"));
+    writeBytes(musik + QStringLiteral("/a.mp3"), "x");
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    tree->setCurrentIndex(qobject_cast<FolderTreeModel*>(tree->model())->indexOf(musik));
+    w.click("Button1");
+    const std::string start = w.ws().state.OutputPath;
+
+    w.click("BitBtn1"); // no answer: cancelled
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    const ScriptedDialogs::Request request = w.dialogs.requests.at(0);
+    QCOMPARE(request.kind, QStringLiteral("save"));
+    QCOMPARE(request.folder, musik);
+    QCOMPARE(request.suffix, QStringLiteral("html"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.ws().state.OutputPath, start);
+
+    w.answer({musik + QStringLiteral("/index")});
+    w.trigger("Gererieren1");
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QVERIFY(readBytes(musik + QStringLiteral("/index.html")).contains("a.mp3"));
+    QCOMPARE(w.get<QLabel>("Label6")->text(), musik + QStringLiteral("/index.html"));
+    // Chosen once, the file stays the target.
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    // Per link the folder is the target: no question.
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("musik/seite.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.requests.size(), 3);
+    QVERIFY(QFile::exists(musik + QStringLiteral("/a.html")));
+}
+
 void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
     Window w;
     w.readFolder();
-    // Right after start the output target is the start folder: one-file mode cannot
-    // write to a folder.
+    // A file below a file cannot be written.
+    writeBytes(w.path(QStringLiteral("datei")), "x");
+    w.chooseOutput(QStringLiteral("datei/liste.html"));
     w.click("BitBtn1");
     QCOMPARE(w.dialogs.boxes.size(), 1);
     const auto& box = w.dialogs.boxes[0];
     QCOMPARE(box.kind, QStringLiteral("error"));
     QCOMPARE(box.caption, QStringLiteral("Linkwerk"));
-    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Dateizugriff verweigert."));
-    QVERIFY(box.text.contains(w.dir.path()));
+    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Ungültiger Dateiname."));
+    QVERIFY(box.text.contains(w.path(QStringLiteral("datei"))));
 
     w.chooseOutput(QStringLiteral("ok.html"));
     w.click("BitBtn1");
