@@ -23,6 +23,7 @@
 #include "templates.h"
 
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -413,6 +414,8 @@ void TForm1::ImBrowser1Click() {
 void TForm1::applyPreset(const Preset& preset) {
     command([this, &preset] {
         readControls();
+        if (!mayDropChanges(allEditors()))
+            return;
         linkwerk::applyPreset(ws_, preset);
         // Replaced through the editors' undo history: Ctrl+Z brings the old text back.
         for (const TemplateEditor which : templateEditors) {
@@ -443,14 +446,37 @@ bool TForm1::chooseOutput() {
     // in the folder of the tree, whose files the page will list.
     const std::string folder = ws_.state.OutputPath == startOutput_ ? ws_.treeFolder
                                                                       : outputDialogFolder(ws_);
-    const QString chosen = dialogs_.getSaveFileName(this, QString(), pathToQt(folder),
-                                                    OutputFilter, QStringLiteral("html"));
+    // Per link only the folder is taken: no file is replaced.
+    const QString chosen =
+        saveFileName(QString(), pathToQt(folder), OutputFilter, QStringLiteral("html"),
+                     ws_.mode == Mode::OneFile);
     if (!chosen.isEmpty()) {
-        const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("html")));
+        const std::string path = acceptChosen(chosen);
         ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
     }
     showOutputPath();
     return !chosen.isEmpty();
+}
+
+QString TForm1::saveFileName(const QString& title, const QString& folder, const QString& filter,
+                             const QString& suffix, bool replaces) {
+    QString start = folder;
+    for (;;) {
+        const QString chosen = dialogs_.getSaveFileName(this, title, start, filter, suffix);
+        if (chosen.isEmpty())
+            return {};
+        const QString path = withDefaultSuffix(chosen, suffix);
+        const QFileInfo file(path);
+        if (!replaces || !file.exists() || file.isDir())
+            return path;
+        if (dialogs_.question(this, InformationCaption,
+                              QStringLiteral("„%1“ ist schon vorhanden.\nMöchten Sie die Datei "
+                                             "ersetzen?")
+                                  .arg(path)))
+            return path;
+        // "Nein": back to the dialog, in the folder chosen, as a save dialog does.
+        start = file.absolutePath();
+    }
 }
 
 bool TForm1::outputIsFolder() const {
@@ -463,24 +489,26 @@ void TForm1::SpeedButton1Click() {
     openTemplate(TemplateEditor::Header);
 }
 void TForm1::SpeedButton2Click() {
-    saveTemplate(TemplateEditor::Header, NameTitle);
+    saveTemplate(TemplateEditor::Header);
 }
 void TForm1::SpeedButton3Click() {
     openTemplate(TemplateEditor::LinkTemplate);
 }
 void TForm1::SpeedButton4Click() {
-    saveTemplate(TemplateEditor::LinkTemplate, TextFileTitle);
+    saveTemplate(TemplateEditor::LinkTemplate);
 }
 void TForm1::SpeedButton6Click() {
     openTemplate(TemplateEditor::Footer);
 }
 void TForm1::SpeedButton5Click() {
-    saveTemplate(TemplateEditor::Footer, TextFileTitle);
+    saveTemplate(TemplateEditor::Footer);
 }
 
 void TForm1::openTemplate(TemplateEditor which) {
     command([this, which] {
         readControls();
+        if (!mayDropChanges({which}))
+            return;
         const QString chosen =
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), TemplateFilter);
         if (chosen.isEmpty())
@@ -488,19 +516,71 @@ void TForm1::openTemplate(TemplateEditor which) {
         linkwerk::openTemplate(ws_, which, acceptChosen(chosen));
         // Only this editor: the others keep their text as typed and their undo history.
         showEditor(which);
+        editor(which)->document()->setModified(false);
     });
 }
 
-void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
-    command([this, which, &title] {
+void TForm1::saveTemplate(TemplateEditor which) {
+    command([this, which] {
         readControls();
-        const QString chosen = dialogs_.getSaveFileName(this, title, pathToQt(ws_.currentDir),
-                                                        TemplateFilter, QStringLiteral("txt"));
-        if (chosen.isEmpty())
-            return;
-        const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
-        linkwerk::saveTemplate(ws_, which, path);
+        saveEditor(which);
     });
+}
+
+bool TForm1::saveEditor(TemplateEditor which) {
+    // The header's dialog asks for a name, the others for a text file.
+    const QString& title = which == TemplateEditor::Header ? NameTitle : TextFileTitle;
+    const QString chosen = saveFileName(title, pathToQt(ws_.currentDir), TemplateFilter,
+                                        QStringLiteral("txt"), true);
+    if (chosen.isEmpty())
+        return false;
+    linkwerk::saveTemplate(ws_, which, acceptChosen(chosen));
+    editor(which)->document()->setModified(false);
+    return true;
+}
+
+bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
+    QList<TemplateEditor> changed;
+    QStringList names;
+    for (const TemplateEditor which : editors)
+        if (editor(which)->document()->isModified()) {
+            changed << which;
+            names << QStringLiteral("„%1“").arg(editorCaption(which));
+        }
+    if (changed.isEmpty())
+        return true;
+    const QString text =
+        (changed.size() == 1 ? QStringLiteral("Der Text von %1 wurde geändert und nicht "
+                                              "gespeichert.")
+                             : QStringLiteral("Die Texte von %1 wurden geändert und nicht "
+                                              "gespeichert."))
+            .arg(names.join(QStringLiteral(", "))) +
+        QStringLiteral("\nMöchten Sie die Änderungen speichern?");
+    switch (dialogs_.askToSave(this, QStringLiteral("Linkwerk"), text)) {
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
+    }
+    readControls();
+    for (const TemplateEditor which : changed)
+        if (!saveEditor(which))
+            return false;
+    return true;
+}
+
+QString TForm1::editorCaption(TemplateEditor which) const {
+    switch (which) {
+    case TemplateEditor::Header:
+        return ui->GroupBox1->title();
+    case TemplateEditor::LinkTemplate:
+        return ui->GroupBox2->title();
+    case TemplateEditor::Footer:
+        return ui->GroupBox3->title();
+    }
+    return {};
 }
 
 void TForm1::Projektspeichern1Click() {
@@ -510,17 +590,19 @@ void TForm1::Projektspeichern1Click() {
 void TForm1::SaveProject() {
     command([this] {
         readControls();
-        const QString chosen = dialogs_.getSaveFileName(this, NameTitle, pathToQt(ws_.currentDir),
-                                                        ProjectFilter, QStringLiteral(".PRJ"));
+        const QString chosen = saveFileName(NameTitle, pathToQt(ws_.currentDir), ProjectFilter,
+                                            QStringLiteral(".PRJ"), true);
         if (chosen.isEmpty())
             return;
-        linkwerk::SaveProject(ws_, acceptChosen(withDefaultSuffix(chosen, QStringLiteral("PRJ"))));
+        linkwerk::SaveProject(ws_, acceptChosen(chosen));
     });
 }
 
 void TForm1::ProjektLaden1Click() {
     command([this] {
         readControls();
+        if (!mayDropChanges(allEditors()))
+            return;
         const QString chosen =
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), ProjectFilter);
         if (chosen.isEmpty())
@@ -541,14 +623,22 @@ void TForm1::openProject(const QString& file) {
 }
 
 void TForm1::LoadProject(const std::string& path) {
-    // What the project set before a failure stays set, and the window shows it.
+    // What the project set before a failure stays set, and the window shows it. An
+    // editor whose file the project names shows that file, unchanged since loaded.
+    const auto show = [this] {
+        showProject();
+        for (const TemplateEditor which : templateEditors)
+            if (!rememberedFileOf(ws_, which).empty() &&
+                plainText(editor(which)) == editorToQt(editorTextOf(ws_, which)))
+                editor(which)->document()->setModified(false);
+    };
     try {
         linkwerk::LoadProject(ws_, path);
     } catch (...) {
-        showProject();
+        show();
         throw;
     }
-    showProject();
+    show();
 }
 
 void TForm1::Info1Click() {
@@ -571,6 +661,23 @@ void TForm1::Hilfe1Click() {
 
 void TForm1::Ende2Click() {
     close();
+}
+
+// Ende and the title bar's close both end here.
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    command([this, &mayClose] {
+        readControls();
+        mayClose = mayDropChanges(allEditors());
+    });
+    if (mayClose)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
+
+QList<TemplateEditor> TForm1::allEditors() {
+    return {std::begin(templateEditors), std::end(templateEditors)};
 }
 
 std::string TForm1::acceptChosen(const QString& chosen) {

@@ -7,6 +7,7 @@
 #include "templates.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPointer>
@@ -96,6 +97,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createMenuEntries();
@@ -116,7 +118,18 @@ private:
     void SaveProject();
     void LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
-    void saveTemplate(TemplateEditor editor, const QString& title);
+    void saveTemplate(TemplateEditor editor);
+    // The save dialog of a template; false when cancelled. Throws IoError.
+    bool saveEditor(TemplateEditor editor);
+    // A save dialog whose answer has `suffix` added when typed without one; a file
+    // that is there already is replaced only after a question (when `replaces`).
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter,
+                         const QString& suffix, bool replaces);
+    // Before `editors`' text is dropped: when one was changed since it was loaded or
+    // saved, asks to save it first. False when the user cancelled.
+    bool mayDropChanges(const QList<TemplateEditor>& editors);
+    static QList<TemplateEditor> allEditors();
+    QString editorCaption(TemplateEditor which) const;
     // A path confirmed in a file dialog as program path; its folder becomes the current one.
     std::string acceptChosen(const QString& chosen);
 

@@ -95,6 +95,14 @@ public:
         return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
     }
     QList<bool> questionAnswers;
+    // "Save the changes first?" answers from its own queue; none left is "Abbrechen".
+    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString& caption,
+                                        const QString& text) override {
+        boxes.append({QStringLiteral("save?"), caption, text});
+        return saveAnswers.isEmpty() ? linkwerk::app::SaveAnswer::Cancel
+                                     : saveAnswers.takeFirst();
+    }
+    QList<linkwerk::app::SaveAnswer> saveAnswers;
     bool openUrl(const QUrl& url) override {
         opened.append(url);
         return browserStarts;
@@ -242,6 +250,12 @@ private slots:
     void editorKeepsEveryByte();
 
     void projectRoundTrip();
+    void projectKeepsSwitchesOff();
+    void unsavedChangesAsk_data();
+    void unsavedChangesAsk();
+    void unsavedChangesSaveOrDiscard();
+    void saveDialogsAskBeforeReplacing_data();
+    void saveDialogsAskBeforeReplacing();
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
     void projectFromCommandLine();
@@ -894,6 +908,7 @@ void Form1Test::namesCrossIntoProgramBytes() {
     // In UTF-8 the page holds the name as it is, after a byte order mark.
     w.click("RadioButton1");
     w.trigger("UTF81");
+    w.dialogs.questionAnswers << true; // replace liste.html
     w.chooseOutput(QStringLiteral("liste.html"));
     w.click("BitBtn1");
     QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
@@ -1386,7 +1401,11 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("NamenKodieren1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
+    // The set's texts are not saved anywhere: the next set asks first.
+    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
+                             linkwerk::app::SaveAnswer::Discard};
     menu->actions()[2]->trigger(); // per link
+    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
     QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
@@ -1771,6 +1790,172 @@ void Form1Test::editorKeepsEveryByte() {
 
 // ---------------------------------------------------------------------------------------
 // Projects
+
+// The switches set off in the window come back with the project.
+void Form1Test::projectKeepsSwitchesOff() {
+    Window w;
+    w.click("CheckBoxDatvor");
+    w.click("CheckBoxakt");
+    w.answer({w.path(QStringLiteral("p.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QVERIFY(readBytes(w.path(QStringLiteral("p.PRJ"))).contains("\r\nPlatzhalter=\xA7#\r\n"));
+
+    Window other;
+    other.click("CheckBoxnach");
+    other.answer({w.path(QStringLiteral("p.PRJ"))});
+    other.trigger("ProjektLaden1");
+    const std::pair<const char*, bool> expected[] = {
+        {"CheckBoxvor", true},     {"CheckBoxakt", false},     {"CheckBoxnach", true},
+        {"CheckBoxDatvor", false}, {"CheckBoxDatnach", true},
+    };
+    for (const auto& [name, on] : expected)
+        QVERIFY2(other.get<QCheckBox>(name)->isChecked() == on, name);
+    QVERIFY(!other.ws().switches.akt && other.ws().switches.nach);
+}
+
+void Form1Test::unsavedChangesAsk_data() {
+    QTest::addColumn<QString>("changed"); // the editor typed into, if any
+    QTest::addColumn<QString>("command"); // a button, a menu entry, or "preset"
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("nothing changed: Projekt Laden") << "" << "ProjektLaden1" << false;
+    QTest::newRow("nothing changed: Ende") << "" << "Ende2" << false;
+    QTest::newRow("header changed: Projekt Laden") << "Memo1" << "ProjektLaden1" << true;
+    QTest::newRow("footer changed: Vorlagen") << "Memo2" << "preset" << true;
+    QTest::newRow("link changed: open link template") << "Memo3" << "SpeedButton3" << true;
+    QTest::newRow("link changed: open footer") << "Memo3" << "SpeedButton6" << false;
+    QTest::newRow("link changed: Ende") << "Memo3" << "Ende2" << true;
+    QTest::newRow("link changed: Projekt Speichern") << "Memo3" << "Projektspeichern1" << false;
+}
+
+// A command that would drop an editor's unsaved text asks first; "Abbrechen" leaves
+// everything as it was and the window open.
+void Form1Test::unsavedChangesAsk() {
+    QFETCH(QString, changed);
+    QFETCH(QString, command);
+    QFETCH(bool, asks);
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    if (!changed.isEmpty())
+        w.get<QPlainTextEdit>(qPrintable(changed))->appendPlainText(QStringLiteral("neu"));
+    const QString texts = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
+
+    if (command == QLatin1String("preset"))
+        w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    else if (auto* action = w.form->findChild<QAction*>(command))
+        action->trigger();
+    else
+        w.click(qPrintable(command));
+
+    const bool asked = std::any_of(w.dialogs.boxes.begin(), w.dialogs.boxes.end(),
+                                   [](const auto& box) { return box.kind == u"save?"; });
+    QCOMPARE(asked, asks);
+    if (!asks) {
+        QCOMPARE(w.form->isVisible(), command != QLatin1String("Ende2"));
+        return;
+    }
+    const QString caption = w.get<QGroupBox>(changed == u"Memo1"   ? "GroupBox1"
+                                             : changed == u"Memo3" ? "GroupBox2"
+                                                                   : "GroupBox3")
+                                ->title();
+    QVERIFY2(w.dialogs.boxes.last().text.contains(u'„' + caption + u'“'),
+             qPrintable(w.dialogs.boxes.last().text));
+    QVERIFY(w.dialogs.requests.isEmpty());
+    QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), texts);
+    QVERIFY(w.form->isVisible());
+}
+
+// "Speichern" saves each changed editor through its save dialog before the command goes
+// on (a cancelled dialog stops it); "Verwerfen" goes on; saved or undone, nothing asks.
+void Form1Test::unsavedChangesSaveOrDiscard() {
+    using linkwerk::app::SaveAnswer;
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* header = w.get<QPlainTextEdit>("Memo1");
+    auto* link = w.get<QPlainTextEdit>("Memo3");
+    header->selectAll();
+    header->insertPlainText(QStringLiteral("<kopf>")); // as typed
+    link->appendPlainText(QStringLiteral("<br>"));
+
+    // Vorlagen, "Speichern", the first dialog cancelled: nothing saved, no set applied.
+    w.dialogs.saveAnswers = {SaveAnswer::Save};
+    w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("<kopf>"));
+
+    // Ende, "Speichern": both saved, then the window closes.
+    w.dialogs.saveAnswers = {SaveAnswer::Save};
+    w.answer({w.path(QStringLiteral("kopf")), w.path(QStringLiteral("link.txt"))});
+    w.trigger("Ende2");
+    QCOMPARE(w.dialogs.requests.size(), 3);
+    QCOMPARE(w.dialogs.requests[1].title, QStringLiteral("Geben Sie einen Dateinamen ein"));
+    QCOMPARE(w.dialogs.requests[2].title, QStringLiteral("Erstellen Sie eine Textdatei"));
+    QCOMPARE(readBytes(w.path(QStringLiteral("kopf.txt"))), QByteArray("<kopf>\r\n"));
+    QVERIFY(readBytes(w.path(QStringLiteral("link.txt"))).endsWith("<br>\r\n"));
+    QVERIFY(!w.form->isVisible());
+
+    // Saved, nothing asks; typed and undone, nothing asks either.
+    w.form->show();
+    const qsizetype boxes = w.dialogs.boxes.size();
+    link->appendPlainText(QStringLiteral("x"));
+    link->undo();
+    w.trigger("ProjektLaden1");
+    QCOMPARE(w.dialogs.boxes.size(), boxes);
+
+    // "Verwerfen": the set replaces the text.
+    header->appendPlainText(QStringLiteral("mehr"));
+    w.dialogs.saveAnswers = {SaveAnswer::Discard};
+    w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>")));
+}
+
+void Form1Test::saveDialogsAskBeforeReplacing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file"); // what the dialog's answer "da" names
+    QTest::newRow("AusgabeDatei") << "Button3" << "da.html";
+    QTest::newRow("Projekt Speichern") << "Projektspeichern1" << "da.PRJ";
+    QTest::newRow("header") << "SpeedButton2" << "da.txt";
+    QTest::newRow("footer") << "SpeedButton5" << "da.txt";
+}
+
+// A save dialog's file that is there already is replaced only after "Ja"; "Nein" opens
+// the dialog again.
+void Form1Test::saveDialogsAskBeforeReplacing() {
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    Window w;
+    writeBytes(w.path(file), "alt");
+    const auto run = [&] {
+        if (auto* action = w.form->findChild<QAction*>(command))
+            action->trigger();
+        else
+            w.click(qPrintable(command));
+    };
+    const QString typed = w.path(QStringLiteral("da"));
+
+    w.answer({typed}); // "Nein", then the dialog again, cancelled
+    run();
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    QCOMPARE(w.dialogs.requests[1].folder, w.dir.path());
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("question"));
+    QVERIFY(w.dialogs.boxes[0].text.contains(w.path(file)));
+    QCOMPARE(readBytes(w.path(file)), QByteArray("alt"));
+
+    w.dialogs.questionAnswers << true;
+    w.answer({typed});
+    run();
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    if (command == u"Button3")
+        QCOMPARE(w.ws().state.OutputPath, linkwerk::app::pathFromQt(w.path(file)));
+    else
+        QVERIFY(readBytes(w.path(file)) != "alt");
+    // A new name asks nothing.
+    w.answer({w.path(QStringLiteral("neu"))});
+    run();
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+}
 
 void Form1Test::projectRoundTrip() {
     Window w;
