@@ -43,6 +43,10 @@ public:
         fail(text);
         return false;
     }
+    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString&, const QString& text) override {
+        fail(text);
+        return linkwerk::app::SaveAnswer::Cancel;
+    }
     bool openUrl(const QUrl&) override { return false; }
 
 private:
