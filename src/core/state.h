@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codepage.h"
+#include "htmlcontext.h"
 #include "namestore.h"
 #include "paths.h"
 
@@ -80,7 +81,7 @@ enum class PageNames { Stem, Full };
 
 struct Settings {
     Charset charset = Charset::Windows1252; // "Zeichensatz"
-    bool escapeNames = false;               // "Namen kodieren"
+    Escaping escaping = Escaping::Needed;   // "Namen kodieren"
     PageNames pageNames = PageNames::Stem;  // "Seitennamen"
 };
 

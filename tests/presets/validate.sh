@@ -33,9 +33,9 @@ mkdir -p "$work/probe"
 : >"$work/probe/a&b.mp3"
 printf '<p>\xC2\xA7</p>\r\n' >"$work/probe/vorlage.txt"
 "$linkwerk" generate --folder "$work/probe" --filter '*.mp3' --template "$work/probe/vorlage.txt" \
-    --escape --output "$work/probe/probe.html" >/dev/null
+    --escape all --output "$work/probe/probe.html" >/dev/null
 if ! grep -q 'a&amp;b' "$work/probe/probe.html"; then
-    echo "Batch mode kodiert die Namen noch nicht (--escape): übersprungen"
+    echo "Batch mode kodiert die Namen noch nicht (--escape all): übersprungen"
     exit 77
 fi
 prefix=$work/html-validate
@@ -85,7 +85,7 @@ if not (texts["[Kopf]"] and texts["[Kopf]"][0].lower() == "<!doctype html>"):
     sys.exit()
 mode = "per-link" if settings.get("Modus") == "Pro Link Eine Datei" else "one"
 charset = "utf-8" if settings.get("Zeichensatz") == "UTF-8" else "windows-1252"
-escape = "--escape" if settings.get("NamenKodieren") == "1" else "--no-escape"
+escape = {"1": "all", "0": "none"}.get(settings.get("NamenKodieren"), "needed")
 print(mode, charset, escape)
 PY
 }
@@ -109,7 +109,7 @@ for preset in "$presets"/*.txt; do
         [[ $mode == per-link ]] && target=$out/
         "$linkwerk" generate --folder "$work/names/$names" --filter '*.*' \
             --header "$dir/kopf.txt" --template "$dir/vorlage.txt" --footer "$dir/ende.txt" \
-            --mode "$mode" --charset "$charset" "$escape" --output "$target" >/dev/null
+            --mode "$mode" --charset "$charset" --escape "$escape" --output "$target" >/dev/null
         pages=("$out"/*.html)
         checked=$((checked + ${#pages[@]}))
         if "$validate" --config "$work/htmlvalidate.json" --formatter text "${pages[@]}"; then
