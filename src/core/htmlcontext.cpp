@@ -13,6 +13,7 @@ constexpr std::string_view kWhyName = "steht, wo ein Tag- oder Attributname gele
 constexpr std::string_view kWhyCdata = "steht in einem CDATA-Abschnitt";
 constexpr std::string_view kWhyForeign =
     "steht in <script> oder <style> innerhalb von <svg> oder <math>";
+constexpr std::string_view kWhyEndTag = "steht in einem begonnenen End-Tag";
 constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Seiten";
 
 bool isSpace(char c) {
@@ -380,6 +381,9 @@ Context ContextScanner::context() const {
     case State::PlainText:
         return {Kind::Text};
     case State::RawText: {
+        // After "<", "</" or "</tit" a name could finish the element's end tag.
+        if (rawMatched_ > 0)
+            return Context(Kind::Stop, kWhyEndTag);
         if (!rawScript_ && !rawStyle_)
             return {Kind::Text};
         // The same JavaScript or CSS an attribute holds, without the attribute around it.

@@ -337,7 +337,8 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
     // Where no name can stand safely: the run stops (the generator names the line).
     for (const std::string_view before :
          {"<", "<a ", "<a href=\"x\" ", "</", "<!", "<svg><![CDATA[", "<svg><script>",
-          "<math><style>"})
+          "<math><style>", "<iframe></iframe", "<title>x</ti", "<script>var s = '<",
+          "<style></"})
         EXPECT_EQ(contextAfter(before).kind, Kind::Stop) << before;
     EXPECT_EQ(contextAfter("<svg><script></script></svg><p>").kind, Kind::Text);
     EXPECT_EQ(contextAfter("<svg/><script>").kind, Kind::JsCode) << "<svg/> opens nothing";
