@@ -75,6 +75,27 @@ BENCHMARK(BM_GenerateOneFile)
     ->ArgNames({"n", "utf8"})
     ->Unit(benchmark::kMillisecond);
 
+// "Namen kodieren" on one page of plain ASCII names: "Nötige Zeichen" (the start value)
+// and "Alle Zeichen" against "Aus". Target: "Nötige Zeichen" costs at most 5 % over "Aus".
+void BM_GenerateOneFileEscaping(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto folder = scratchFolder();
+    std::filesystem::create_directories(folder);
+    Workspace ws = listOf(n);
+    ws.settings.escaping = static_cast<Escaping>(state.range(1));
+    ws.state.OutputPath = (folder / "links.html").string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GenerateOneFile(ws));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_GenerateOneFileEscaping)
+    ->Args({100'000, static_cast<int>(Escaping::None)})
+    ->Args({100'000, static_cast<int>(Escaping::Needed)})
+    ->Args({100'000, static_cast<int>(Escaping::All)})
+    ->ArgNames({"n", "escaping"})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_GeneratePerLink(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto folder = scratchFolder();

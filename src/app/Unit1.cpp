@@ -143,9 +143,22 @@ void TForm1::createMenuEntries() {
         entry->setCheckable(true);
         charsets->addAction(entry);
     }
-    escapeNames_ = options->addAction(QStringLiteral("&Namen kodieren"));
-    escapeNames_->setObjectName(QStringLiteral("NamenKodieren1"));
-    escapeNames_->setCheckable(true);
+    // Names as they are, only what would inject markup or break a link escaped (the
+    // start value), or in links every byte beyond the URL's unreserved characters.
+    QMenu* escaping = options->addMenu(QStringLiteral("&Namen kodieren"));
+    escaping->setObjectName(QStringLiteral("NamenKodieren1"));
+    auto* escapings = new QActionGroup(this);
+    escapings->setExclusive(true);
+    escapeNone_ = escaping->addAction(QStringLiteral("&Aus"));
+    escapeNone_->setObjectName(QStringLiteral("KodierenAus1"));
+    escapeNeeded_ = escaping->addAction(QStringLiteral("&Nötige Zeichen"));
+    escapeNeeded_->setObjectName(QStringLiteral("NoetigeZeichen1"));
+    escapeAll_ = escaping->addAction(QStringLiteral("A&lle Zeichen"));
+    escapeAll_->setObjectName(QStringLiteral("AlleZeichen1"));
+    for (QAction* entry : {escapeNone_, escapeNeeded_, escapeAll_}) {
+        entry->setCheckable(true);
+        escapings->addAction(entry);
+    }
     // How per-link pages are named: "mit Endung" gives lied.mp3 and lied.wav a page each.
     QMenu* pageNames = options->addMenu(QStringLiteral("S&eitennamen"));
     pageNames->setObjectName(QStringLiteral("Seitennamen1"));
@@ -385,6 +398,8 @@ void TForm1::Generate() {
                           .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
             if (result.current > 0)
                 done += QStringLiteral(", %1 schon aktuell").arg(result.current);
+            if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
+                done += QStringLiteral(" – ") + toQt(note);
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
@@ -715,7 +730,9 @@ void TForm1::readPageControls(Workspace& page) const {
     page.homeUrl = fromQt(ui->EditHomeUrl->text());
     page.mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
     page.settings.charset = utf8_->isChecked() ? Charset::Utf8 : Charset::Windows1252;
-    page.settings.escapeNames = escapeNames_->isChecked();
+    page.settings.escaping = escapeNone_->isChecked()  ? Escaping::None
+                             : escapeAll_->isChecked() ? Escaping::All
+                                                       : Escaping::Needed;
     page.settings.pageNames = pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem;
 }
 
@@ -779,7 +796,10 @@ void TForm1::showPageControls() {
     ui->EditHomeUrl->setText(toQt(ws_.homeUrl));
     (ws_.mode == Mode::PerLink ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
     (ws_.settings.charset == Charset::Utf8 ? utf8_ : windows1252_)->setChecked(true);
-    escapeNames_->setChecked(ws_.settings.escapeNames);
+    (ws_.settings.escaping == Escaping::None  ? escapeNone_
+     : ws_.settings.escaping == Escaping::All ? escapeAll_
+                                              : escapeNeeded_)
+        ->setChecked(true);
     (ws_.settings.pageNames == PageNames::Full ? pageNamesFull_ : pageNamesStem_)->setChecked(true);
 }
 
@@ -856,7 +876,8 @@ void TForm1::watchControlsForPreview() {
     watch(ui->EditHomeUrl, &QLineEdit::textChanged);
     watch(ui->RadioButton2, &QRadioButton::toggled);
     watch(utf8_, &QAction::toggled);
-    watch(escapeNames_, &QAction::toggled);
+    for (QAction* entry : {escapeNone_, escapeNeeded_, escapeAll_})
+        watch(entry, &QAction::toggled);
     watch(pageNamesFull_, &QAction::toggled);
     QAbstractItemModel* list = ui->ListBox1->model();
     watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);

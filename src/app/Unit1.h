@@ -170,7 +170,9 @@ private:
     QAction* descending_ = nullptr;
     QAction* windows1252_ = nullptr; // Optionen > Zeichensatz
     QAction* utf8_ = nullptr;
-    QAction* escapeNames_ = nullptr;   // Optionen > Namen kodieren
+    QAction* escapeNone_ = nullptr;    // Optionen > Namen kodieren > Aus
+    QAction* escapeNeeded_ = nullptr;  // ... > Nötige Zeichen
+    QAction* escapeAll_ = nullptr;     // ... > Alle Zeichen
     QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
     QAction* pageNamesFull_ = nullptr;
 

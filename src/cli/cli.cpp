@@ -242,6 +242,9 @@ int generate(const ParsedOptions& o) {
         sort = parseSort(*value);
     if (o.has("--escape") && o.has("--no-escape"))
         throw UsageError{"--escape und --no-escape schließen einander aus"};
+    std::optional<Escaping> escaping;
+    if (const std::string* value = o.value("--escape"))
+        escaping = parseChoice(settings::escapeWords, "--escape", *value);
     std::optional<PageNames> pageNames;
     if (const std::string* value = o.value("--page-names"))
         pageNames = parsePageNames(*value);
@@ -316,10 +319,10 @@ int generate(const ParsedOptions& o) {
         switchOff(ws.switches, codepage::fromFileSystem(*off));
     if (charset)
         ws.settings.charset = *charset;
-    if (o.has("--escape"))
-        ws.settings.escapeNames = true;
+    if (escaping)
+        ws.settings.escaping = *escaping;
     if (o.has("--no-escape"))
-        ws.settings.escapeNames = false;
+        ws.settings.escaping = Escaping::None;
     if (pageNames)
         ws.settings.pageNames = *pageNames;
 
@@ -336,7 +339,11 @@ int generate(const ParsedOptions& o) {
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.
     const auto hint = [&] {
-        if (!quiet && pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
+        if (quiet)
+            return;
+        if (const std::string note = charsetNote(pageCharset(ws)); !note.empty())
+            std::cerr << "linkwerk: Hinweis: " << note << ".\n";
+        if (pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
             std::cerr << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
     };
     if (toStdout) {

@@ -15,6 +15,7 @@ const std::string sortChoices = settings::cliChoices(settings::sortWords);
 const std::string modeChoices = settings::cliChoices(settings::modeWords);
 const std::string charsetChoices = settings::cliChoices(settings::charsetWords);
 const std::string pageNameChoices = settings::cliChoices(settings::pageNameWords);
+const std::string escapeChoices = settings::cliChoices(settings::escapeWords);
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
@@ -54,10 +55,12 @@ const std::array options{
     Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
            "diese Platzhalter ausschalten, aus # | % § $"},
     Option{"--charset", "", charsetChoices, ValueKind::Choice, "", charsetHelp},
-    Option{"--escape", "", "", ValueKind::None, "",
-           "Namen kodieren: Namen in Links als URL, sonst als HTML geschrieben"},
-    Option{"--no-escape", "", "", ValueKind::None, "",
-           "Namen nicht kodieren, sondern einsetzen, wie sie sind (Standard)"},
+    Option{"--escape", "", escapeChoices, ValueKind::Choice, "",
+           "Namen kodieren: none wie sie sind; needed (Standard) nur die Zeichen, die "
+           "Markup oder den Link stören; all in Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
+           "~ / als %XX. Seiten ohne Tag (Wiedergabelisten) bekommen die Namen immer, wie "
+           "sie sind"},
+    Option{"--no-escape", "", "", ValueKind::None, "", "wie --escape none"},
     Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},

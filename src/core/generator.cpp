@@ -28,6 +28,11 @@ bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
     return !progress || done % kProgressEvery != 0 || progress(done, total);
 }
 
+// A template the escaper cannot make safe, reported with its line.
+IoError templateError(std::size_t line, const std::string& what) {
+    return IoError(EINVAL, {}, "Link-Vorlage, Zeile " + std::to_string(line) + ": " + what);
+}
+
 // What a placeholder inserts, in the order of LinkValues.
 enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount };
 
@@ -45,7 +50,9 @@ struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
-        html::Context context = html::Context::Text; // where the value lands
+        // Where the value lands: in the first repetition of the template, and in every
+        // later one (they differ when the template ends in another context than it began).
+        html::Context context[2] = {};
     };
     std::vector<Piece> pieces;
     std::string tail;
@@ -80,7 +87,7 @@ struct CompiledLine {
             }
             if (slot == SlotCount)
                 continue;
-            pieces.push_back({std::string(line.substr(from, i - from)), slot});
+            pieces.push_back({std::string(line.substr(from, i - from)), slot, {}});
             from = i + len;
             i += len - 1;
         }
@@ -94,50 +101,100 @@ struct CompiledLine {
                            [](const Piece& p) { return codepage::isAscii(p.text); });
     }
 
-    // Works out where each value lands, the scanner standing where the line starts.
-    void findContexts(html::ContextScanner& scanner) {
+    // Works out where each value lands in repetition `rep` (0: the first, 1: the later
+    // ones), the scanner standing where the line starts. A value no escaping can make
+    // safe stops the run, naming the template line (`number`, counted from 1).
+    void findContexts(html::ContextScanner& scanner, int rep, std::size_t number) {
         for (auto& piece : pieces) {
             scanner.feed(piece.text);
-            piece.context = scanner.context();
-            // The value itself is not fed, but right after an '=' it starts an unquoted
-            // attribute value, which the next space ends: stand in for it.
-            scanner.feed("x");
+            piece.context[rep] = scanner.context();
+            if (piece.context[rep].kind == html::Kind::Stop)
+                throw templateError(number, "Ein Platzhalter " +
+                                                std::string(piece.context[rep].why) +
+                                                "; dort kann kein Name sicher stehen");
+            // The value itself is not fed: escaped, it moves the state only where it
+            // starts an unquoted attribute value.
+            scanner.value();
         }
         scanner.feed(tail);
         scanner.feed("\r\n");
     }
 
-    // Names go in as they are, or (escape) in the form their place needs: percent-encoded
-    // from their bytes on disk in a URL, HTML-escaped elsewhere.
-    void fill(std::string& out, const Value (&values)[SlotCount], bool escape) const {
+    // Names go in as they are (Escaping::None), or in the form their place needs, links
+    // made from their bytes on disk.
+    void fill(std::string& out, const Value (&values)[SlotCount], Escaping level,
+              bool later = false) const {
         for (const auto& piece : pieces) {
             out += piece.text;
             const Value& v = values[piece.slot];
-            if (!escape || v.asTyped)
+            if (level == Escaping::None || v.asTyped)
                 out += v.text;
-            else if (piece.context == html::Context::Url)
-                out += html::percentEncode(v.raw.empty() ? v.text : v.raw);
             else
-                out += html::escape(piece.context, v.text);
+                html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw);
         }
         out += tail;
     }
 };
 
 // The template's lines, cut once. With escaping, the places of the values are found by
-// reading the header and the lines as the page will hold them.
-std::vector<CompiledLine> compile(const Workspace& ws, Mode mode) {
+// reading the header and the lines as the page will hold them. In one file the template
+// is repeated: a template that ends where it did not begin (an attribute it opens at its
+// end, say) puts the second item elsewhere than the first; from there on each
+// repetition must land alike, or the run stops.
+std::vector<CompiledLine> compile(const Workspace& ws, Mode mode, Escaping level) {
     std::vector<CompiledLine> lines;
     for (const auto& line : editorLines(ws.linkTemplate))
         lines.emplace_back(line, ws.switches, mode);
-    if (ws.settings.escapeNames) {
-        html::ContextScanner scanner;
-        scanner.feed(ws.header);
-        scanner.feed("\r\n");
+    if (level == Escaping::None)
+        return lines;
+    html::ContextScanner scanner;
+    scanner.feed(ws.header);
+    scanner.feed("\r\n");
+    const html::ContextScanner first = scanner;
+    for (std::size_t j = 0; j < lines.size(); ++j)
+        lines[j].findContexts(scanner, 0, j + 1);
+    if (mode == Mode::PerLink || scanner == first) {
         for (auto& line : lines)
-            line.findContexts(scanner);
+            for (auto& piece : line.pieces)
+                piece.context[1] = piece.context[0];
+        return lines;
+    }
+    const html::ContextScanner second = scanner;
+    for (std::size_t j = 0; j < lines.size(); ++j)
+        lines[j].findContexts(scanner, 1, j + 1);
+    if (!(scanner == second)) {
+        // Name the first line whose values land elsewhere each time round.
+        std::size_t number = lines.size();
+        html::ContextScanner third = scanner;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            CompiledLine probe = lines[j];
+            probe.findContexts(third, 0, j + 1);
+            const bool same = std::equal(
+                probe.pieces.begin(), probe.pieces.end(), lines[j].pieces.begin(),
+                [](const auto& a, const auto& b) { return a.context[0] == b.context[1]; });
+            if (!same) {
+                number = j + 1;
+                break;
+            }
+        }
+        throw templateError(number, "Die Vorlage endet in einem anderen Zusammenhang, als sie "
+                                    "beginnt, und ihre Wiederholungen landen jedes Mal "
+                                    "woanders; so kann kein Name sicher eingesetzt werden");
     }
     return lines;
+}
+
+// Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
+// header, template or footer, and takes names as they are.
+bool isMarkup(const Workspace& ws) {
+    const auto markup = [](const std::string& text) {
+        return text.find('<') != std::string::npos;
+    };
+    return markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer);
+}
+
+Escaping escapingOf(const Workspace& ws) {
+    return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
 }
 
 // The names and page names of the whole list, worked out once. Without subfolders a
@@ -289,18 +346,14 @@ struct Frame {
     bool asIs;
 
     Frame(const Workspace& ws, const ListNames& list, const std::vector<CompiledLine>& lines)
-        : charset(ws.settings.charset),
+        : charset(pageCharset(ws).charset),
           asIs(charset == Charset::Utf8 ||
                (list.ascii && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(lines.begin(), lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
         // A plain-text page (a playlist, say: no tag in header, template or footer) gets
         // none: players read UTF-8 without it and some stumble over it.
-        const auto markup = [](const std::string& text) {
-            return text.find('<') != std::string::npos;
-        };
-        if (charset == Charset::Utf8 && !declaresCharset(ws.header) &&
-            (markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer)))
+        if (charset == Charset::Utf8 && !declaresCharset(ws.header) && isMarkup(ws))
             head = codepage::kBom;
         codepage::appendEncoded(head, ws.header, charset);
         head += "\r\n";
@@ -335,14 +388,15 @@ struct Frame {
 class PageMaker {
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder)
-        : lines(compile(ws, mode)), list(ws, mode == Mode::PerLink, outFolder),
-          frame(ws, list, lines), home_(ws.homeUrl), escape_(ws.settings.escapeNames) {}
+        : lines(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
+          frame(ws, list, lines), home_(ws.homeUrl), level_(escapingOf(ws)),
+          oneFile_(mode == Mode::OneFile) {}
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
         list.valuesFor(i, home_, values_, scratch_);
         for (const auto& line : lines) {
-            line.fill(text, values_, escape_);
+            line.fill(text, values_, level_, oneFile_ && i > 0);
             text += "\r\n";
         }
     }
@@ -353,7 +407,8 @@ public:
 
 private:
     std::string_view home_;
-    bool escape_;
+    Escaping level_;
+    bool oneFile_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
 };
@@ -397,27 +452,89 @@ std::string fillLine(std::string_view line, const LinkValues& v, const Switches&
     const Value values[SlotCount] = {
         {v.prevPage}, {v.nextPage}, {v.prevName}, {v.name}, {v.nextName}};
     std::string out;
-    CompiledLine(line, sw, mode).fill(out, values, false);
+    CompiledLine(line, sw, mode).fill(out, values, Escaping::None);
     return out;
 }
 
-bool declaresCharset(std::string_view header) {
-    for (auto tag = findNoCase(header, "<meta"); tag != std::string_view::npos;
-         tag = findNoCase(header, "<meta", tag + 1)) {
-        const auto end = header.find('>', tag);
-        const std::string_view text =
-            header.substr(tag, end == std::string_view::npos ? std::string_view::npos : end - tag);
-        for (auto at = findNoCase(text, "charset"); at != std::string_view::npos;
-             at = findNoCase(text, "charset", at + 1)) {
+std::string declaredCharset(std::string_view text) {
+    for (auto tag = findNoCase(text, "<meta"); tag != std::string_view::npos;
+         tag = findNoCase(text, "<meta", tag + 1)) {
+        const auto end = text.find('>', tag);
+        const std::string_view meta =
+            text.substr(tag, end == std::string_view::npos ? std::string_view::npos : end - tag);
+        for (auto at = findNoCase(meta, "charset"); at != std::string_view::npos;
+             at = findNoCase(meta, "charset", at + 1)) {
+            const auto isBlank = [&](std::size_t i) {
+                return i < meta.size() && (meta[i] == ' ' || meta[i] == '\t' ||
+                                           meta[i] == '\r' || meta[i] == '\n');
+            };
             auto after = at + 7;
-            while (after < text.size() && (text[after] == ' ' || text[after] == '\t' ||
-                                           text[after] == '\r' || text[after] == '\n'))
+            while (isBlank(after))
                 ++after;
-            if (after < text.size() && text[after] == '=')
-                return true;
+            if (after >= meta.size() || meta[after] != '=')
+                continue;
+            ++after;
+            while (isBlank(after))
+                ++after;
+            if (after < meta.size() && (meta[after] == '"' || meta[after] == '\''))
+                ++after;
+            std::size_t stop = after;
+            while (stop < meta.size() && meta[stop] != '"' && meta[stop] != '\'' &&
+                   meta[stop] != ';' && meta[stop] != '/' && !isBlank(stop))
+                ++stop;
+            std::string name(meta.substr(after, stop - after));
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c + 32);
+            return name;
         }
     }
-    return false;
+    return {};
+}
+
+bool declaresCharset(std::string_view header) {
+    return !declaredCharset(header).empty();
+}
+
+PageCharset pageCharset(const Workspace& ws) {
+    PageCharset page;
+    page.charset = ws.settings.charset;
+    for (const std::string* text : {&ws.header, &ws.linkTemplate, &ws.footer}) {
+        page.declared = declaredCharset(*text);
+        if (!page.declared.empty())
+            break;
+    }
+    if (page.declared.empty())
+        return page;
+    static constexpr std::string_view western[] = {
+        "windows-1252", "cp1252",   "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+        "latin1",       "latin-1",  "l1",       "us-ascii",   "ascii",     "cp819",
+    };
+    if (page.declared == "utf-8" || page.declared == "utf8")
+        page.charset = Charset::Utf8;
+    else if (std::ranges::find(western, page.declared) != std::end(western))
+        page.charset = Charset::Windows1252;
+    else
+        throw IoError(EINVAL, {},
+                      "Die Seite erklärt den Zeichensatz „" + page.declared +
+                          "“, in dem Linkwerk nicht schreiben kann: nur UTF-8 oder "
+                          "Windows-1252 (ISO-8859-1, US-ASCII). Bitte die Angabe im Kopf, in "
+                          "der Vorlage oder im Ende ändern");
+    page.overrides = page.charset != ws.settings.charset;
+    return page;
+}
+
+std::string charsetNote(const PageCharset& page) {
+    const auto word = [](Charset c) {
+        return std::string(c == Charset::Utf8 ? "UTF-8" : "Windows-1252");
+    };
+    if (!page.overrides)
+        return {};
+    return "Geschrieben in " + word(page.charset) + ", wie die Seite selbst erklärt (" +
+           page.declared + "), nicht in " + word(page.charset == Charset::Utf8
+                                                     ? Charset::Windows1252
+                                                     : Charset::Utf8) +
+           " wie unter „Zeichensatz“ eingestellt";
 }
 
 GenerateResult Generate(const Workspace& ws, const Progress& progress,

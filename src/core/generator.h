@@ -39,9 +39,28 @@ struct LinkValues {
 // '#' and '|' are placeholders in per-link mode only.
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
 
-// Whether a header declares its page's charset itself: a <meta> tag with "charset="
-// (<meta charset=...> or http-equiv Content-Type with "charset=..."), in any case.
+// The charset a text declares for its page in a <meta> tag (<meta charset=...>, or
+// http-equiv Content-Type's "charset=..."), in lower case; empty when it declares none.
+std::string declaredCharset(std::string_view text);
+
+// Whether a header declares its page's charset itself.
 bool declaresCharset(std::string_view header);
+
+// The charset a page is written in. A charset the page declares in header, template or
+// footer wins over the setting ("Zeichensatz"), which applies to pages that declare
+// none: a browser reads the page by its declaration.
+struct PageCharset {
+    Charset charset = Charset::Windows1252;
+    std::string declared;   // as declared, lower case; empty: nothing declared
+    bool overrides = false; // the declaration chose another charset than the setting
+};
+
+// Throws IoError for a declared charset Linkwerk cannot write.
+PageCharset pageCharset(const Workspace& ws);
+
+// What the status line, the preview and batch mode say when the declaration overrode
+// the setting (German, no full stop); empty otherwise.
+std::string charsetNote(const PageCharset& page);
 
 enum class GenerateOutcome {
     NotRead, // nothing read yet: the caller reminds the user, nothing is written

@@ -8,6 +8,15 @@ namespace linkwerk::html {
 
 namespace {
 
+constexpr std::uint8_t kMaxDepth = 3; // srcdoc pages inside srcdoc pages
+
+constexpr std::string_view kWhyName = "steht, wo ein Tag- oder Attributname gelesen wird";
+constexpr std::string_view kWhyCdata = "steht in einem CDATA-Abschnitt";
+constexpr std::string_view kWhyForeign =
+    "steht in <script> oder <style> innerhalb von <svg> oder <math>";
+constexpr std::string_view kWhyEndTag = "steht in einem begonnenen End-Tag";
+constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Seiten";
+
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -16,17 +25,21 @@ bool isAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isAlnum(char c) {
+    return isAlpha(c) || (c >= '0' && c <= '9');
+}
+
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Attributes whose value is a URL or a list of URLs.
+// Attributes whose value is a URL.
 bool isUrlAttribute(std::string_view name) {
     static constexpr std::string_view names[] = {
-        "action",   "archive", "background", "cite",       "classid", "codebase",
-        "data",     "dynsrc",  "formaction", "href",       "icon",    "imagesrcset",
-        "longdesc", "lowsrc",  "manifest",   "ping",       "poster",  "profile",
-        "src",      "srcset",  "usemap",     "xlink:href",
+        "action",   "archive", "background", "cite",    "classid", "codebase",
+        "data",     "dynsrc",  "formaction", "href",    "icon",    "longdesc",
+        "lowsrc",   "manifest", "ping",      "poster",  "profile", "src",
+        "usemap",   "xlink:href",
     };
     return std::ranges::find(names, name) != std::end(names);
 }
@@ -40,48 +53,416 @@ bool isRawTextElement(std::string_view name) {
     return std::ranges::find(names, name) != std::end(names);
 }
 
+bool isForeignRoot(std::string_view name) {
+    return name == "svg" || name == "math";
+}
+
 void appendCapped(std::string& s, char c, std::size_t cap) {
     if (s.size() <= cap) // one past the cap marks a name too long to be any we test
         s += lower(c);
 }
 
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// What a character reference ("&amp;", "&#39;", "&#x27;") stands for; empty for one this
+// scanner does not know, which then stays as written. `ref` holds '&' up to the ';'.
+std::string decodeReference(std::string_view ref) {
+    static constexpr std::pair<std::string_view, std::string_view> named[] = {
+        {"&amp", "&"}, {"&lt", "<"}, {"&gt", ">"}, {"&quot", "\""}, {"&apos", "'"},
+        {"&sol", "/"}, {"&bsol", "\\"}, {"&lpar", "("}, {"&rpar", ")"}, {"&colon", ":"},
+        {"&grave", "`"}, {"&newline", "\n"}, {"&tab", "\t"}, {"&ast", "*"},
+    };
+    for (const auto& [name, text] : named) {
+        if (ref.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            same = same && lower(ref[i]) == name[i];
+        if (same)
+            return std::string(text);
+    }
+    if (ref.size() < 3 || ref[1] != '#')
+        return {};
+    const bool hex = lower(ref[2]) == 'x';
+    unsigned long cp = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = hex ? 3 : 2; i < ref.size(); ++i, ++digits) {
+        const char c = lower(ref[i]);
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        if (d < 0)
+            return {};
+        cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+        if (cp > 0x10FFFF)
+            return {};
+    }
+    if (digits == 0)
+        return {};
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    std::string out;
+    appendUtf8(out, cp);
+    return out;
+}
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned long cp = 0;
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size())
+        return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendPercent(std::string& out, unsigned char b) {
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 0x0F];
+}
+
+// & < > " ' as references; in an unquoted value also what would end it; in a comment
+// also '-', so that no name ends the comment.
+void appendHtml(std::string& out, std::string_view s, bool unquoted, bool comment = false) {
+    for (char ch : s) {
+        switch (ch) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) || (comment && ch == '-')) {
+                out += "&#";
+                out += std::to_string(static_cast<int>(ch));
+                out += ';';
+            } else {
+                out += ch;
+            }
+        }
+    }
+}
+
+// A link at "Nötige Zeichen": what would end the link early, make it a fragment, a
+// query or a scheme, or not reach the bytes on disk, as %XX; plus the bytes of `extra`.
+std::string urlNeeded(std::string_view bytes, std::string_view extra) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    bool beforeSlash = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char ch = bytes[i];
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80) {
+            const std::size_t n = utf8Length(bytes, i);
+            if (n == 0) {
+                appendPercent(out, b);
+                ++i;
+            } else {
+                out.append(bytes.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        if (ch == '/')
+            beforeSlash = false;
+        if (b < 0x20 || b == 0x7F || ch == '%' || ch == '#' || ch == '?' || ch == '\\' ||
+            (ch == ':' && beforeSlash) || extra.find(ch) != std::string_view::npos)
+            appendPercent(out, b);
+        else
+            out += ch;
+        ++i;
+    }
+    return out;
+}
+
+// Inside a JavaScript string, template literal or comment: every ASCII character but
+// letters, digits, space and "_.-," as \xHH, and the two line separators JavaScript ends
+// lines at as \u2028, \u2029. Nothing left can end the string, the comment or the
+// <script>, or be read as markup in an attribute.
+std::string jsEscaped(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char ch = s[i];
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80) {
+            if (b == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
+                (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+                out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                out += ch;
+            }
+        } else if (isAlnum(ch) || ch == ' ' || ch == '_' || ch == '.' || ch == '-' || ch == ',') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+// Inside a CSS string or comment: every ASCII character but letters, digits, space and
+// "_.-," as a hex escape ("\2a "), so that no quote, newline, "*/" or "</style" remains.
+std::string cssEscaped(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 || isAlnum(ch) || ch == ' ' || ch == '_' || ch == '.' || ch == '-' ||
+            ch == ',') {
+            out += ch;
+        } else {
+            out += '\\';
+            if (b >= 0x10)
+                out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+            out += ' ';
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+ContextScanner::ContextScanner() = default;
+ContextScanner::~ContextScanner() = default;
+
+ContextScanner::ContextScanner(const ContextScanner& other) {
+    *this = other;
+}
+
+ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
+    if (this == &other)
+        return *this;
+    state_ = other.state_;
+    attr_ = other.attr_;
+    js_ = other.js_;
+    css_ = other.css_;
+    endTag_ = other.endTag_;
+    selfClosing_ = other.selfClosing_;
+    rawScript_ = other.rawScript_;
+    rawStyle_ = other.rawStyle_;
+    foreignRaw_ = other.foreignRaw_;
+    jsEscape_ = other.jsEscape_;
+    jsPrev_ = other.jsPrev_;
+    commentDashes_ = other.commentDashes_;
+    foreign_ = other.foreign_;
+    cdata_ = other.cdata_;
+    tagName_ = other.tagName_;
+    attrName_ = other.attrName_;
+    rawEnd_ = other.rawEnd_;
+    rawMatched_ = other.rawMatched_;
+    entity_ = other.entity_;
+    cssWord_ = other.cssWord_;
+    inner_ = other.inner_ ? std::make_unique<ContextScanner>(*other.inner_) : nullptr;
+    depth_ = other.depth_;
+    return *this;
+}
+
+bool ContextScanner::operator==(const ContextScanner& o) const {
+    const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
+    return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ &&
+           css_ == o.css_ && endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ &&
+           rawScript_ == o.rawScript_ && rawStyle_ == o.rawStyle_ &&
+           foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ && jsPrev_ == o.jsPrev_ &&
+           commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ && cdata_ == o.cdata_ &&
+           tagName_ == o.tagName_ && attrName_ == o.attrName_ && rawEnd_ == o.rawEnd_ &&
+           rawMatched_ == o.rawMatched_ && entity_ == o.entity_ && cssWord_ == o.cssWord_ &&
+           depth_ == o.depth_;
+}
 
 void ContextScanner::feed(std::string_view utf8) {
     for (char c : utf8)
         step(c);
 }
 
+void ContextScanner::value() {
+    if (state_ == State::BeforeAttrValue) {
+        // The value starts an unquoted attribute value, which is fresh inside.
+        state_ = State::AttrValueUnquoted;
+        return;
+    }
+    const bool inValue = state_ == State::AttrValueDouble || state_ == State::AttrValueSingle ||
+                         state_ == State::AttrValueUnquoted;
+    if (inValue && attr_ == Attr::Srcdoc && inner_)
+        inner_->value();
+    else if (((inValue && attr_ == Attr::Css) || (state_ == State::RawText && rawStyle_)) &&
+             css_ == Css::UrlStart)
+        css_ = Css::Url; // a value right after "url(" starts an unquoted URL
+}
+
+Context ContextScanner::innerContext() const {
+    switch (attr_) {
+    case Attr::Plain:
+        return {Kind::Value};
+    case Attr::Url:
+        return {Kind::Url};
+    case Attr::Srcset:
+        return {Kind::Srcset};
+    case Attr::Js:
+        break;
+    case Attr::Css:
+        break;
+    case Attr::Srcdoc:
+        return inner_ ? inner_->context() : Context(Kind::Stop, kWhyDeep);
+    }
+    if (attr_ == Attr::Js)
+        return {js_ == Js::Code                          ? Kind::JsCode
+                : js_ == Js::Line || js_ == Js::Block ? Kind::JsComment
+                                                      : Kind::JsString};
+    return {css_ == Css::Code      ? Kind::CssCode
+            : css_ == Css::Comment ? Kind::CssComment
+            : css_ == Css::Single || css_ == Css::Double ? Kind::CssString
+                                                         : Kind::CssUrl};
+}
+
 Context ContextScanner::context() const {
     switch (state_) {
+    case State::Data:
+        if (foreignRaw_)
+            return Context(Kind::Stop, kWhyForeign);
+        return {Kind::Text};
+    case State::PlainText:
+        return {Kind::Text};
+    case State::RawText: {
+        // After "<", "</" or "</tit" a name could finish the element's end tag.
+        if (rawMatched_ > 0)
+            return Context(Kind::Stop, kWhyEndTag);
+        if (!rawScript_ && !rawStyle_)
+            return {Kind::Text};
+        // The same JavaScript or CSS an attribute holds, without the attribute around it.
+        ContextScanner inside;
+        inside.attr_ = rawScript_ ? Attr::Js : Attr::Css;
+        inside.js_ = js_;
+        inside.css_ = css_;
+        return inside.innerContext();
+    }
+    case State::BeforeAttrValue:
     case State::AttrValueDouble:
     case State::AttrValueSingle:
-        return urlAttr_ ? Context::Url : Context::Attribute;
-    case State::BeforeAttrValue:
-    case State::AttrValueUnquoted:
-        return urlAttr_ ? Context::Url : Context::UnquotedAttribute;
+    case State::AttrValueUnquoted: {
+        Context c = innerContext();
+        if (c.kind == Kind::Stop)
+            return c;
+        if (c.wraps == c.wrap.size())
+            return Context(Kind::Stop, kWhyDeep);
+        const bool quoted =
+            state_ == State::AttrValueDouble || state_ == State::AttrValueSingle;
+        c.wrap[c.wraps++] = quoted ? Wrap::Quoted : Wrap::Unquoted;
+        return c;
+    }
+    case State::CommentStart:
+    case State::Comment:
+    case State::BogusComment:
+        return {Kind::Comment};
+    case State::Cdata:
+        return Context(Kind::Stop, kWhyCdata);
+    case State::TagOpen:
+    case State::EndTagOpen:
     case State::TagName:
     case State::BeforeAttrName:
     case State::AttrName:
     case State::AfterAttrName:
     case State::AfterAttrValue:
     case State::SelfClosing:
-        return Context::UnquotedAttribute;
-    default:
-        return Context::Text;
+    case State::MarkupDeclaration:
+        break;
     }
+    return Context(Kind::Stop, kWhyName);
 }
 
 void ContextScanner::endOfTag() {
     state_ = State::Data;
-    if (endTag_)
+    const bool foreignRoot = isForeignRoot(tagName_);
+    const bool scriptOrStyle = tagName_ == "script" || tagName_ == "style";
+    if (endTag_) {
+        if (foreign_ > 0 && foreignRoot)
+            --foreign_;
+        if (scriptOrStyle)
+            foreignRaw_ = false;
         return;
-    if (tagName_ == "plaintext") {
+    }
+    if (foreign_ > 0) {
+        // Inside <svg> and <math> no element holds raw text: their text is read as markup.
+        if (!selfClosing_ && foreignRoot && foreign_ < 255)
+            ++foreign_;
+        if (!selfClosing_ && scriptOrStyle)
+            foreignRaw_ = true;
+        return;
+    }
+    if (foreignRoot) {
+        if (!selfClosing_)
+            foreign_ = 1;
+    } else if (tagName_ == "plaintext") {
         state_ = State::PlainText;
     } else if (isRawTextElement(tagName_)) {
         state_ = State::RawText;
         rawEnd_ = "</" + tagName_;
         rawMatched_ = 0;
+        rawScript_ = tagName_ == "script";
+        rawStyle_ = tagName_ == "style";
+        js_ = Js::Code;
+        css_ = Css::Code;
+        jsEscape_ = false;
+        jsPrev_ = 0;
+        cssWord_.clear();
     }
 }
 
@@ -89,6 +470,192 @@ void ContextScanner::startAttrName(char c) {
     attrName_.clear();
     appendCapped(attrName_, c, nameCap);
     state_ = State::AttrName;
+}
+
+// After '=': what the value holds, and a fresh state inside it.
+void ContextScanner::startValue() {
+    state_ = State::BeforeAttrValue;
+    if (attrName_.starts_with("on"))
+        attr_ = Attr::Js;
+    else if (attrName_ == "style")
+        attr_ = Attr::Css;
+    else if (attrName_ == "srcdoc")
+        attr_ = Attr::Srcdoc;
+    else if (attrName_ == "srcset" || attrName_ == "imagesrcset")
+        attr_ = Attr::Srcset;
+    else if (isUrlAttribute(attrName_) || (tagName_ == "meta" && attrName_ == "content"))
+        attr_ = Attr::Url; // a <meta> tag's content may be a refresh's "URL=..."
+    else
+        attr_ = Attr::Plain;
+    js_ = Js::Code;
+    css_ = Css::Code;
+    jsEscape_ = false;
+    jsPrev_ = 0;
+    entity_.clear();
+    cssWord_.clear();
+    inner_.reset();
+    if (attr_ == Attr::Srcdoc && depth_ < kMaxDepth) {
+        inner_ = std::make_unique<ContextScanner>();
+        inner_->depth_ = static_cast<std::uint8_t>(depth_ + 1);
+    }
+}
+
+// A character of an attribute value as the page holds it: references are decoded before
+// the JavaScript, CSS or HTML inside the value is read.
+void ContextScanner::valueChar(char c) {
+    if (attr_ != Attr::Js && attr_ != Attr::Css && attr_ != Attr::Srcdoc)
+        return;
+    if (!entity_.empty()) {
+        if (isAlnum(c) || (c == '#' && entity_.size() == 1)) {
+            entity_ += c;
+            if (entity_.size() > 12)
+                flushEntity();
+            return;
+        }
+        if (c == ';') {
+            std::string text = decodeReference(entity_);
+            if (text.empty())
+                text = entity_ + ';';
+            entity_.clear();
+            for (char d : text) {
+                if (attr_ == Attr::Js)
+                    stepJs(d);
+                else if (attr_ == Attr::Css)
+                    stepCss(d);
+                else if (inner_)
+                    inner_->step(d);
+            }
+            return;
+        }
+        flushEntity();
+    }
+    if (c == '&') {
+        entity_ = "&";
+        return;
+    }
+    if (attr_ == Attr::Js)
+        stepJs(c);
+    else if (attr_ == Attr::Css)
+        stepCss(c);
+    else if (inner_)
+        inner_->step(c);
+}
+
+// A reference that did not end in ';' stands for itself.
+void ContextScanner::flushEntity() {
+    const std::string text = std::move(entity_);
+    entity_.clear();
+    for (char d : text) {
+        if (attr_ == Attr::Js)
+            stepJs(d);
+        else if (attr_ == Attr::Css)
+            stepCss(d);
+        else if (inner_)
+            inner_->step(d);
+    }
+}
+
+void ContextScanner::stepJs(char c) {
+    switch (js_) {
+    case Js::Code:
+        if (jsPrev_ == '/' && (c == '/' || c == '*')) {
+            js_ = c == '/' ? Js::Line : Js::Block;
+            jsPrev_ = 0;
+            return;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            js_ = c == '\'' ? Js::Single : c == '"' ? Js::Double : Js::Template;
+            jsPrev_ = 0;
+            jsEscape_ = false;
+            return;
+        }
+        jsPrev_ = c;
+        return;
+    case Js::Single:
+    case Js::Double:
+    case Js::Template: {
+        if (jsEscape_) {
+            jsEscape_ = false;
+            return;
+        }
+        const char quote = js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`';
+        if (c == '\\')
+            jsEscape_ = true;
+        else if (c == quote)
+            js_ = Js::Code;
+        return;
+    }
+    case Js::Line:
+        if (c == '\n' || c == '\r')
+            js_ = Js::Code;
+        return;
+    case Js::Block:
+        if (jsPrev_ == '*' && c == '/') {
+            js_ = Js::Code;
+            jsPrev_ = 0;
+            return;
+        }
+        jsPrev_ = c;
+        return;
+    }
+}
+
+void ContextScanner::stepCss(char c) {
+    switch (css_) {
+    case Css::Code:
+        if (jsPrev_ == '/' && c == '*') {
+            css_ = Css::Comment;
+            jsPrev_ = 0;
+            return;
+        }
+        jsPrev_ = c;
+        if (c == '"' || c == '\'') {
+            css_ = c == '"' ? Css::Double : Css::Single;
+            jsEscape_ = false;
+            cssWord_.clear();
+        } else if (c == '(' && cssWord_ == "url") {
+            css_ = Css::UrlStart;
+            cssWord_.clear();
+        } else if (isAlpha(c)) {
+            if (cssWord_.size() == 3)
+                cssWord_.erase(0, 1);
+            cssWord_ += lower(c);
+        } else {
+            cssWord_.clear();
+        }
+        return;
+    case Css::Single:
+    case Css::Double:
+        if (jsEscape_) {
+            jsEscape_ = false;
+            return;
+        }
+        if (c == '\\')
+            jsEscape_ = true;
+        else if (c == (css_ == Css::Single ? '\'' : '"') || c == '\n')
+            css_ = Css::Code;
+        return;
+    case Css::UrlStart:
+        if (isSpace(c))
+            return;
+        if (c == ')')
+            css_ = Css::Code;
+        else
+            css_ = Css::Url; // a quote opens a string the URL stands in: still the URL
+        return;
+    case Css::Url:
+        if (c == ')')
+            css_ = Css::Code;
+        return;
+    case Css::Comment:
+        if (jsPrev_ == '*' && c == '/') {
+            css_ = Css::Code;
+            jsPrev_ = 0;
+            return;
+        }
+        jsPrev_ = c;
+        return;
+    }
 }
 
 void ContextScanner::step(char c) {
@@ -101,6 +668,7 @@ void ContextScanner::step(char c) {
     case State::TagOpen:
         if (isAlpha(c)) {
             endTag_ = false;
+            selfClosing_ = false;
             tagName_.assign(1, lower(c));
             state_ = State::TagName;
         } else if (c == '/') {
@@ -118,6 +686,7 @@ void ContextScanner::step(char c) {
     case State::EndTagOpen:
         if (isAlpha(c)) {
             endTag_ = true;
+            selfClosing_ = false;
             tagName_.assign(1, lower(c));
             state_ = State::TagName;
         } else if (c == '>') {
@@ -154,10 +723,9 @@ void ContextScanner::step(char c) {
             state_ = State::AfterAttrName;
         else if (c == '/')
             state_ = State::SelfClosing;
-        else if (c == '=') {
-            urlAttr_ = isUrlAttribute(attrName_);
-            state_ = State::BeforeAttrValue;
-        } else if (c == '>')
+        else if (c == '=')
+            startValue();
+        else if (c == '>')
             endOfTag();
         else
             appendCapped(attrName_, c, nameCap);
@@ -168,10 +736,9 @@ void ContextScanner::step(char c) {
             return;
         if (c == '/')
             state_ = State::SelfClosing;
-        else if (c == '=') {
-            urlAttr_ = isUrlAttribute(attrName_);
-            state_ = State::BeforeAttrValue;
-        } else if (c == '>')
+        else if (c == '=')
+            startValue();
+        else if (c == '>')
             endOfTag();
         else
             startAttrName(c);
@@ -180,31 +747,38 @@ void ContextScanner::step(char c) {
     case State::BeforeAttrValue:
         if (isSpace(c))
             return;
-        if (c == '"')
+        if (c == '"') {
             state_ = State::AttrValueDouble;
-        else if (c == '\'')
+        } else if (c == '\'') {
             state_ = State::AttrValueSingle;
-        else if (c == '>')
+        } else if (c == '>') {
             endOfTag(); // "name=>": an empty value
-        else
+        } else {
             state_ = State::AttrValueUnquoted;
+            valueChar(c);
+        }
         return;
 
     case State::AttrValueDouble:
-        if (c == '"')
-            state_ = State::AfterAttrValue;
-        return;
-
     case State::AttrValueSingle:
-        if (c == '\'')
+        if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
+            flushEntity();
             state_ = State::AfterAttrValue;
+        } else {
+            valueChar(c);
+        }
         return;
 
     case State::AttrValueUnquoted:
-        if (isSpace(c))
+        if (isSpace(c)) {
+            flushEntity();
             state_ = State::BeforeAttrName;
-        else if (c == '>')
+        } else if (c == '>') {
+            flushEntity();
             endOfTag();
+        } else {
+            valueChar(c);
+        }
         return;
 
     case State::AfterAttrValue:
@@ -220,6 +794,7 @@ void ContextScanner::step(char c) {
 
     case State::SelfClosing:
         if (c == '>') {
+            selfClosing_ = true;
             endOfTag(); // "<script/>" still opens a script: the slash is ignored
         } else {
             state_ = State::BeforeAttrName;
@@ -228,9 +803,14 @@ void ContextScanner::step(char c) {
         return;
 
     case State::MarkupDeclaration:
-        state_ = c == '-' ? State::CommentStart : State::BogusComment;
-        if (c == '>')
-            state_ = State::Data;
+        if (c == '[' && foreign_ > 0) {
+            state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
+            cdata_ = 0;
+        } else if (c == '-') {
+            state_ = State::CommentStart;
+        } else {
+            state_ = c == '>' ? State::Data : State::BogusComment;
+        }
         return;
 
     case State::CommentStart:
@@ -261,12 +841,22 @@ void ContextScanner::step(char c) {
             state_ = State::Data;
         return;
 
+    case State::Cdata:
+        if (c == ']')
+            cdata_ = cdata_ < 2 ? static_cast<std::uint8_t>(cdata_ + 1) : cdata_;
+        else if (c == '>' && cdata_ == 2)
+            state_ = State::Data;
+        else
+            cdata_ = 0;
+        return;
+
     case State::RawText:
         if (rawMatched_ == rawEnd_.size()) {
             // "</name" seen: it ends the element only if the name ends here
             if (isSpace(c) || c == '/' || c == '>') {
                 endTag_ = true;
                 tagName_ = rawEnd_.substr(2);
+                rawScript_ = rawStyle_ = false;
                 state_ = State::TagName;
                 step(c);
                 return;
@@ -277,6 +867,10 @@ void ContextScanner::step(char c) {
             ++rawMatched_;
         else
             rawMatched_ = c == '<' ? 1 : 0;
+        if (rawScript_)
+            stepJs(c);
+        else if (rawStyle_)
+            stepCss(c);
         return;
 
     case State::PlainText:
@@ -284,44 +878,84 @@ void ContextScanner::step(char c) {
     }
 }
 
-std::string escape(Context c, std::string_view utf8Value) {
-    if (c == Context::Url)
-        return percentEncode(utf8Value);
-    const bool unquoted = c == Context::UnquotedAttribute;
-    std::string out;
-    out.reserve(utf8Value.size() + 16);
-    for (char ch : utf8Value) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            if (unquoted && (isSpace(ch) || ch == '=' || ch == '`')) {
-                out += "&#";
-                out += std::to_string(static_cast<int>(ch));
-                out += ';';
-            } else {
-                out += ch;
-            }
+std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
+                   std::string_view raw) {
+    const std::string_view bytes = raw.empty() ? utf8Value : raw;
+    const auto link = [&](std::string_view extra) {
+        return level == Escaping::All ? percentEncode(bytes) : urlNeeded(bytes, extra);
+    };
+    std::string s;
+    switch (c.kind) {
+    case Kind::Text:
+        appendHtml(s, utf8Value, false);
+        break;
+    case Kind::Comment:
+        appendHtml(s, utf8Value, false, true);
+        break;
+    case Kind::Value:
+        s = utf8Value;
+        break;
+    case Kind::Url:
+        s = link({});
+        break;
+    case Kind::Srcset:
+        s = link(" ,\t\n\f\r");
+        break;
+    case Kind::CssUrl:
+        s = link(" \t\n\f\r()'\"\\<>&");
+        break;
+    case Kind::JsCode:
+        s = "\"" + jsEscaped(utf8Value) + "\"";
+        break;
+    case Kind::JsString:
+    case Kind::JsComment:
+        s = jsEscaped(utf8Value);
+        break;
+    case Kind::CssCode:
+        s = "\"" + cssEscaped(utf8Value) + "\"";
+        break;
+    case Kind::CssString:
+    case Kind::CssComment:
+        s = cssEscaped(utf8Value);
+        break;
+    case Kind::Stop:
+        return std::string(utf8Value);
+    }
+    // Then as the attribute values around it need, from the innermost out.
+    for (std::uint8_t i = 0; i < c.wraps; ++i) {
+        std::string wrapped;
+        wrapped.reserve(s.size() + 8);
+        appendHtml(wrapped, s, c.wrap[i] == Wrap::Unquoted);
+        s = std::move(wrapped);
+    }
+    return s;
+}
+
+void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
+                   Escaping level, std::string_view raw) {
+    // Most names are letters, digits, dots, dashes and spaces: they need nothing in text
+    // and in quoted values, nor in links at "Nötige Zeichen".
+    const bool plainPlace =
+        c.kind == Kind::Text || c.kind == Kind::Value ||
+        (level == Escaping::Needed && (c.kind == Kind::Url || c.kind == Kind::Srcset));
+    if (plainPlace && raw.empty()) {
+        bool spaceOk = c.kind != Kind::Srcset;
+        for (std::uint8_t i = 0; i < c.wraps; ++i)
+            spaceOk = spaceOk && c.wrap[i] == Wrap::Quoted;
+        const bool plain = std::ranges::all_of(utf8Value, [&](char ch) {
+            return isAlnum(ch) || ch == '.' || ch == '-' || ch == '_' || ch == '/' ||
+                   (ch == ' ' && spaceOk) || (static_cast<unsigned char>(ch) >= 0x80 &&
+                                              c.kind != Kind::Url && c.kind != Kind::Srcset);
+        });
+        if (plain) {
+            out += utf8Value;
+            return;
         }
     }
-    return out;
+    out += escape(c, utf8Value, level, raw);
 }
 
 std::string percentEncode(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() + 8);
     for (char ch : bytes) {
@@ -329,13 +963,10 @@ std::string percentEncode(std::string_view bytes) {
         const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
                           (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~' ||
                           b == '/';
-        if (keep) {
+        if (keep)
             out += ch;
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 0x0F];
-        }
+        else
+            appendPercent(out, b);
     }
     return out;
 }

@@ -3,42 +3,83 @@
 //
 // The generator copies template text to the page and inserts names at the placeholders.
 // A name inserted as it stands can end an attribute value (a quote), start a tag ('<'),
-// or be read by the browser as a fragment or query ('#', '?') inside a link. The scanner
-// follows the template text as a browser's HTML tokenizer would, so that each value is
-// escaped for the place it lands in: percent-encoded in a URL attribute, HTML-escaped
-// elsewhere.
+// end a script string, or be read by the browser as a fragment, a query or a scheme
+// inside a link. The scanner follows the template text as a browser does -- its HTML
+// tokenizer, and inside scripts, event handlers and style sheets the JavaScript and CSS
+// around the value -- so that each value is escaped for the place it lands in. The names
+// themselves are never scanned: one pass finds each placeholder's context, one function
+// gives a value the form its context needs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+namespace linkwerk {
+
+// "Optionen > Namen kodieren".
+enum class Escaping {
+    None,   // "Aus": names go in as they are
+    Needed, // "Nötige Zeichen": only what would inject markup or break the link
+    All,    // "Alle Zeichen": in links every byte outside A-Z a-z 0-9 - . _ ~ / as %XX
+};
+
+} // namespace linkwerk
+
 namespace linkwerk::html {
 
-enum class Context {
-    Text,              // element content, comments, raw text: HTML-escaped
-    Attribute,         // a quoted attribute value that is not a URL: HTML-escaped
-    UnquotedAttribute, // an unquoted attribute value (or inside a tag): nothing may end it
-    Url,               // the value of a URL attribute (href, src, ...): percent-encoded
+// What a value is once the browser has taken off the HTML around it.
+enum class Kind : std::uint8_t {
+    Text,       // element content, <title>, <textarea>, other raw text
+    Comment,    // an HTML comment, "<?...>", "<!DOCTYPE ...>"
+    Value,      // an attribute value that is none of the below
+    Url,        // a URL attribute (href, src, ...) or a <meta> tag's content
+    Srcset,     // one URL of srcset's list
+    JsCode,     // JavaScript outside strings and comments: inserted as a quoted string
+    JsString,   // inside a JavaScript string or template literal
+    JsComment,  // inside a JavaScript comment
+    CssCode,    // CSS outside strings, comments and url(): inserted as a quoted string
+    CssString,  // inside a CSS string
+    CssUrl,     // inside an unquoted url(...)
+    CssComment, // inside a CSS comment
+    Stop,       // a place no name can be given safely: the run stops
+};
+
+// An attribute value around the value (srcdoc's HTML holds attributes of its own).
+enum class Wrap : std::uint8_t { Quoted, Unquoted };
+
+struct Context {
+    Context() = default;
+    Context(Kind k, std::string_view reason = {}) : kind(k), why(reason) {} // NOLINT
+
+    Kind kind = Kind::Text;
+    std::uint8_t wraps = 0;        // attribute values around the value, innermost first
+    std::array<Wrap, 4> wrap = {}; // valid up to `wraps`
+    std::string_view why;          // Stop: why, in German
+
+    bool operator==(const Context&) const = default;
 };
 
 // The tokenizer state of an HTML page, starting in element content. Feed it the template
-// text copied to the page, in order; context() says where a value inserted now would land.
-// An escaped value cannot change the state, with one exception: right after '=' a value
-// starts an unquoted attribute value, which the next space ends. So feed one ordinary
-// character (such as "x") in place of each inserted value, not the value itself.
-//
-// Comments, <script>, <style> and the other raw-text elements give Context::Text: their
-// contents are not decoded by the browser, but escaping '<' and '>' keeps a name from
-// ending the comment or the element, which matters more than how a script sees the name.
-// <title> and <textarea> decode character references, so Text is exactly right there.
-// Inside a tag but outside any value (a tag or attribute name) gives UnquotedAttribute,
-// the strictest HTML escaping: the name cannot end the tag.
+// text copied to the page, in order; context() says where a value inserted now would
+// land; after each value call value(), which moves the state as any escaped value does
+// (right after '=' a value starts an unquoted attribute value, nothing else).
 class ContextScanner {
 public:
+    ContextScanner();
+    ~ContextScanner();
+    ContextScanner(const ContextScanner& other);
+    ContextScanner& operator=(const ContextScanner& other);
+
     void feed(std::string_view utf8);
+    void value();
     Context context() const;
+
+    // The same state: values land alike from here on.
+    bool operator==(const ContextScanner& other) const;
 
 private:
     enum class State : std::uint8_t {
@@ -59,29 +100,62 @@ private:
         CommentStart,      // after "<!-"
         Comment,           // after "<!--"
         BogusComment,      // "<?...>", "<!DOCTYPE ...>", "</ ...>": up to the next '>'
+        Cdata,             // "<![CDATA[" in <svg> or <math>, up to "]]>"
         RawText,           // inside script, style, title, textarea, ...: up to its end tag
         PlainText,         // after <plaintext>: to the end of the page
     };
+    // What an attribute's value holds.
+    enum class Attr : std::uint8_t { Plain, Url, Srcset, Js, Css, Srcdoc };
+    // JavaScript (in <script> and on... attributes) around the value.
+    enum class Js : std::uint8_t { Code, Single, Double, Template, Line, Block };
+    // CSS (in <style> and style attributes) around the value.
+    enum class Css : std::uint8_t { Code, Single, Double, UrlStart, Url, Comment };
 
     void step(char c);
     void endOfTag();
     void startAttrName(char c);
+    void startValue();
+    void valueChar(char c); // a decoded character of an attribute value
+    void flushEntity();
+    void stepJs(char c);
+    void stepCss(char c);
+    Context innerContext() const; // inside an attribute value, before its wrap
 
     static constexpr std::size_t nameCap = 16; // longer than every name the scanner tests
 
     State state_ = State::Data;
+    Attr attr_ = Attr::Plain;
+    Js js_ = Js::Code;
+    Css css_ = Css::Code;
     bool endTag_ = false;            // the tag being read is an end tag
-    bool urlAttr_ = false;           // the current attribute holds a URL
+    bool selfClosing_ = false;       // "/>" closed the tag
+    bool rawScript_ = false;         // the raw text is a <script>'s
+    bool rawStyle_ = false;          // the raw text is a <style>'s
+    bool foreignRaw_ = false;        // in <script> or <style> inside <svg> or <math>
+    bool jsEscape_ = false;          // a backslash in a JavaScript or CSS string
+    char jsPrev_ = 0;                // the previous character in JavaScript or CSS
     std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts)
+    std::uint8_t foreign_ = 0;       // open <svg> and <math> elements
+    std::uint8_t cdata_ = 0;         // of "<![CDATA[" and "]]>" matched so far
     std::string tagName_;            // lower case, at most nameCap characters
     std::string attrName_;           // lower case, at most nameCap characters
     std::string rawEnd_;             // "</name" that ends the current raw-text element
     std::size_t rawMatched_ = 0;     // how much of rawEnd_ the last characters matched
+    std::string entity_;             // a character reference being read in a value
+    std::string cssWord_;            // the last letters read in CSS code, for "url("
+    std::unique_ptr<ContextScanner> inner_; // srcdoc's page
+    std::uint8_t depth_ = 0;                // srcdoc pages around this one
 };
 
-// `value` in the form `c` needs: percent-encoded for Url, HTML-escaped otherwise
-// (& < > " ' as references; for UnquotedAttribute also whitespace, '=' and '`').
-std::string escape(Context c, std::string_view utf8Value);
+// `value` in the form context `c` needs at escaping level `level` (not None); `raw` is
+// the value's bytes on disk where they differ from its UTF-8 (empty: they do not), which
+// a link is made from. A Stop context gives the value unchanged: the caller stops first.
+std::string escape(const Context& c, std::string_view utf8Value, Escaping level = Escaping::Needed,
+                   std::string_view raw = {});
+
+// The same, appended to `out`: a name with nothing to escape costs one look at its bytes.
+void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
+                   Escaping level = Escaping::Needed, std::string_view raw = {});
 
 // Every byte except A-Z a-z 0-9 - . _ ~ / as %XX (upper-case hex). Works on bytes, so
 // that a name that is not valid UTF-8 still reaches its file.

@@ -76,9 +76,10 @@ Preset parsePreset(std::string_view text) {
                 fail(number, "Zeichensatz ist " + settings::storedListed(settings::charsetWords));
             preset.charset = w->value;
         } else if (key == "NamenKodieren") {
-            if (value != "0" && value != "1")
-                fail(number, "NamenKodieren ist 0 oder 1");
-            preset.escapeNames = value == "1";
+            const auto* w = settings::byStored(settings::escapeWords, value);
+            if (w == nullptr)
+                fail(number, "NamenKodieren ist " + settings::storedListed(settings::escapeWords));
+            preset.escaping = w->value;
         } else if (key == "Seitennamen") {
             const auto* w = settings::byStored(settings::pageNameWords, value);
             if (w == nullptr)
@@ -108,8 +109,8 @@ void applyPreset(Workspace& ws, const Preset& preset) {
         ws.homeUrl = *preset.homeUrl;
     if (preset.charset)
         ws.settings.charset = *preset.charset;
-    if (preset.escapeNames)
-        ws.settings.escapeNames = *preset.escapeNames;
+    if (preset.escaping)
+        ws.settings.escaping = *preset.escaping;
     if (preset.pageNames)
         ws.settings.pageNames = *preset.pageNames;
 }

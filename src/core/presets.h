@@ -35,7 +35,7 @@ struct Preset {
     std::string header, linkTemplate, footer; // whole editor texts, CR LF after each line
     std::optional<Mode> mode;
     std::optional<Charset> charset;
-    std::optional<bool> escapeNames;
+    std::optional<Escaping> escaping;
     std::optional<std::string> homeUrl;
     std::optional<PageNames> pageNames;
 };

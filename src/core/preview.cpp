@@ -2,6 +2,7 @@
 #include "preview.h"
 
 #include "generator.h"
+#include "ioerror.h"
 
 #include <algorithm>
 
@@ -24,7 +25,17 @@ std::string shownText(const PreviewPage& page) {
 
 PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t current) {
     PreviewPage shown;
-    shown.charset = page.settings.charset;
+    // A page Generieren would refuse (a charset it cannot write, a placeholder no name
+    // can stand in) shows the same message instead.
+    PageCharset charset;
+    try {
+        charset = pageCharset(page);
+    } catch (const IoError& error) {
+        shown.title = "keine Seite";
+        shown.note = error.message() + ".";
+        return shown;
+    }
+    shown.charset = charset.charset;
     // Only the entries the page shows are taken from the list: a copy of a list of a
     // million entries at every keystroke would make the preview lag.
     page.files.reset(files.folder(), files.withSubfolders());
@@ -61,7 +72,15 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
         item = row - first;
         shown.title = listPage(files, row, page.settings.pageNames);
     }
-    shown.bytes = renderPage(page, item, count);
+    try {
+        shown.bytes = renderPage(page, item, count);
+    } catch (const IoError& error) {
+        shown.title = "keine Seite";
+        shown.note = error.message() + ".";
+        return shown;
+    }
+    if (const std::string note = charsetNote(charset); !note.empty())
+        shown.note = shown.note.empty() ? note + "." : note + ". " + shown.note;
     return shown;
 }
 

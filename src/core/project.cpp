@@ -121,8 +121,12 @@ const std::vector<ProjectSetting>& projectSettings() {
              return applyWord(settings::charsetWords, ws.settings.charset, v);
          }},
         {"NamenKodieren",
-         [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
-         [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
+         [](const Workspace& ws) -> std::string {
+             return std::string(settings::of(settings::escapeWords, ws.settings.escaping).stored);
+         },
+         [](Workspace& ws, std::string_view v) {
+             return applyWord(settings::escapeWords, ws.settings.escaping, v);
+         }},
         // The placeholder characters switched off, e.g. "#|".
         {"Platzhalter", switchedOff, applySwitchedOff},
         {"Seitennamen",

@@ -42,6 +42,15 @@ inline constexpr std::array charsetWords{
     Word<Charset>{Charset::Utf8, "utf-8", "UTF-8"},
 };
 
+// "Optionen > Namen kodieren": "Aus", "Nötige Zeichen", "Alle Zeichen". A project
+// stores "0" and "1" as it did when the setting was on or off; the start value,
+// "Nötige Zeichen", it stores by leaving the line out (a template set: "Noetig").
+inline constexpr std::array escapeWords{
+    Word<Escaping>{Escaping::None, "none", "0"},
+    Word<Escaping>{Escaping::Needed, "needed", "Noetig"},
+    Word<Escaping>{Escaping::All, "all", "1"},
+};
+
 // "Optionen > Seitennamen": per-link pages named without the file's extension
 // (lied.html) or with it (lied.mp3.html).
 inline constexpr std::array pageNameWords{

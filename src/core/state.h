@@ -6,6 +6,7 @@
 #pragma once
 
 #include "codepage.h"
+#include "htmlcontext.h"
 #include "namestore.h"
 #include "paths.h"
 
@@ -81,7 +82,7 @@ enum class PageNames { Stem, Full };
 
 struct Settings {
     Charset charset = Charset::Windows1252; // "Zeichensatz"
-    bool escapeNames = false;               // "Namen kodieren"
+    Escaping escaping = Escaping::Needed;   // "Namen kodieren"
     PageNames pageNames = PageNames::Stem;  // "Seitennamen"
 };
 

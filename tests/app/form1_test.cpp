@@ -423,7 +423,7 @@ void Form1Test::menuOrder() {
                           "ImBrowser1=Im &Browser öffnen"}));
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
-             QStringList({"=&Zeichensatz", "NamenKodieren1=&Namen kodieren", "=S&eitennamen",
+             QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "-", "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
              QStringList({"OhneEndung1=&ohne Endung (lied.html)",
@@ -441,8 +441,15 @@ void Form1Test::menuOrder() {
     // Start state: Windows-1252, names inserted as they are.
     QVERIFY(w.get<QAction>("Windows12521")->isChecked());
     QVERIFY(!w.get<QAction>("UTF81")->isChecked());
-    QVERIFY(w.get<QAction>("NamenKodieren1")->isCheckable());
-    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+    // "Namen kodieren": three entries that exclude each other, "Nötige Zeichen" at start.
+    QCOMPARE(texts(w.get<QMenu>("NamenKodieren1")->actions()),
+             QStringList({"KodierenAus1=&Aus", "NoetigeZeichen1=&Nötige Zeichen",
+                          "AlleZeichen1=A&lle Zeichen"}));
+    QVERIFY(w.get<QAction>("NoetigeZeichen1")->isChecked());
+    w.trigger("AlleZeichen1");
+    QVERIFY(w.get<QAction>("AlleZeichen1")->isChecked());
+    QVERIFY(!w.get<QAction>("NoetigeZeichen1")->isChecked());
+    w.trigger("NoetigeZeichen1");
     // The two charsets exclude each other.
     w.trigger("UTF81");
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
@@ -915,9 +922,12 @@ void Form1Test::namesCrossIntoProgramBytes() {
     QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
     QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).contains("\"Grüße.mp3\">Grüße.mp3<"));
     QCOMPARE(w.ws().settings.charset, linkwerk::Charset::Utf8);
-    w.trigger("NamenKodieren1");
+    w.trigger("AlleZeichen1");
     w.click("BitBtn1");
-    QVERIFY(w.ws().settings.escapeNames);
+    QCOMPARE(w.ws().settings.escaping, linkwerk::Escaping::All);
+    w.trigger("KodierenAus1");
+    w.click("BitBtn1");
+    QCOMPARE(w.ws().settings.escaping, linkwerk::Escaping::None);
 }
 
 void Form1Test::pageCollisionsAsk() {
@@ -1190,6 +1200,14 @@ void Form1Test::statusSaysWhatGenerierenWrote() {
     w.trigger("Gererieren1");
     QCOMPARE(w.statusText(),
              QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")));
+    // A page that declares its charset is written in it, and the status line says so
+    // when that is not the one set.
+    w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("<meta charset=\"utf-8\">\n"));
+    w.trigger("Gererieren1");
+    QCOMPARE(w.statusText(),
+             QStringLiteral("3 Seite(n) geschrieben in ") + w.path(QStringLiteral("web/")) +
+                 QStringLiteral(" – Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), "
+                                "nicht in Windows-1252 wie unter „Zeichensatz“ eingestellt"));
     w.trigger("Unterordner1");
     w.click("Button1");
 
@@ -1319,7 +1337,7 @@ void Form1Test::previewShowsWhatGenerierenWrites() {
     settle();
     check("charset");
     QVERIFY(preview->text().contains(QStringLiteral("zurück</a> → ")));
-    w.trigger("NamenKodieren1");
+    w.trigger("AlleZeichen1");
     settle();
     check("Namen kodieren");
     QVERIFY(preview->windowTitle().startsWith(QStringLiteral("Vorschau – ")));
@@ -1399,7 +1417,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("mein.html"));
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
-    QVERIFY(w.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(w.get<QAction>("AlleZeichen1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
     // The set's texts are not saved anywhere: the next set asks first.
@@ -1421,14 +1439,14 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QCOMPARE(w.editor("Memo3"), QStringLiteral("§\n"));
     QCOMPARE(w.editor("Memo2"), QString());
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
-    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(w.get<QAction>("KodierenAus1")->isChecked());
 
     menu->actions()[0]->trigger(); // Wie beim Start
     QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), start);
     QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
     QVERIFY(w.get<QAction>("Windows12521")->isChecked());
-    QVERIFY(!w.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(w.get<QAction>("NoetigeZeichen1")->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1972,7 +1990,7 @@ void Form1Test::projectRoundTrip() {
     w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<a href=\"#\">§</a>\n"));
     w.get<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("ENDE\n"));
     w.trigger("UTF81");
-    w.trigger("NamenKodieren1");
+    w.trigger("AlleZeichen1");
     w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.mp3;!*live*"));
     w.trigger("Unterordner1");
     w.trigger("SortNatuerlich1");
@@ -2003,7 +2021,7 @@ void Form1Test::projectRoundTrip() {
     QVERIFY(other.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(!other.get<QRadioButton>("RadioButton1")->isChecked());
     QVERIFY(other.get<QAction>("UTF81")->isChecked());
-    QVERIFY(other.get<QAction>("NamenKodieren1")->isChecked());
+    QVERIFY(other.get<QAction>("AlleZeichen1")->isChecked());
     QVERIFY(readBytes(project).endsWith("\r\nZeichensatz=UTF-8\r\nNamenKodieren=1\r\n"
                                         "Muster=*.mp3;!*live*\r\nUnterordner=1\r\n"
                                         "Sortierung=Natuerlich\r\n"));

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -488,7 +491,7 @@ TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
         TestDir dir;
         Workspace ws =
             makeWorkspace(dir, {"a b.mp3", "x&<\"'#?%.mp3", "Grüße.mp3"}, c.line + "\r\n", c.mode);
-        ws.settings.escapeNames = true;
+        ws.settings.escaping = linkwerk::Escaping::All;
         ws.settings.charset = linkwerk::Charset::Utf8;
         ws.header = "<meta charset=\"utf-8\">\r\n";
         Generate(ws);
@@ -503,7 +506,7 @@ TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
         makeWorkspace(dir, {}, "<a href=\"%\">\u00A7</a><a href=\"\u00A7\">\r\n", Mode::OneFile);
     ws.files.add(dir / "src/\u00FC.mp3", dir / "src/\xFC.mp3");
     ws.homeUrl = "../a b.html?x=1&y=2";
-    ws.settings.escapeNames = true;
+    ws.settings.escaping = linkwerk::Escaping::All;
     Generate(ws);
     EXPECT_EQ(readFile(dir / "out.html"),
               page("<a href=\"../a b.html?x=1&y=2\">\xFC.mp3</a><a href=\"%FC.mp3\">\r\n"));
@@ -716,7 +719,7 @@ TEST(Generator, EveryItemKeepsItsBytesOnDisk) {
     ws.footer = "<f>\r\n";
     ws.homeUrl = "H";
     ws.linkTemplate = "<a href=\"\u00A7\">\u00A7</a> <a href=\"|\">|</a>\r\n";
-    ws.settings.escapeNames = true;
+    ws.settings.escaping = linkwerk::Escaping::All;
     ws.settings.charset = linkwerk::Charset::Utf8;
     ws.mode = Mode::PerLink;
 
@@ -832,42 +835,75 @@ TEST(Generator, PagesOutsideTheListedFolderAreNamed) {
 }
 
 TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
+    // The page's own declaration wins over the setting, both ways; the setting holds for
+    // pages that declare nothing.
+    using linkwerk::Charset;
     struct Case {
         const char* header;
         bool declares;
+        std::optional<Charset> declared;
     };
     const Case cases[] = {
-        {"<html><head><title>x</title></head>", false},
-        {"<META CHARSET=\"utf-8\">", true},
-        {"<meta charset=utf-8>", true},
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true},
+        {"<html><head><title>x</title></head>", false, {}},
+        {"<META CHARSET=\"utf-8\">", true, Charset::Utf8},
+        {"<meta charset=utf-8>", true, Charset::Utf8},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true,
+         Charset::Utf8},
         {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">",
-         true},
-        {"<meta charset = \"utf-8\">", true},
-        {"<meta name=\"author\" content=\"charsetless\"><p>charset=x</p>", false},
-        {"<meta name=\"author\" content=\"x\"><p>charset=utf-8</p>", false},
-        {"<meta", false},
-        {"", false},
+         true, Charset::Windows1252},
+        {"<meta charset = \"utf-8\">", true, Charset::Utf8},
+        {"<meta charset='ISO-8859-1'>", true, Charset::Windows1252},
+        {"<meta charset=\"us-ascii\">", true, Charset::Windows1252},
+        {"<meta charset=latin1>", true, Charset::Windows1252},
+        {"<meta name=\"author\" content=\"charsetless\"><p>charset=x</p>", false, {}},
+        {"<meta name=\"author\" content=\"x\"><p>charset=utf-8</p>", false, {}},
+        {"<meta", false, {}},
+        {"", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         EXPECT_EQ(linkwerk::declaresCharset(c.header), c.declares);
+        if (std::string_view(c.header) == "<meta")
+            continue; // the name would stand inside the tag: no page (see the escaping tests)
         for (Mode mode : {Mode::OneFile, Mode::PerLink}) {
-            TestDir dir;
-            Workspace ws = makeWorkspace(dir, {"日本.mp3"}, "\u00A7\r\n", mode);
-            ws.header = std::string(c.header) + "\r\n";
-            ws.settings.charset = linkwerk::Charset::Utf8;
-            Generate(ws);
-            const std::string out =
-                readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
-            EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header +
-                               "\r\n日本.mp3\r\n<f>\r\n\r\n");
-            // Windows-1252 pages never get one.
-            ws.settings.charset = linkwerk::Charset::Windows1252;
-            Generate(ws);
-            EXPECT_EQ(readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html"),
-                      ws.header + "\r\n&#26085;&#26412;.mp3\r\n<f>\r\n\r\n");
+            for (const Charset setting : {Charset::Utf8, Charset::Windows1252}) {
+                TestDir dir;
+                Workspace ws = makeWorkspace(dir, {"日本.mp3"}, "\u00A7\r\n", mode);
+                ws.header = std::string(c.header) + "\r\n";
+                ws.settings.charset = setting;
+                const Charset written = c.declared.value_or(setting);
+                EXPECT_EQ(linkwerk::pageCharset(ws).overrides, written != setting);
+                EXPECT_EQ(linkwerk::charsetNote(linkwerk::pageCharset(ws)).empty(),
+                          written == setting);
+                Generate(ws);
+                const std::string out =
+                    readFile(mode == Mode::OneFile ? dir / "out.html" : dir / "out/日本.html");
+                // Only a UTF-8 page that declares nothing gets a byte order mark.
+                if (written == Charset::Utf8)
+                    EXPECT_EQ(out, (c.declares ? "" : "\xEF\xBB\xBF") + ws.header +
+                                       "\r\n日本.mp3\r\n<f>\r\n\r\n");
+                else
+                    EXPECT_EQ(out, ws.header + "\r\n&#26085;&#26412;.mp3\r\n<f>\r\n\r\n");
+            }
         }
+    }
+    // A charset Linkwerk cannot write stops the run before anything is written, wherever
+    // it is declared.
+    for (const char* where : {"header", "template", "footer"}) {
+        SCOPED_TRACE(where);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", Mode::OneFile);
+        const std::string meta = "<meta charset=\"Shift_JIS\">\r\n";
+        (std::string(where) == "header"     ? ws.header
+         : std::string(where) == "template" ? ws.linkTemplate
+                                            : ws.footer) += meta;
+        try {
+            Generate(ws);
+            ADD_FAILURE() << "no IoError";
+        } catch (const IoError& e) {
+            EXPECT_NE(e.message().find("„shift_jis“"), std::string::npos) << e.message();
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.html"));
     }
     // A page without any tag (a playlist) is plain text and gets none.
     TestDir dir;
@@ -911,4 +947,83 @@ TEST(Generator, RenderedPageIsTheWrittenPage) {
                               readFile(dir / ("out/" + linkwerk::pageName(names[i]))));
             }
         }
+}
+
+TEST(Generator, EscapingByLevelAndWherePlaceholdersStand) {
+    // The start value escapes only what would inject markup or break the link; a page
+    // without any tag takes names as they are; "Aus" never escapes.
+    const Lines names = {"a#1.mp3", "<img src=x onerror=alert(1)>.jpg", "x');alert(1);('.mp3"};
+    struct Case {
+        const char* name;
+        linkwerk::Escaping level;
+        std::string header, linkTemplate, filled; // filled: the lines of the three items
+    };
+    using linkwerk::Escaping;
+    const Case cases[] = {
+        {"start value", Escaping::Needed, "<h>", "<a href=\"\u00A7\">\u00A7</a>",
+         "<a href=\"a%231.mp3\">a#1.mp3</a>\r\n"
+         "<a href=\"&lt;img src=x onerror=alert(1)&gt;.jpg\">&lt;img src=x "
+         "onerror=alert(1)&gt;.jpg</a>\r\n"
+         "<a href=\"x&#39;);alert(1);(&#39;.mp3\">x&#39;);alert(1);(&#39;.mp3</a>\r\n"},
+        {"event handler", Escaping::Needed, "<h>", "<a onclick=\"play('\u00A7')\">",
+         "<a onclick=\"play('a\\x231.mp3')\">\r\n"
+         "<a onclick=\"play('\\x3Cimg src\\x3Dx onerror\\x3Dalert\\x281\\x29\\x3E.jpg')\">\r\n"
+         "<a onclick=\"play('x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3')\">\r\n"},
+        {"no tag: a playlist", Escaping::Needed, "#EXTM3U", "\u00A7",
+         "a#1.mp3\r\n<img src=x onerror=alert(1)>.jpg\r\nx');alert(1);('.mp3\r\n"},
+        {"Aus", Escaping::None, "<h>", "<a href=\"\u00A7\">",
+         "<a href=\"a#1.mp3\">\r\n<a href=\"<img src=x onerror=alert(1)>.jpg\">\r\n"
+         "<a href=\"x');alert(1);('.mp3\">\r\n"},
+        // A template that ends in a comment: the second item onwards stands in it.
+        {"re-entry", Escaping::Needed, "<h>", "\u00A7-<!--",
+         "a#1.mp3-<!--\r\n&lt;img src=x onerror=alert(1)&gt;.jpg-<!--\r\n"
+         "x&#39;);alert(1);(&#39;.mp3-<!--\r\n"},
+        {"re-entry: a name never ends the comment", Escaping::Needed, "<h>", "<!--\u00A7->",
+         "<!--a#1.mp3->\r\n<!--&lt;img src=x onerror=alert(1)&gt;.jpg->\r\n"
+         "<!--x&#39;);alert(1);(&#39;.mp3->\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, names, c.linkTemplate + "\r\n", Mode::OneFile);
+        ws.header = c.header + "\r\n";
+        ws.footer = "\r\n";
+        ws.settings.escaping = c.level;
+        Generate(ws);
+        EXPECT_EQ(readFile(dir / "out.html"), ws.header + "\r\n" + c.filled + "\r\n\r\n");
+    }
+
+    // Where no name can stand safely the run stops before writing, naming the line; the
+    // preview shows the same message.
+    struct Stop {
+        std::string linkTemplate;
+        const char* message;
+    };
+    const Stop stops[] = {
+        {"<\u00A7>\r\n", "Link-Vorlage, Zeile 1: Ein Platzhalter steht, wo ein Tag- oder "
+                         "Attributname gelesen wird; dort kann kein Name sicher stehen"},
+        {"<p>\r\n<a \u00A7>\r\n", "Link-Vorlage, Zeile 2: Ein Platzhalter steht, wo ein Tag- "
+                                  "oder Attributname gelesen wird"},
+        {"<svg><script>\u00A7</script></svg>\r\n", "Link-Vorlage, Zeile 1: Ein Platzhalter "
+                                                   "steht in <script> oder <style> innerhalb"},
+        {"<p>\r\n\u00A7 <svg>\r\n", "Link-Vorlage, Zeile 2: Die Vorlage endet in einem anderen "
+                                    "Zusammenhang"},
+        // The second item would stand in the first one's href, the third in its tag.
+        {"\u00A7 <a href=\"\r\n", "Link-Vorlage, Zeile 1: Ein Platzhalter steht, wo ein Tag-"},
+    };
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.linkTemplate);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, names, s.linkTemplate, Mode::OneFile);
+        try {
+            Generate(ws);
+            ADD_FAILURE() << "no IoError";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.message().substr(0, std::string(s.message).size()), s.message)
+                << e.message();
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.html"));
+        ws.settings.escaping = linkwerk::Escaping::None;
+        EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::Done) << "Aus: names as they are";
+    }
 }

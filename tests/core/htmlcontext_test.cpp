@@ -10,216 +10,267 @@
 #include <string_view>
 #include <vector>
 
+using linkwerk::Escaping;
 using linkwerk::html::Context;
 using linkwerk::html::ContextScanner;
 using linkwerk::html::escape;
+using linkwerk::html::Kind;
 using linkwerk::html::percentEncode;
+using linkwerk::html::Wrap;
 
 namespace {
 
-const char* nameOf(Context c) {
-    switch (c) {
-    case Context::Text:
-        return "Text";
-    case Context::Attribute:
-        return "Attribute";
-    case Context::UnquotedAttribute:
-        return "UnquotedAttribute";
-    case Context::Url:
-        return "Url";
-    }
-    return "?";
+// A context in a few letters: its kind, then each attribute value around it, innermost
+// first, as its quote ('"' for either quote) or '=' when unquoted.
+std::string describe(const Context& c) {
+    static const char* const kinds[] = {
+        "text",   "comment",   "value",  "url",       "srcset", "jscode",     "jsstring",
+        "jscomment", "csscode", "cssstring", "cssurl", "csscomment", "stop",
+    };
+    std::string d = kinds[static_cast<int>(c.kind)];
+    for (std::uint8_t i = 0; i < c.wraps; ++i)
+        d += c.wrap[i] == Wrap::Quoted ? "\"" : "=";
+    return d;
+}
+
+Context contextAfter(std::string_view before) {
+    ContextScanner scanner;
+    scanner.feed(before);
+    return scanner.context();
 }
 
 struct ContextCase {
     std::string_view before; // page text up to the slot
-    Context expected;
+    std::string expected;    // describe(); a single quote is written as '"' too
 };
 
 } // namespace
 
 TEST(HtmlContext, SlotsLandWhereABrowserPutsThem) {
-    using C = Context;
     const std::vector<ContextCase> cases = {
         // element content
-        {"", C::Text},
-        {"<p>", C::Text},
-        {"<a href=\"x\">", C::Text},
-        {"a < b ", C::Text},
-        {"1<2", C::Text},
-        {"<a href='x'></a> ", C::Text},
+        {"", "text"},
+        {"<p>", "text"},
+        {"<a href=\"x\">", "text"},
+        {"a < b ", "text"},
+        {"1<2", "text"},
+        {"<a href='x'></a> ", "text"},
         // URL attributes, quoted either way or not at all
-        {"<a href=\"", C::Url},
-        {"<a href=\"dir/", C::Url},
-        {"<a href='", C::Url},
-        {"<a href=", C::Url},
-        {"<a href=x", C::Url},
-        {"<a href = \"", C::Url},
-        {"<img src=\"", C::Url},
-        {"<form action=\"", C::Url},
-        {"<img srcset=\"a.jpg 1x, ", C::Url},
-        {"<object data=\"", C::Url},
-        {"<video poster='", C::Url},
-        {"<blockquote cite=", C::Url},
+        {"<a href=\"", "url\""},
+        {"<a href=\"dir/", "url\""},
+        {"<a href='", "url\""},
+        {"<a href=", "url="},
+        {"<a href=x", "url="},
+        {"<a href = \"", "url\""},
+        {"<img src=\"", "url\""},
+        {"<form action=\"", "url\""},
+        {"<img srcset=\"a.jpg 1x, ", "srcset\""},
+        {"<object data=\"", "url\""},
+        {"<video poster='", "url\""},
+        {"<blockquote cite=", "url="},
         // other attributes
-        {"<a title=\"", C::Attribute},
-        {"<a title='", C::Attribute},
-        {"<a title=", C::UnquotedAttribute},
-        {"<a title=ab", C::UnquotedAttribute},
-        {"<div data-href=\"", C::Attribute},
-        {"<a hreflang=\"", C::Attribute},
-        {"<a xhref=\"", C::Attribute},
-        {"<a class=\"x\" title=\"", C::Attribute},
-        {"<a href=\"x\" title=\"", C::Attribute},
-        {"<a title=\"x\" href=\"", C::Url},
-        {"<a title=\"x\"href=\"", C::Url},
-        {"<a title=x href='", C::Url},
+        {"<a title=\"", "value\""},
+        {"<a title='", "value\""},
+        {"<a title=", "value="},
+        {"<a title=ab", "value="},
+        {"<div data-href=\"", "value\""},
+        {"<a hreflang=\"", "value\""},
+        {"<a xhref=\"", "value\""},
+        {"<a class=\"x\" title=\"", "value\""},
+        {"<a href=\"x\" title=\"", "value\""},
+        {"<a title=\"x\" href=\"", "url\""},
+        {"<a title=\"x\"href=\"", "url\""},
+        {"<a title=x href='", "url\""},
         // a value stood in for by one character after '=': the next attribute is its own
-        {"<a href=x title=\"", C::Attribute},
-        {"<a href=x title=", C::UnquotedAttribute},
+        {"<a href=x title=\"", "value\""},
+        {"<a href=x title=", "value="},
         // names are case-insensitive
-        {"<A HREF=\"", C::Url},
-        {"<IMG Src='", C::Url},
-        {"<A TITLE=\"", C::Attribute},
+        {"<A HREF=\"", "url\""},
+        {"<IMG Src='", "url\""},
+        {"<A TITLE=\"", "value\""},
         // a tag split across lines
-        {"<a\r\n  href=\"", C::Url},
-        {"<a title=\"x\"\r\n\thref\r\n=\r\n'", C::Url},
-        {"<a href=\"one\r\ntwo ", C::Url},
+        {"<a\r\n  href=\"", "url\""},
+        {"<a title=\"x\"\r\n\thref\r\n=\r\n'", "url\""},
+        {"<a href=\"one\r\ntwo ", "url\""},
         // '>' and the other quote inside a quoted value do not end it
-        {"<a title=\"x>y\" href=\"", C::Url},
-        {"<a title=\"it's > \" href=\"", C::Url},
-        {"<a title='say \"hi\"' href=", C::Url},
-        {"<a title=\"a>b", C::Attribute},
-        {"<a href=\"a>b", C::Url},
+        {"<a title=\"x>y\" href=\"", "url\""},
+        {"<a title=\"it's > \" href=\"", "url\""},
+        {"<a title='say \"hi\"' href=", "url="},
+        {"<a title=\"a>b", "value\""},
+        {"<a href=\"a>b", "url\""},
         // the value ended: back in the tag, then in text
-        {"<a href=\"x\"", C::UnquotedAttribute},
-        {"<a href=\"x\" ", C::UnquotedAttribute},
-        {"<a href=x ", C::UnquotedAttribute},
-        {"<a ", C::UnquotedAttribute},
-        {"<a hr", C::UnquotedAttribute},
-        {"<a href", C::UnquotedAttribute},
-        {"<a href=x>", C::Text},
-        {"<a href=>", C::Text},
-        {"<br/>", C::Text},
-        {"<img src=\"a\"/>", C::Text},
+        {"<a href=\"x\"", "stop"},
+        {"<a href=\"x\" ", "stop"},
+        {"<a href=x ", "stop"},
+        {"<a ", "stop"},
+        {"<a hr", "stop"},
+        {"<a href", "stop"},
+        {"<a href=x>", "text"},
+        {"<a href=>", "text"},
+        {"<br/>", "text"},
+        {"<img src=\"a\"/>", "text"},
         // comments and declarations
-        {"<!-- ", C::Text},
-        {"<!-- <a href=\"", C::Text},
-        {"<!-- --> <a href=\"", C::Url},
-        {"<!-- -- > still a comment <a href=\"", C::Text},
-        {"<!-- x --!><a href=\"", C::Url},
-        {"<!--><a href=\"", C::Url},
-        {"<!---><a href=\"", C::Url},
-        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><a href=\"", C::Url},
-        {"<?xml version=\"1.0\"?><a href='", C::Url},
-        {"</ a><a href='", C::Url},
+        {"<!-- ", "comment"},
+        {"<!-- <a href=\"", "comment"},
+        {"<!-- --> <a href=\"", "url\""},
+        {"<!-- -- > still a comment <a href=\"", "comment"},
+        {"<!-- x --!><a href=\"", "url\""},
+        {"<!--><a href=\"", "url\""},
+        {"<!---><a href=\"", "url\""},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><a href=\"", "url\""},
+        {"<?xml version=\"1.0\"?><a href='", "url\""},
+        {"</ a><a href='", "url\""},
         // raw text: no tags until the element's own end tag
-        {"<title>", C::Text},
-        {"<title><a href=\"", C::Text},
-        {"<title>x</title><a href=\"", C::Url},
-        {"<TITLE>x</Title ><a href=\"", C::Url},
-        {"<title>x</titles><a href=\"", C::Text},
-        {"<textarea><a href=\"", C::Text},
-        {"<script>var s = \"<a href='", C::Text},
-        {"<script src=\"x.js\"></script><a href=\"", C::Url},
-        {"<style>a[title=\"", C::Text},
-        {"<style></style><img src='", C::Url},
-        {"<script/><a href='", C::Text},
-        {"<plaintext></plaintext><a href=\"", C::Text},
+        {"<title>", "text"},
+        {"<title><a href=\"", "text"},
+        {"<title>x</title><a href=\"", "url\""},
+        {"<TITLE>x</Title ><a href=\"", "url\""},
+        {"<title>x</titles><a href=\"", "text"},
+        {"<textarea><a href=\"", "text"},
+        {"<script>var s = \"<a href='", "jsstring"},
+        {"<script src=\"x.js\"></script><a href=\"", "url\""},
+        {"<style>a[title=\"", "cssstring"},
+        {"<style></style><img src='", "url\""},
+        {"<script/><a href='", "jsstring"},
+        {"<plaintext></plaintext><a href=\"", "text"},
         // the default page around the default template line
         {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n"
          "<head>\r\n\t<title>Bild</title>\r\n</head>\r\n<body>\r\n\r\n<a href=\"",
-         C::Url},
+         "url\""},
         {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n"
          "<head>\r\n\t<title>Bild</title>\r\n</head>\r\n<body>\r\n\r\n<a href=\"x\">",
-         C::Text},
+         "text"},
     };
     for (const auto& c : cases) {
-        ContextScanner whole;
-        whole.feed(c.before);
-        EXPECT_STREQ(nameOf(whole.context()), nameOf(c.expected)) << "after: " << c.before;
+        EXPECT_EQ(describe(contextAfter(c.before)), c.expected) << "after: " << c.before;
         // Fed in pieces (template lines, text between slots), the state is the same.
         ContextScanner bytewise;
         for (char ch : c.before)
             bytewise.feed(std::string_view(&ch, 1));
-        EXPECT_STREQ(nameOf(bytewise.context()), nameOf(c.expected)) << "bytewise: " << c.before;
+        EXPECT_EQ(describe(bytewise.context()), c.expected) << "bytewise: " << c.before;
     }
 }
 
 TEST(HtmlContext, EscapedValuesLeaveTheStateAlone) {
     // Whatever a name holds, once escaped for its slot the page goes on as the template
-    // says: the text after the slot is read in the state it was written for.
-    const std::vector<std::string_view> before = {
-        "<p>",        "<a href=\"", "<a href='",    "<a href=", "<a title=\"",
-        "<a title='", "<a title=",  "<a title=x",   "<!-- ",    "<title>",
-        "<script>",   "<a ",        "<a href=\"x\""};
+    // says: the text after the slot is read in the state it was written for, and the
+    // template's own closing text closes what it opened.
+    struct Slot {
+        std::string_view before, after;
+    };
+    const std::vector<Slot> slots = {
+        {"<p>", ""},
+        {"<a href=\"", "\">"},
+        {"<a href='", "'>"},
+        {"<a href=", " >"},
+        {"<a title=\"", "\">"},
+        {"<a title='", "'>"},
+        {"<a title=", " >"},
+        {"<a title=x", " >"},
+        {"<!-- ", "-->"},
+        {"<title>", "</title>"},
+        {"<script>", "</script>"},
+        {"<script>var s = '", "';</script>"},
+        {"<script>var s = `", "`;</script>"},
+        {"<script>// ", "\n</script>"},
+        {"<script>/* ", " */</script>"},
+        {"<a onclick=\"play('", "')\">"},
+        {"<a onclick='play(\"", "\")'>"},
+        {"<a onclick=\"play(&quot;", "&quot;)\">"},
+        {"<a onclick=play(", ")>"},
+        {"<a onclick=\"x = ", "; y()\">"},
+        {"<style>p { font-family: ", " }</style>"},
+        {"<style>p { content: '", "' }</style>"},
+        {"<style>p { background: url(", ") }</style>"},
+        {"<style>/* ", " */</style>"},
+        {"<p style=\"background:url(", ")\">"},
+        {"<p style=\"background:url('", "')\">"},
+        {"<p style='font-family: \"", "\"'>"},
+        {"<img srcset=\"", " 2x\">"},
+        {"<img srcset=", " 2x>"},
+        {"<iframe srcdoc=\"<p>", "</p>\">"},
+        {"<iframe srcdoc=\"<a href='", "'>x</a>\">"},
+        {"<iframe srcdoc=\"<a onclick='f(&quot;", "&quot;)'>x</a>\">"},
+        {"<meta http-equiv=\"refresh\" content=\"5; URL=", "\">"},
+        {"<svg><text>", "</text></svg>"},
+        {"<svg><a xlink:href=\"", "\"/></svg>"},
+    };
     const std::vector<std::string_view> names = {
-        "a\"b",   "a'b",      "a>b",       "a<b",
-        "<b>",    "x y",      "a=b",       "`",
-        "-->",    "</title>", "</script>", "a&b \"x\"",
-        "hash#1", "what?",    "50%",       "\xE6\x97\xA5\xE6\x9C\xAC",
-        "caf\xE9"};
-    for (auto b : before) {
-        ContextScanner plain;
-        plain.feed(b);
-        const Context slot = plain.context();
+        "a\"b",   "a'b",      "a>b",        "a<b",        "<b>",       "x y",
+        "a=b",    "`",        "-->",        "</title>",   "</script>", "a&b \"x\"",
+        "hash#1", "what?",    "50%",        "\xE6\x97\xA5\xE6\x9C\xAC", "caf\xE9",
+        "x');alert(1);('.mp3",  "<img src=x onerror=alert(1)>.jpg", "*/ */",
+        "a\\b",   "l1\nl2",   ") url(x",    "${x}",       "&quot;",    "a, b 2x",
+        "</style>", "]]>",    "--!>",       "\xE2\x80\xA8", "x:y",       "-",
+    };
+    for (const auto& slot : slots) {
+        const Context context = contextAfter(slot.before);
         for (auto n : names) {
-            ContextScanner withValue;
-            withValue.feed(b);
-            withValue.feed(escape(slot, n));
-            EXPECT_STREQ(nameOf(withValue.context()), nameOf(slot))
-                << "after: " << b << " value: " << n;
-            // and the tag or element closes where the template closes it
-            withValue.feed(b.find('"') != std::string_view::npos    ? "\">"
-                           : b.find('\'') != std::string_view::npos ? "'>"
-                           : b.starts_with("<!--")                  ? "-->"
-                           : b == "<title>"                         ? "</title>"
-                           : b == "<script>"                        ? "</script>"
-                                                                    : " >");
-            EXPECT_STREQ(nameOf(withValue.context()), "Text") << "after: " << b << " value: " << n;
+            for (const Escaping level : {Escaping::Needed, Escaping::All}) {
+                ContextScanner withValue;
+                withValue.feed(slot.before);
+                withValue.feed(escape(context, n, level));
+                EXPECT_EQ(describe(withValue.context()), describe(context))
+                    << "after: " << slot.before << " value: " << n;
+                withValue.feed(slot.after);
+                EXPECT_EQ(describe(withValue.context()), "text")
+                    << "after: " << slot.before << " value: " << n;
+            }
         }
     }
 }
 
 TEST(HtmlContext, EscapeAndPercentEncode) {
+    // "Alle Zeichen" (what "Namen kodieren" always did when on).
     struct Case {
         Context c;
         std::string_view in, out;
     };
-    using C = Context;
+    const auto wrapped = [](Kind k, Wrap w) {
+        Context c(k);
+        c.wrap[c.wraps++] = w;
+        return c;
+    };
+    struct {
+        Context Text{Kind::Text};
+        Context Attribute, UnquotedAttribute, Url;
+    } C{};
+    C.Attribute = wrapped(Kind::Value, Wrap::Quoted);
+    C.UnquotedAttribute = wrapped(Kind::Value, Wrap::Unquoted);
+    C.Url = wrapped(Kind::Url, Wrap::Quoted);
     const std::vector<Case> cases = {
-        {C::Text, "a&b \"x\"", "a&amp;b &quot;x&quot;"},
-        {C::Text, "<b>it's</b>", "&lt;b&gt;it&#39;s&lt;/b&gt;"},
-        {C::Text, "01 intro=`x`", "01 intro=`x`"},
-        {C::Text,
+        {C.Text, "a&b \"x\"", "a&amp;b &quot;x&quot;"},
+        {C.Text, "<b>it's</b>", "&lt;b&gt;it&#39;s&lt;/b&gt;"},
+        {C.Text, "01 intro=`x`", "01 intro=`x`"},
+        {C.Text,
          "Gr\xC3\xBC\xC3\x9F"
          "e hash#1 50% $ what?",
          "Gr\xC3\xBC\xC3\x9F"
          "e hash#1 50% $ what?"},
-        {C::Attribute, "a&b 'x'", "a&amp;b &#39;x&#39;"},
-        {C::Attribute, "a = b", "a = b"},
-        {C::UnquotedAttribute, "01 intro", "01&#32;intro"},
-        {C::UnquotedAttribute, "a=b`c\td\ne\r\f", "a&#61;b&#96;c&#9;d&#10;e&#13;&#12;"},
-        {C::UnquotedAttribute, "<a&'\">", "&lt;a&amp;&#39;&quot;&gt;"},
-        {C::Url, "a&b \"x\".txt", "a%26b%20%22x%22.txt"},
-        {C::Url, "hash#1.txt", "hash%231.txt"},
-        {C::Url, "what?.txt", "what%3F.txt"},
-        {C::Url, "50%.jpg", "50%25.jpg"},
-        {C::Url, "$dollar|pipe.txt", "%24dollar%7Cpipe.txt"},
-        {C::Url, "it's <b>.txt", "it%27s%20%3Cb%3E.txt"},
-        {C::Url,
+        {C.Attribute, "a&b 'x'", "a&amp;b &#39;x&#39;"},
+        {C.Attribute, "a = b", "a = b"},
+        {C.UnquotedAttribute, "01 intro", "01&#32;intro"},
+        {C.UnquotedAttribute, "a=b`c\td\ne\r\f", "a&#61;b&#96;c&#9;d&#10;e&#13;&#12;"},
+        {C.UnquotedAttribute, "<a&'\">", "&lt;a&amp;&#39;&quot;&gt;"},
+        {C.Url, "a&b \"x\".txt", "a%26b%20%22x%22.txt"},
+        {C.Url, "hash#1.txt", "hash%231.txt"},
+        {C.Url, "what?.txt", "what%3F.txt"},
+        {C.Url, "50%.jpg", "50%25.jpg"},
+        {C.Url, "$dollar|pipe.txt", "%24dollar%7Cpipe.txt"},
+        {C.Url, "it's <b>.txt", "it%27s%20%3Cb%3E.txt"},
+        {C.Url,
          "Gr\xC3\xBC\xC3\x9F"
          "e.mp3",
          "Gr%C3%BC%C3%9Fe.mp3"},
-        {C::Url, "\xE6\x97\xA5\xE6\x9C\xAC.mp3", "%E6%97%A5%E6%9C%AC.mp3"},
-        {C::Url, "caf\xE9.mp3", "caf%E9.mp3"},
-        {C::Url, "A-Z_a.z~0/9", "A-Z_a.z~0/9"},
-        {C::Url, "c:d+e,f;g@h", "c%3Ad%2Be%2Cf%3Bg%40h"},
-        {C::Url, "", ""},
+        {C.Url, "\xE6\x97\xA5\xE6\x9C\xAC.mp3", "%E6%97%A5%E6%9C%AC.mp3"},
+        {C.Url, "caf\xE9.mp3", "caf%E9.mp3"},
+        {C.Url, "A-Z_a.z~0/9", "A-Z_a.z~0/9"},
+        {C.Url, "c:d+e,f;g@h", "c%3Ad%2Be%2Cf%3Bg%40h"},
+        {C.Url, "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(escape(c.c, c.in), c.out) << nameOf(c.c) << ": " << c.in;
-        if (c.c == C::Url) {
+        EXPECT_EQ(escape(c.c, c.in, Escaping::All), c.out) << describe(c.c) << ": " << c.in;
+        if (c.c == C.Url) {
             EXPECT_EQ(percentEncode(c.in), c.out);
         }
     }
@@ -235,4 +286,61 @@ TEST(HtmlContext, EscapeAndPercentEncode) {
             EXPECT_EQ(enc, hex);
         }
     }
+}
+
+TEST(HtmlContext, EachContextGetsItsEscaping) {
+    // "Nötige Zeichen": a name in the form its place needs, and no more; ordinary names
+    // keep their bytes.
+    struct Case {
+        std::string_view before, name, out;
+    };
+    const std::vector<Case> cases = {
+        // text and attribute values: HTML references for what markup would read
+        {"<p>", "Grüße 01 - Intro.mp3", "Grüße 01 - Intro.mp3"},
+        {"<p>", "<img src=x onerror=alert(1)>.jpg", "&lt;img src=x onerror=alert(1)&gt;.jpg"},
+        {"<a title=\"", "Tom & \"Jerry\" 'x'", "Tom &amp; &quot;Jerry&quot; &#39;x&#39;"},
+        {"<a title=", "a b=c", "a&#32;b&#61;c"},
+        // links: what would end them, make a fragment, query or scheme; not letters, spaces
+        {"<a href=\"", "Grüße 01.mp3", "Grüße 01.mp3"},
+        {"<a href=\"", "hash#1 what?.mp3", "hash%231 what%3F.mp3"},
+        {"<a href=\"", "50%.mp3", "50%25.mp3"},
+        {"<a href=\"", "javascript:alert(1).mp3", "javascript%3Aalert(1).mp3"},
+        {"<a href=\"", "sub/a:b.mp3", "sub/a:b.mp3"},
+        {"<a href=\"", "a\\b&c.mp3", "a%5Cb&amp;c.mp3"},
+        {"<a href=\"", "tab\there", "tab%09here"},
+        {"<a href=", "a b.mp3", "a&#32;b.mp3"},
+        {"<meta http-equiv=\"refresh\" content=\"5; URL=", "https:evil.example?.jpg",
+         "https%3Aevil.example%3F.jpg"},
+        // srcset: each URL of the list
+        {"<img srcset=\"", "a, b 2x.jpg", "a%2C%20b%202x.jpg"},
+        // JavaScript: escaped inside strings, a quoted string elsewhere
+        {"<a onclick=\"play('", "x');alert(1);('.mp3", "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
+        {"<a onclick=\"play(", "a\"b", "&quot;a\\x22b&quot;"},
+        {"<script>var s = \"", "</script>", "\\x3C\\x2Fscript\\x3E"},
+        {"<script>var s = ", "x", "\"x\""},
+        {"<script>// ", "a\nb", "a\\x0Ab"},
+        // CSS: strings and url()
+        {"<p style=\"background:url(", "a b(1).jpg", "a%20b%281%29.jpg"},
+        {"<p style=\"background:url('", "it's.jpg", "it%27s.jpg"},
+        {"<style>p { content: \"", "\"}", "\\22 \\7D "},
+        {"<p style=\"font-family: ", "x;y", "&quot;x\\3B y&quot;"},
+        // comments: no name ends one
+        {"<!-- ", "--> x", "&#45;&#45;&gt; x"},
+        // HTML inside srcdoc, inside an attribute
+        {"<iframe srcdoc=\"<p>", "a&b", "a&amp;amp;b"},
+        {"<iframe srcdoc=\"<a href='", "javascript:x'", "javascript%3Ax&amp;#39;"},
+        // foreign content reads its text as markup, as HTML does
+        {"<svg><text>", "<b>", "&lt;b&gt;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escape(contextAfter(c.before), c.name), c.out) << c.before << " | " << c.name;
+
+    // Where no name can stand safely: the run stops (the generator names the line).
+    for (const std::string_view before :
+         {"<", "<a ", "<a href=\"x\" ", "</", "<!", "<svg><![CDATA[", "<svg><script>",
+          "<math><style>", "<iframe></iframe", "<title>x</ti", "<script>var s = '<",
+          "<style></"})
+        EXPECT_EQ(contextAfter(before).kind, Kind::Stop) << before;
+    EXPECT_EQ(contextAfter("<svg><script></script></svg><p>").kind, Kind::Text);
+    EXPECT_EQ(contextAfter("<svg/><script>").kind, Kind::JsCode) << "<svg/> opens nothing";
 }

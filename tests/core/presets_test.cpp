@@ -39,7 +39,7 @@ TEST(Presets, ReadsSettingsAndTexts) {
     EXPECT_EQ(p.name, "&Test");
     EXPECT_EQ(p.mode, Mode::PerLink);
     EXPECT_EQ(p.charset, Charset::Utf8);
-    EXPECT_EQ(p.escapeNames, true);
+    EXPECT_EQ(p.escaping, linkwerk::Escaping::All);
     EXPECT_EQ(p.homeUrl, "start.html");
     EXPECT_EQ(p.header, "<h1>\xC2\xA7</h1>\r\n# keine Einstellung\r\n");
     EXPECT_EQ(p.linkTemplate, "<a href=\"#\">Name=x</a>\r\n");
@@ -50,7 +50,7 @@ TEST(Presets, ReadsSettingsAndTexts) {
     EXPECT_EQ(bare.footer, "");
     EXPECT_FALSE(bare.mode.has_value());
     EXPECT_FALSE(bare.charset.has_value());
-    EXPECT_FALSE(bare.escapeNames.has_value());
+    EXPECT_FALSE(bare.escaping.has_value());
     EXPECT_FALSE(bare.homeUrl.has_value());
 }
 
@@ -80,13 +80,13 @@ TEST(Presets, ShippedSetsRead) {
         const auto p = parsePreset(text);
         ++count;
         EXPECT_NE(p.name.find('&'), std::string::npos) << p.name;
-        EXPECT_TRUE(p.mode && p.charset && p.escapeNames) << p.name;
+        EXPECT_TRUE(p.mode && p.charset && p.escaping) << p.name;
         if (p.name == "&Wie beim Start") {
             // The start state (the window's test compares the texts themselves).
             start = true;
             EXPECT_EQ(p.homeUrl, linkwerk::defaultHomeUrl());
             EXPECT_EQ(p.mode, Mode::OneFile);
-            EXPECT_EQ(p.escapeNames, false);
+            EXPECT_EQ(p.escaping, linkwerk::Escaping::Needed);
             EXPECT_EQ(p.charset, Charset::Windows1252);
         }
     }
@@ -130,7 +130,7 @@ TEST(Presets, BuiltInSetsAreTheShippedFiles) {
     linkwerk::Workspace ws = linkwerk::Workspace::startState("/");
     linkwerk::applyPreset(ws, p);
     EXPECT_EQ(ws.settings.charset, linkwerk::Charset::Utf8);
-    EXPECT_TRUE(ws.settings.escapeNames);
+    EXPECT_EQ(ws.settings.escaping, linkwerk::Escaping::All);
     EXPECT_EQ(ws.settings.pageNames, linkwerk::PageNames::Full);
 }
 

@@ -174,3 +174,21 @@ TEST(Preview, TextAsTheBrowserDecodesIt) {
     page.bytes = "Grüße 日";
     EXPECT_EQ(linkwerk::shownText(page), "Grüße 日");
 }
+
+TEST(Preview, ShowsWhyGenerierenWouldStop) {
+    TestDir dir;
+    Workspace ws = listed(dir, {"a.mp3", "b.mp3"}, Mode::OneFile);
+    ws.linkTemplate = "<\u00A7>\r\n";
+    auto shown = previewPage(ws, ws.files, 0);
+    EXPECT_EQ(shown.title, "keine Seite");
+    EXPECT_EQ(shown.note, "Link-Vorlage, Zeile 1: Ein Platzhalter steht, wo ein Tag- oder "
+                          "Attributname gelesen wird; dort kann kein Name sicher stehen.");
+    EXPECT_TRUE(shown.bytes.empty());
+    // The declared charset, and that it overrode the setting.
+    ws.linkTemplate = "\u00A7\r\n";
+    ws.header = "<meta charset=\"utf-8\">\r\n";
+    shown = previewPage(ws, ws.files, 0);
+    EXPECT_EQ(shown.charset, Charset::Utf8);
+    EXPECT_EQ(shown.note, "Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), nicht in "
+                          "Windows-1252 wie unter „Zeichensatz“ eingestellt.");
+}

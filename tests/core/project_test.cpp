@@ -89,28 +89,31 @@ TEST(Project, SettingsAfterTheSevenLines) {
     using linkwerk::Charset;
     TestDir dir;
     const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    using linkwerk::Escaping;
     using linkwerk::PageNames;
     struct Case {
         const char* name;
         Charset charset;
-        bool escape;
+        linkwerk::Escaping escape;
         std::string lines; // after line 7
         PageNames pageNames = PageNames::Stem;
     };
     const Case cases[] = {
-        {"start values: seven lines only", Charset::Windows1252, false, ""},
-        {"UTF-8", Charset::Utf8, false, "Zeichensatz=UTF-8\r\n"},
-        {"Namen kodieren", Charset::Windows1252, true, "NamenKodieren=1\r\n"},
-        {"both", Charset::Utf8, true, "Zeichensatz=UTF-8\r\nNamenKodieren=1\r\n"},
-        {"page names with extension", Charset::Windows1252, false, "Seitennamen=MitEndung\r\n",
-         PageNames::Full},
+        {"start values: seven lines only", Charset::Windows1252, Escaping::Needed, ""},
+        {"UTF-8", Charset::Utf8, Escaping::Needed, "Zeichensatz=UTF-8\r\n"},
+        {"Namen kodieren: Alle Zeichen", Charset::Windows1252, Escaping::All,
+         "NamenKodieren=1\r\n"},
+        {"Namen kodieren: Aus", Charset::Windows1252, Escaping::None, "NamenKodieren=0\r\n"},
+        {"both", Charset::Utf8, Escaping::All, "Zeichensatz=UTF-8\r\nNamenKodieren=1\r\n"},
+        {"page names with extension", Charset::Windows1252, Escaping::Needed,
+         "Seitennamen=MitEndung\r\n", PageNames::Full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace ws = Workspace::startState(dir.path());
         ws.homeUrl = "H";
         ws.settings.charset = c.charset;
-        ws.settings.escapeNames = c.escape;
+        ws.settings.escaping = c.escape;
         ws.settings.pageNames = c.pageNames;
         EXPECT_EQ(projectText(ws), seven + c.lines);
         SaveProject(ws, dir / "p.prj");
@@ -118,12 +121,12 @@ TEST(Project, SettingsAfterTheSevenLines) {
 
         Workspace back = Workspace::startState(dir.path());
         back.settings.charset = c.charset == Charset::Utf8 ? Charset::Windows1252 : Charset::Utf8;
-        back.settings.escapeNames = !c.escape;
+        back.settings.escaping = c.escape == Escaping::None ? Escaping::All : Escaping::None;
         back.settings.pageNames =
             c.pageNames == PageNames::Full ? PageNames::Stem : PageNames::Full;
         LoadProject(back, dir / "p.prj");
         EXPECT_EQ(back.settings.charset, c.charset) << "missing lines load the start values";
-        EXPECT_EQ(back.settings.escapeNames, c.escape);
+        EXPECT_EQ(back.settings.escaping, c.escape);
         EXPECT_EQ(back.settings.pageNames, c.pageNames);
     }
 
@@ -132,10 +135,10 @@ TEST(Project, SettingsAfterTheSevenLines) {
                                  "Unbekannt=7\r\nohne Gleichheitszeichen\r\nZeichensatz=UTF-8\r\n"
                                  "NamenKodieren=ja\r\nZeichensatz=latin1\r\n\r\n");
     Workspace ws = Workspace::startState(dir.path());
-    ws.settings.escapeNames = true;
+    ws.settings.escaping = Escaping::All;
     LoadProject(ws, dir / "p.prj");
     EXPECT_EQ(ws.settings.charset, Charset::Utf8);
-    EXPECT_FALSE(ws.settings.escapeNames);
+    EXPECT_EQ(ws.settings.escaping, Escaping::Needed) << "an unknown value: the start value";
     EXPECT_EQ(ws.homeUrl, "H");
     EXPECT_EQ(ws.mode, Mode::OneFile);
     // Settings written back: the known ones that differ from the start state.

@@ -37,9 +37,10 @@ TEST(OddFiles, FiftyMegabyteLineLoadsWholeAndGeneratesWhole) {
     Scratch dir;
     constexpr std::size_t kSize = 50u << 20;
     // One line without a line end: a marker at each end, the section sign (UTF-8) in the
-    // middle.
+    // middle, where it stands in text ("<>" opens no tag).
     std::string line(kSize, 'x');
     line.front() = '<';
+    line[1] = '>';
     line.replace(kSize / 2, 2, "\u00A7");
     line.back() = '>';
     writeFile(dir / "riesig.txt", line);

@@ -37,7 +37,8 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
     EXPECT_EQ(ws.files.paths(), inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
 
-    // One file, default template: every name goes in once, and nothing in it is replaced.
+    // One file, default template: every name goes in once, and nothing in it is replaced;
+    // in the link '%' and '#' are escaped, so that each name reaches its file.
     ws.header = "K\r\n";
     ws.footer = "F\r\n";
     ws.homeUrl = "H";
@@ -45,8 +46,8 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
     Generate(ws);
     EXPECT_EQ(readFile(dir / "index.html"), "K\r\n\r\n"
                                             "<a href=\"$.mp3\">$.mp3</a>\r\n"
-                                            "<a href=\"50%.mp3\">50%.mp3</a>\r\n"
-                                            "<a href=\"a#b.mp3\">a#b.mp3</a>\r\n"
+                                            "<a href=\"50%25.mp3\">50%.mp3</a>\r\n"
+                                            "<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
                                             "<a href=\"x|y.mp3\">x|y.mp3</a>\r\n"
                                             "<a href=\"\xA7.mp3\">\xA7.mp3</a>\r\n"
                                             "F\r\n\r\n");

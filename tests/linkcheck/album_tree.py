@@ -67,7 +67,7 @@ def run(binary, work, recursive, mode, elsewhere, escape):
     if recursive:
         args.append("--recursive")
     if escape:
-        args.append("--escape")
+        args += ["--escape", "all"]
     done = subprocess.run(args, capture_output=True)
     if done.returncode != 0:
         return ["exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]

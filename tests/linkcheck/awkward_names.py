@@ -5,13 +5,14 @@
     awkward_names.py LINKWERK
 
 One folder of files with awkward names is generated with both charsets, with "Namen
-kodieren" on and off, in both modes, with the default template and with templates that
+kodieren" at its start value ("Nötige Zeichen": no --escape given), at "all" and off, in
+both modes, with the default template and with templates that
 link every neighbour; once as the folder alone, once with its subfolders (--recursive),
 which hold more awkward names: a folder name that is not valid UTF-8, a page name whose
 folder has a dot, a hidden file. Per-link pages are named both ways (--page-names). The
 link checker then reads every page:
 
-- with escaping on, every link reaches the file or page it stands for, and its text
+- with escaping (at start or "all"), every link reaches the file or page it stands for, and its text
   shows the name;
 - with it off, every name without '"', '#', '?' or '%' (and valid as UTF-8, since a page
   cannot spell other bytes without escapes) still reaches its file from a double-quoted
@@ -137,7 +138,12 @@ def files_under(folder):
     return out
 
 
-def run(binary, work, charset, escape, mode, template, pages, recursive, full):
+# How each level is asked for: "needed" is the start value, given by no option at all.
+LEVEL_ARGS = {"needed": [], "all": ["--escape", "all"], "none": ["--no-escape"]}
+
+
+def run(binary, work, charset, level, mode, template, pages, recursive, full):
+    escape = level != "none"
     src = os.path.join(work, "src")
     os.makedirs(src)
     with open(os.path.join(work, "start.html"), "w") as f:
@@ -154,7 +160,7 @@ def run(binary, work, charset, escape, mode, template, pages, recursive, full):
         listed = [n for n in listed if n not in UNSAFE_AS_IS]
     pattern = "*.*" if escape else "*.*;" + ";".join("!" + n.decode() for n in UNSAFE_AS_IS)
     args = [binary, "generate", "--folder", src, "--filter", pattern, "--home", HOME,
-            "--charset", charset, "--escape" if escape else "--no-escape", "--mode", mode]
+            "--charset", charset, "--mode", mode] + LEVEL_ARGS[level]
     if recursive:
         args.append("--recursive")
     if full:
@@ -241,12 +247,12 @@ def main(argv):
         return 2
     binary = argv[1]
     usage = subprocess.run([binary, "--help"], capture_output=True).stdout.decode("utf-8", "replace")
-    if "--escape" not in usage:
+    if "--escape none|needed|all" not in usage:
         print("SKIP: %s has no --escape (\"Namen kodieren\") yet" % binary)
         return SKIP
     cases = []
     for charset in ("windows-1252", "utf-8"):
-        for escape in (True, False):
+        for escape in ("needed", "all", "none"):
             for recursive in (False, True):
                 cases += [
                     (charset, escape, "one", None, default_pages("one"), recursive, False),
@@ -259,7 +265,7 @@ def main(argv):
     failed = 0
     for charset, escape, mode, template, pages, recursive, full in cases:
         label = "%s %s %s %s%s%s" % (
-            charset, "--escape" if escape else "--no-escape", mode,
+            charset, " ".join(LEVEL_ARGS[escape]) or "(start)", mode,
             "default template" if template is None else "neighbours",
             " --recursive" if recursive else "", " --page-names full" if full else "")
         work = tempfile.mkdtemp(prefix="linkwerk-names-")
