@@ -12,6 +12,7 @@ packages=(
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc zsh
     dpkg-dev file
     fonts-liberation2
+    fusefat dosfstools fuse
 )
 run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive

@@ -335,6 +335,14 @@ void TForm1::Generate() {
                                "Trotzdem generieren?")
                     .arg(statusFromCore(collisionLines(collisions))));
         };
+        // Files missing because their folder could not be read: the user decides.
+        if (ws_.state.FilesRead && !ws_.skippedFolders.empty() &&
+            !dialogs_.question(
+                this, InformationCaption,
+                QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
+                               "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
+                    .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+            return;
         const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
@@ -501,13 +509,21 @@ void TForm1::openProject(const QString& file) {
 
 void TForm1::LoadProject(const std::string& path) {
     // What the project set before a failure stays set, and the window shows it.
+    std::vector<std::string> warnings;
     try {
-        linkwerk::LoadProject(ws_, path);
+        warnings = linkwerk::LoadProject(ws_, path);
     } catch (...) {
         showProject();
         throw;
     }
     showProject();
+    // Values the project holds that this program does not know: named, not passed over.
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const std::string& w : warnings)
+            lines << statusFromCore(w);
+        showStatusText(lines.join(QStringLiteral("; ")) + QStringLiteral("."));
+    }
 }
 
 void TForm1::Info1Click() {

@@ -152,6 +152,7 @@ struct ListNames {
     bool relative = false;
     bool ascii = true; // every name (and so every page name) is ASCII
     std::string up;    // from the output folder to the folder read, "" or ending in '/'
+    std::string upOnDisk; // the same as the disk spells it
     std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
     ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
@@ -185,14 +186,21 @@ struct ListNames {
         const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
         up = paths::relativePath(outFolder, read);
         up.pop_back(); // the "x" stood for the name
+        upOnDisk = up;
+        // A folder on the way given by its bytes, not UTF-8: shown as its names are,
+        // reached by its bytes.
+        if (!codepage::isValidUtf8(up)) {
+            up = codepage::fromFileSystemPath(up);
+            raw.resize(files.size());
+        }
         ascii = ascii && codepage::isAscii(up);
         if (!withPages && !up.empty()) {
             owned.reserve(names.size());
-            for (auto& n : names)
-                n = owned.emplace_back(up + std::string(n));
-            for (auto& r : raw)
-                if (!r.empty())
-                    r.insert(0, up);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (!raw.empty() && (!raw[i].empty() || up != upOnDisk))
+                    raw[i].insert(0, upOnDisk + (raw[i].empty() ? std::string(names[i]) : ""));
+                names[i] = owned.emplace_back(up + std::string(names[i]));
+            }
         }
     }
 
@@ -234,7 +242,7 @@ struct ListNames {
                                   const std::string& targetOnDisk) {
             scratch[slot] = paths::relativePath(here, target);
             v[slot] = {scratch[slot]};
-            if (raw.empty())
+            if (raw.empty() && up == upOnDisk)
                 return; // every name is spelt on disk as shown
             std::string& onDisk = scratch[SlotCount + slot];
             onDisk = paths::relativePath(hereOnDisk, targetOnDisk);
@@ -242,7 +250,7 @@ struct ListNames {
                 v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            fromHere(slot, up + std::string(names[j]), up + std::string(diskName(j)));
+            fromHere(slot, up + std::string(names[j]), upOnDisk + std::string(diskName(j)));
         };
         file(i, Name);
         if (!first) {
@@ -416,8 +424,11 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         return {GenerateOutcome::NotRead, 0};
     if (ws.mode == Mode::OneFile)
         return GenerateOneFile(ws, progress);
+    // Asked once: the check and the count of pages written both compare names as the
+    // output folder's file system does.
+    const bool foldCase = ignoresCase(outputFolder(ws, Mode::PerLink));
     if (confirm) {
-        const std::vector<PageCollision> collisions = findPageCollisions(ws);
+        const std::vector<PageCollision> collisions = findPageCollisions(ws, foldCase);
         // A name the file system cannot hold is never written, whatever the answer:
         // the run stops before its first page.
         std::vector<PageCollision> tooLong;
@@ -432,7 +443,7 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         if (!collisions.empty() && !confirm(collisions))
             return {GenerateOutcome::Declined, 0};
     }
-    return GeneratePerLink(ws, progress);
+    return GeneratePerLink(ws, progress, foldCase);
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
@@ -469,6 +480,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
+    return GeneratePerLink(ws, progress, ignoresCase(outputFolder(ws, Mode::PerLink)));
+}
+
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool foldCase) {
     const std::string folder = outputFolder(ws, Mode::PerLink);
     PageMaker maker(ws, Mode::PerLink, folder);
     const ListNames& list = maker.list;
@@ -481,9 +496,16 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
     onDisk.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         onDisk.push_back(list.diskPage(i));
-    const std::vector<std::size_t> order = pageOrder(onDisk);
+    // Where the file system ignores case, Lied.html and lied.html are one file.
+    std::vector<std::string> folded;
+    if (foldCase)
+        for (const std::string_view page : onDisk)
+            folded.push_back(foldedName(page));
+    std::vector<std::string_view> same(folded.begin(), folded.end());
+    const std::vector<std::string_view>& compared = foldCase ? same : onDisk;
+    const std::vector<std::size_t> order = pageOrder(compared);
     for (std::size_t k = 1; k < order.size(); ++k)
-        if (onDisk[order[k]] == onDisk[order[k - 1]])
+        if (compared[order[k]] == compared[order[k - 1]])
             repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
 
     GenerateResult result;

@@ -73,6 +73,9 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 // One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
 // pages of the items before k complete.
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {});
+// The same, told whether the output folder's file system ignores case (ignoresCase), so
+// that pages that are one file there count once.
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool foldCase);
 
 // Whether the page (one file) or the pages (per link) of a run without subfolders lie
 // in another folder than the files listed: their bare names then reach nothing from

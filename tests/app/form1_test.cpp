@@ -1558,7 +1558,7 @@ void Form1Test::templateSaveFailureRecordsPath() {
     w.answer({impossible});
     w.click("SpeedButton2");
     QCOMPARE(w.dialogs.boxes.size(), 1);
-    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
     QCOMPARE(w.ws().state.HeaderFile, linkwerk::app::pathFromQt(impossible));
 }
 
