@@ -357,10 +357,11 @@ void TForm1::Generate() {
         case GenerateOutcome::Done: {
             QString done =
                 ws_.mode == Mode::OneFile
-                    ? QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_)))
+                    ? QStringLiteral("Datei geschrieben: %1")
+                          .arg(toQt(shownText(firstPagePath(ws_))))
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
-                          .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
+                          .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));

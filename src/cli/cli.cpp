@@ -387,7 +387,7 @@ int generate(const ParsedOptions& o) {
 
 int usageError(const std::string& message, bool command) {
     std::cout << std::flush;
-    std::cerr << "linkwerk: " << message << '\n';
+    std::cerr << "linkwerk: " << shownText(message) << '\n';
     if (command)
         std::cerr << "Aufruf: linkwerk [DATEI.PRJ]\n"
                   << "        linkwerk generate [OPTION]...\n";

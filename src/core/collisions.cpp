@@ -158,13 +158,22 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         return it->second;
     };
     const auto key = [&](std::string path) { return foldCase ? foldedName(path) : path; };
+    // Only listed files below the output folder can be met by a page: a large list read
+    // elsewhere costs no table.
+    const std::string below = key(*outReal);
     std::unordered_map<std::string, std::size_t> listedAt; // full path on disk -> item
     for (std::size_t i = 0; i < n; ++i) {
         const std::string folder(relative ? ws.files.folder()
                                           : paths::folderPartWithSlash(ws.files.diskPath(i)));
-        if (const auto& real = listedFolder(folder))
-            listedAt.try_emplace(key(*real + std::string(diskNames[i])), i);
+        const auto& real = listedFolder(folder);
+        if (!real)
+            continue;
+        std::string full = key(*real + std::string(diskNames[i]));
+        if (full.starts_with(below))
+            listedAt.try_emplace(std::move(full), i);
     }
+    if (listedAt.empty())
+        return sortedByPage(std::move(found));
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t i = order[k];
         if (k != 0 && onDisk[i] == onDisk[order[k - 1]])

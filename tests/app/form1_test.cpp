@@ -863,7 +863,8 @@ void Form1Test::skippedSubfolderToldAndAsked() {
     QVERIFY(box.text.startsWith(QStringLiteral(
         "Diese Unterordner konnten beim Einlesen nicht gelesen werden; ihre Dateien fehlen in "
         "der Liste:\n\noooo")));
-    QVERIFY(box.text.endsWith(QStringLiteral("/ (Name oder Pfad zu lang)\n\nTrotzdem generieren?")));
+    QVERIFY(box.text.endsWith(
+        QStringLiteral("/ (Name oder Pfad zu lang)\n\nTrotzdem generieren?")));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("a.html"))));
 
     w.dialogs.questionAnswers = {true};

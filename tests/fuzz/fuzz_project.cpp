@@ -124,12 +124,15 @@ const MemoryFiles& files() {
 
 bool isGermanMessage(const std::string& m) {
     // One of the messages of the error numbers, or the one for a name no file can have.
-    if (m == "Ungültiger Dateiname")
-        return true;
-    for (int e = 1; e < 200; ++e)
-        if (m == linkwerk::errorMessage(e, true) || m == linkwerk::errorMessage(e, false))
-            return true;
-    return false;
+    static const std::set<std::string> messages = [] {
+        std::set<std::string> all{"Ungültiger Dateiname"};
+        for (int e = 1; e < 200; ++e) {
+            all.insert(errorMessage(e, true));
+            all.insert(errorMessage(e, false));
+        }
+        return all;
+    }();
+    return messages.count(m) != 0;
 }
 
 // The first seven lines of a project as the loader reads them: the whole file decoded.
