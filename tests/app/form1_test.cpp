@@ -239,6 +239,7 @@ private slots:
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
     void projectFromCommandLine();
+    void projectUnknownValueInStatusLine();
 
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
@@ -1729,6 +1730,22 @@ void Form1Test::projectRoundTrip() {
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));
+}
+
+void Form1Test::projectUnknownValueInStatusLine() {
+    // A value this version does not know is named, and the start value holds.
+    Window w;
+    w.trigger("Absteigend1");
+    writeBytes(w.path(QStringLiteral("neu.PRJ")),
+               "\r\n\r\n\r\n\r\n\r\n\r\n1\r\nSortierung=natural\r\nAbsteigend=ja\r\n");
+    w.form->openProject(w.path(QStringLiteral("neu.PRJ")));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Zeile 8 des Projekts: „natural“ ist kein Wert für Sortierung; es "
+                            "gilt der Startwert „Name“; Zeile 9 des Projekts: „ja“ ist kein "
+                            "Wert für Absteigend; es gilt der Startwert „0“."));
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    QVERIFY(!w.get<QAction>("Absteigend1")->isChecked());
 }
 
 void Form1Test::projectFromCommandLine() {
