@@ -14,6 +14,7 @@ packages=(
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc man-db zsh
     dpkg-dev file ca-certificates
     fonts-dejavu-core fonts-liberation2
+    fusefat dosfstools fuse
 )
 # Node.js from Debian, unless a node with npm is there already (another source's nodejs
 # package brings its own npm and conflicts with Debian's).

@@ -378,6 +378,14 @@ void TForm1::Generate() {
                                "Trotzdem generieren?")
                     .arg(statusFromCore(collisionLines(collisions))));
         };
+        // Files missing because their folder could not be read: the user decides.
+        if (ws_.state.FilesRead && !ws_.skippedFolders.empty() &&
+            !dialogs_.question(
+                this, InformationCaption,
+                QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
+                               "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
+                    .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+            return;
         const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
@@ -392,10 +400,11 @@ void TForm1::Generate() {
         case GenerateOutcome::Done: {
             QString done =
                 ws_.mode == Mode::OneFile
-                    ? QStringLiteral("Datei geschrieben: %1").arg(pathToQt(firstPagePath(ws_)))
+                    ? QStringLiteral("Datei geschrieben: %1")
+                          .arg(toQt(shownText(firstPagePath(ws_))))
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
-                          .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
+                          .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
             if (result.current > 0)
                 done += QStringLiteral(", %1 schon aktuell").arg(result.current);
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
@@ -650,13 +659,21 @@ void TForm1::LoadProject(const std::string& path) {
                 plainText(editor(which)) == editorToQt(editorTextOf(ws_, which)))
                 editor(which)->document()->setModified(false);
     };
+    std::vector<std::string> warnings;
     try {
-        linkwerk::LoadProject(ws_, path);
+        warnings = linkwerk::LoadProject(ws_, path);
     } catch (...) {
         show();
         throw;
     }
     show();
+    // Values the project holds that this program does not know: named, not passed over.
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const std::string& w : warnings)
+            lines << statusFromCore(w);
+        showStatusText(lines.join(QStringLiteral("; ")) + QStringLiteral("."));
+    }
 }
 
 void TForm1::Info1Click() {

@@ -19,6 +19,7 @@
 #include "templates.h"
 #include "textwriter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -71,7 +72,9 @@ constexpr std::string_view helpTail =
     "Rückgabewert: 0 fertig, 1 Fehler beim Dateizugriff oder kein Bildschirm für das\n"
     "Fenster, 2 falscher Aufruf, 128 + n abgebrochen durch Signal n (Strg+C: 130).\n"
     "Im Modus per-link endet Linkwerk mit 1, ohne etwas zu schreiben, wenn Seiten\n"
-    "einander oder Dateien der Liste überschreiben würden (außer mit --force).\n";
+    "einander oder Dateien der Liste überschreiben würden (außer mit --force),\n"
+    "ebenso, wenn Unterordner nicht gelesen werden konnten (außer mit\n"
+    "--ignore-unreadable).\n";
 
 std::string helpText() {
     std::string text(helpHead);
@@ -202,16 +205,25 @@ void handleSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The shell's folder. One that was deleted is an error: nothing falls back to "/".
+// The shell's folder, by its bytes. One that was deleted is an error: nothing falls back
+// to "/".
 std::string startFolder() {
-    if (const auto folder = paths::checkedWorkingDirectory())
+    if (const auto folder = paths::checkedWorkingDirectory(true))
         return *folder;
     const int e = errno;
     const char* pwd = std::getenv("PWD");
-    const std::string shown = codepage::fromFileSystem(pwd && *pwd ? pwd : ".");
+    const std::string shown = std::string(pwd && *pwd ? pwd : ".");
     if (e == ENOENT)
         throw IoError(e, shown, "Der Arbeitsordner existiert nicht mehr");
     throw IoError(e, shown);
+}
+
+// Whether `path` is the file stdout already writes to, under whatever name.
+bool isStandardOutput(const std::string& path) {
+    struct stat out {}, target {};
+    const auto fs = paths::native(path);
+    return fs && ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(fs->c_str(), &target) == 0 &&
+           out.st_dev == target.st_dev && out.st_ino == target.st_ino;
 }
 
 std::string withoutTrailingSlash(std::string folder) {
@@ -224,11 +236,11 @@ int generate(const ParsedOptions& o) {
     handleSignals();
     setReadableKinds(ReadableKinds::FilesAndPipes);
     // Paths on the command line are meant relative to the shell's folder, also after a
-    // project has moved the program's current folder elsewhere.
+    // project has moved the program's current folder elsewhere. They are taken by their
+    // bytes, as the shell hands them over: a name that is not UTF-8 still names its own
+    // file, never the one its Windows-1252 reading would name.
     const std::string start = startFolder();
-    const auto path = [&](const std::string& arg) {
-        return paths::resolve(start, codepage::fromFileSystem(arg));
-    };
+    const auto path = [&](const std::string& arg) { return paths::resolve(start, arg); };
 
     if (const std::string* off = o.value("--off")) {
         Switches probe; // reject a bad --off before anything is read
@@ -258,7 +270,8 @@ int generate(const ParsedOptions& o) {
         // one: the project's relative lines are taken against that folder.
         const std::string file = path(*project);
         ws.currentDir = withoutTrailingSlash(std::string(paths::folderPartWithSlash(file)));
-        LoadProject(ws, file);
+        for (const std::string& warning : LoadProject(ws, file))
+            std::cerr << "linkwerk: Warnung: " << warning << ".\n";
     }
     // As the Vorlagen menu does, before the options that follow may change any of it.
     if (preset)
@@ -298,9 +311,13 @@ int generate(const ParsedOptions& o) {
         ws.mode = parseMode(*mode);
 
     const std::string* output = o.value("--output");
-    const bool toStdout = output && *output == "-";
+    bool toStdout = output && *output == "-";
     if (toStdout && ws.mode != Mode::OneFile)
         throw UsageError{"--output - gibt es nur für eine Datei (--mode one)"};
+    // stdout under another name (/dev/stdout, /dev/fd/1, the file the shell sends stdout
+    // to) is written as "-" is: the status then goes to stderr, never into the page.
+    if (output && !toStdout && ws.mode == Mode::OneFile && isStandardOutput(path(*output)))
+        toStdout = true;
     if (output && !toStdout) {
         // Per-link pages go into a folder: record it with its separator, as
         // "AusgabeDatei" does in that mode, so that a folder that does not exist yet
@@ -334,7 +351,19 @@ int generate(const ParsedOptions& o) {
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
     if (!quiet)
-        status << read.status << '\n' << std::flush;
+        status << foundText(ws.state.FoundCount) << '\n' << std::flush;
+    // Subfolders that could not be read are never passed over in silence.
+    if (!ws.skippedFolders.empty()) {
+        const bool ignore = o.has("--ignore-unreadable");
+        std::cerr << "linkwerk: " << (ignore ? "Warnung: " : "")
+                  << "Diese Unterordner konnten nicht gelesen werden, ihre Dateien fehlen in "
+                     "der Liste:\n"
+                  << skippedFolderLines(ws.skippedFolders);
+        if (!ignore) {
+            std::cerr << "Nichts geschrieben; mit --ignore-unreadable wird ohne sie generiert.\n";
+            return 1;
+        }
+    }
 
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.
@@ -384,7 +413,7 @@ int generate(const ParsedOptions& o) {
 
 int usageError(const std::string& message, bool command) {
     std::cout << std::flush;
-    std::cerr << "linkwerk: " << message << '\n';
+    std::cerr << "linkwerk: " << shownText(message) << '\n';
     if (command)
         std::cerr << "Aufruf: linkwerk [DATEI.PRJ]\n"
                   << "        linkwerk generate [OPTION]...\n";

@@ -70,6 +70,9 @@ const std::array options{
     Option{"--touch", "", "", ValueKind::None, "",
            "per-link auch die Seiten neu schreiben, die schon genau so auf der Platte "
            "stehen (sonst bleiben sie mit ihrem Datum, wie sie sind)"},
+    Option{"--ignore-unreadable", "", "", ValueKind::None, "",
+           "auch dann generieren, wenn Unterordner nicht gelesen werden konnten (sie werden "
+           "auf der Standardfehlerausgabe genannt)"},
     Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
     Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
     Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},
@@ -156,6 +159,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
                 throw UsageError{"Option " + std::string(row->name) + " braucht einen Wert"};
             value = args[++i];
         }
+        // An empty path names no file: an unset shell variable must not turn into the
+        // current folder or the root.
+        if (value.empty() && (row->kind == ValueKind::File || row->kind == ValueKind::Folder))
+            throw UsageError{"Option " + std::string(row->name) +
+                             " braucht einen Pfad, keinen leeren Text"};
         parsed.set(row->name, std::move(value));
     }
     return parsed;

@@ -135,6 +135,20 @@ std::string fromFileSystem(std::string_view name) {
     return fromWindows1252(name);
 }
 
+std::string fromFileSystemPath(std::string_view path) {
+    if (isValidUtf8(path))
+        return std::string(path);
+    std::string out;
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        out += fromFileSystem(path.substr(0, slash));
+        if (slash == std::string_view::npos)
+            return out;
+        out += '/';
+        path.remove_prefix(slash + 1);
+    }
+}
+
 FileEncoding decodeLines(std::vector<std::string>& lines) {
     bool valid = true;
     for (const auto& line : lines)

@@ -55,6 +55,10 @@ std::string fromWindows1252(std::string_view bytes);
 // any other name each read as a Windows-1252 character, so that every name can be shown.
 std::string fromFileSystem(std::string_view name);
 
+// A path as UTF-8: fromFileSystem for each of its names, so that a folder given by its
+// bytes shows as its names in a list do.
+std::string fromFileSystemPath(std::string_view path);
+
 // Text files. The lines of a file (bytes, line ends already taken off) are decoded in
 // place: valid UTF-8 stays as it is, a leading byte order mark dropped; anything else is
 // read as Windows-1252. Returns how the file was encoded.

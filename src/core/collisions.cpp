@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "collisions.h"
 
+#include "codepage.h"
 #include "generator.h"
+#include "ioerror.h"
 #include "outputtarget.h"
 #include "paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +54,20 @@ std::size_t longestName(std::string folder) {
     }
 }
 
+// The folder's full path with every link resolved, ending in '/'; nothing when it does not
+// exist.
+std::optional<std::string> realFolder(const std::string& folder) {
+    const auto fs = paths::native(folder.empty() ? "." : folder);
+    if (!fs)
+        return std::nullopt;
+    char* real = ::realpath(fs->c_str(), nullptr);
+    if (!real)
+        return std::nullopt;
+    std::string out = paths::withTrailingSlash(real);
+    std::free(real);
+    return out;
+}
+
 } // namespace
 
 std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages) {
@@ -59,11 +80,16 @@ std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages) {
 }
 
 std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
+    return findPageCollisions(ws, ignoresCase(outputFolder(ws, Mode::PerLink)));
+}
+
+std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase) {
     const std::string output = outputFolder(ws, Mode::PerLink);
     // The names as the pages hold them and the pages they get: without subfolders the
     // bare names, with subfolders the paths below the folder read, mirrored below the
     // output folder. Pages are told apart by their bytes on disk: two names that show
-    // alike are two pages when the disk spells them differently.
+    // alike are two pages when the disk spells them differently, unless the output
+    // folder's file system ignores case and so makes them one file.
     const bool relative = ws.files.withSubfolders();
     const PageNames style = ws.settings.pageNames;
     const std::size_t n = ws.files.size();
@@ -77,9 +103,11 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
         diskNames.push_back(relative ? ws.files.diskName(i)
                                      : paths::fileName(ws.files.diskName(i)));
         pages.push_back(pageName(names.back(), style));
-        if (diskNames.back() != names.back()) {
+        if (diskNames.back() != names.back() || foldCase) {
             diskPages.resize(n);
             diskPages[i] = pageName(diskNames.back(), style);
+            if (foldCase)
+                diskPages[i] = foldedName(diskPages[i]);
         }
     }
     onDisk.reserve(n);
@@ -109,59 +137,135 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
         if ((k == 0 || page != onDisk[order[k - 1]]) && paths::fileName(page).size() > nameMax)
             found.push_back({pages[order[k]],
                              {std::string(names[order[k]])},
+                             {},
                              PageCollision::TooLong,
                              paths::fileName(page).size(),
                              nameMax});
     }
 
-    // Pages that are listed files: only where a listed folder is the output folder.
-    struct stat outSt {};
-    const auto outFs = paths::native(output);
-    if (!outFs || ::stat(outFs->c_str(), &outSt) != 0)
-        return sortedByPage(std::move(found));        // the folder is made by the run
-    std::unordered_map<std::string, bool> sameFolder; // listed folder -> is output
-    std::unordered_set<std::string> listedHere;       // names on disk there
-    const auto isOutput = [&](const std::string& folder) {
-        auto [it, fresh] = sameFolder.try_emplace(folder, false);
-        if (fresh) {
-            struct stat st {};
-            const auto fs =
-                paths::native(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
-            it->second = fs && ::stat(fs->c_str(), &st) == 0 && st.st_dev == outSt.st_dev &&
-                         st.st_ino == outSt.st_ino;
-        }
+    // Pages that are listed files: the output folder may be the folder read, a folder
+    // inside it or above it. Both sides are compared as the full paths their folders
+    // really have (links resolved), so a page anywhere in the tree meets the file it
+    // would replace.
+    const auto outReal = realFolder(output);
+    if (!outReal)
+        return sortedByPage(std::move(found)); // the folder is made by the run
+    std::unordered_map<std::string, std::optional<std::string>> realOf; // listed folder
+    const auto listedFolder = [&](const std::string& folder) -> const std::optional<std::string>& {
+        auto [it, fresh] = realOf.try_emplace(folder);
+        if (fresh)
+            it->second = realFolder(paths::resolve(ws.currentDir, folder.empty() ? "." : folder));
         return it->second;
     };
+    const auto key = [&](std::string path) { return foldCase ? foldedName(path) : path; };
+    // Only listed files below the output folder can be met by a page: a large list read
+    // elsewhere costs no table.
+    const std::string below = key(*outReal);
+    std::unordered_map<std::string, std::size_t> listedAt; // full path on disk -> item
     for (std::size_t i = 0; i < n; ++i) {
-        // With subfolders the pages mirror the folders read: a page replaces a listed file
-        // when the folder read is the output folder and the paths below it agree.
         const std::string folder(relative ? ws.files.folder()
                                           : paths::folderPartWithSlash(ws.files.diskPath(i)));
-        if (isOutput(folder))
-            listedHere.emplace(diskNames[i]);
+        const auto& real = listedFolder(folder);
+        if (!real)
+            continue;
+        std::string full = key(*real + std::string(diskNames[i]));
+        if (full.starts_with(below))
+            listedAt.try_emplace(std::move(full), i);
     }
+    if (listedAt.empty())
+        return sortedByPage(std::move(found));
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string_view page = onDisk[order[k]];
-        if ((k == 0 || page != onDisk[order[k - 1]]) && listedHere.count(std::string(page)))
-            found.push_back({pages[order[k]], {}, PageCollision::ReplacesListedFile});
+        const std::size_t i = order[k];
+        if (k != 0 && onDisk[i] == onDisk[order[k - 1]])
+            continue;
+        const std::string page = *outReal + pageName(diskNames[i], style);
+        const auto it = listedAt.find(key(page));
+        if (it == listedAt.end())
+            continue;
+        PageCollision c{pages[i], {}, {}, PageCollision::ReplacesListedFile};
+        if (names[it->second] != pages[i])
+            c.listed = std::string(names[it->second]);
+        found.push_back(std::move(c));
     }
     return sortedByPage(std::move(found));
+}
+
+std::string foldedName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        const std::size_t n = codepage::decodeUtf8(name, i, cp);
+        if (n == 0) { // a byte that is not UTF-8 stays as it is
+            out += name[i++];
+            continue;
+        }
+        codepage::appendUtf8(out, codepage::foldCase(cp));
+        i += n;
+    }
+    return out;
+}
+
+bool ignoresCase(const std::string& folder) {
+    // Asked of the nearest folder that exists: a folder the run still has to make lies
+    // on that folder's file system.
+    std::string probeIn = folder;
+    for (;;) {
+        if (paths::isDirectory(probeIn.empty() ? "." : probeIn))
+            break;
+        while (probeIn.size() > 1 && probeIn.back() == '/')
+            probeIn.pop_back();
+        const std::string_view up = paths::folderPartWithSlash(probeIn);
+        if (up.empty() || up.size() >= probeIn.size())
+            return false;
+        probeIn = std::string(up);
+    }
+    const auto fs = paths::native(probeIn.empty() ? "." : probeIn);
+    const int dir = ::open(fs->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    // A name of its own for each probe, in lower case; looked up in upper case.
+    static std::atomic<unsigned> counter{0};
+    const std::string lower = ".lwprobe-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++) + "-case";
+    std::string upper = lower;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // The upper-case name is new before the probe is made; should it be there after, it
+    // is the probe. (Inode numbers cannot tell: FUSE file systems may hand out a new one
+    // for each name looked up.)
+    bool folds = false;
+    struct stat found {};
+    if (::fstatat(dir, upper.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int fd =
+            ::openat(dir, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            folds = ::fstatat(dir, upper.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+            ::close(fd);
+            ::unlinkat(dir, lower.c_str(), 0);
+        }
+    }
+    ::close(dir);
+    return folds;
 }
 
 std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
     std::string text;
     for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
         const PageCollision& c = collisions[i];
-        text += c.page;
+        const std::string page = shownText(c.page);
+        text += page;
         if (c.kind == PageCollision::ReplacesListedFile) {
-            text += " ersetzt die Datei " + c.page + " der Liste";
+            text += " ersetzt die Datei " + shownText(c.listed.empty() ? c.page : c.listed) +
+                    " der Liste";
         } else if (c.kind == PageCollision::TooLong) {
             text += " ist zu lang für das Dateisystem (" + std::to_string(c.length) +
                     " Bytes, höchstens " + std::to_string(c.limit) + ")";
         } else {
             text += " für ";
             for (std::size_t j = 0; j < c.names.size(); ++j)
-                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") + c.names[j];
+                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") +
+                        shownText(c.names[j]);
         }
         text += '\n';
     }

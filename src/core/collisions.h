@@ -23,6 +23,9 @@ struct PageCollision {
     };
     std::string page;               // the page name
     std::vector<std::string> names; // Shared: the names of the items sharing it (two or more)
+    // ReplacesListedFile: the listed file as the list names it, when the page lies
+    // elsewhere than beside it (an output folder inside the folder read).
+    std::string listed = {};
     Kind kind = Shared;
     std::size_t length = 0, limit = 0; // TooLong: the name's bytes and the most allowed
 };
@@ -31,7 +34,22 @@ struct PageCollision {
 // names: pages shared by several items (told apart by their bytes on disk), pages that
 // are files of the list (filter "*.*": a.mp3 and a.html, with the output folder being the
 // listed folder), and pages whose names are too long for the output folder's file system.
+// Also pages that would replace a listed file anywhere in the tree read, when the output
+// folder lies inside that tree (or the tree inside it). Probes the output folder's file
+// system for case (ignoresCase).
 std::vector<PageCollision> findPageCollisions(const Workspace& ws);
+// The same, `foldCase` telling whether the output folder's file system ignores case:
+// names are then compared as it compares them (foldedName).
+std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase);
+
+// Whether the file system of `folder` (or of the nearest folder above it that exists)
+// takes names without regard to case, as FAT does: a probe file of a name of its own is
+// made there, looked up in upper case and removed again. False when it cannot be made.
+bool ignoresCase(const std::string& folder);
+
+// A name as a case-ignoring file system compares it: every letter case-folded
+// (codepage::foldCase); bytes that are not UTF-8 stay as they are.
+std::string foldedName(std::string_view name);
 
 // The collisions for a message: one line each, at most `limit` of them.
 std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit = 20);

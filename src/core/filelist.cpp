@@ -148,6 +148,8 @@ public:
 
     // The errno of a folder read that could not be searched, or cut short, at the top.
     int rootError() const { return rootError_; }
+    // Subfolders that could not be searched (unreadable, or too deep to be named).
+    std::vector<SkippedFolder> takeSkipped() { return std::move(skipped_); }
 
     // Returns false if the progress callback stopped the search.
     bool run(const std::string& rootFs) {
@@ -170,6 +172,8 @@ private:
         if (!dir) {
             if (root)
                 rootError_ = errno;
+            else // its files are missing from the list: the user is told which folder
+                skipped_.push_back({rel, errno});
             return true; // a folder that cannot be searched yields nothing
         }
         const int fd = ::dirfd(dir);
@@ -180,6 +184,8 @@ private:
             if (!e) {
                 if (root && errno != 0)
                     rootError_ = errno;
+                else if (errno != 0)
+                    skipped_.push_back({rel, errno});
                 break;
             }
             if ((++seen_ & 1023) == 0 && progress_ && !progress_(list_.size(), 0)) {
@@ -262,6 +268,7 @@ private:
     const bool wantsKey_;
     const bool wantsPath_;
     int rootError_ = 0;
+    std::vector<SkippedFolder> skipped_;
     std::size_t seen_ = 0;
     std::string name_, path_, disk_;
 };
@@ -416,7 +423,7 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
 // relative to it, in the chosen order. False if the progress callback stopped it.
 bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
                std::string_view currentDir, FileList& list, const Progress& progress,
-               int* folderError = nullptr) {
+               int* folderError = nullptr, std::vector<SkippedFolder>* skipped = nullptr) {
     list.reset(prefix, options.subfolders);
     if (folderError)
         *folderError = 0;
@@ -441,6 +448,12 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
         discard(); // a listing cut short is not shown
         if (folderError)
             *folderError = search.rootError();
+    } else if (skipped) {
+        *skipped = search.takeSkipped();
+        std::sort(skipped->begin(), skipped->end(),
+                  [](const SkippedFolder& a, const SkippedFolder& b) {
+                      return listOrderLess(a.folder, b.folder);
+                  });
     }
     return true;
 }
@@ -565,18 +578,42 @@ FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     const PatternList patterns = parsePatterns(ws.filter);
     const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
     result.folder = paths::resolve(ws.currentDir, prefix);
+    ws.skippedFolders.clear();
     if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress,
-                  &result.folderError))
+                  &result.folderError, &ws.skippedFolders))
         ws.state.FoundCount = static_cast<std::int32_t>(
             std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
     ws.state.FilesRead = true;
     result.status = foundText(ws.state.FoundCount);
+    if (!ws.skippedFolders.empty())
+        result.status += " " + skippedFoldersText(ws.skippedFolders, 3);
     // A folder that is gone shows as an empty one, as it always did; one that is there
     // but cannot be read says so.
     if (result.folderError != 0 && result.folderError != ENOENT && result.folderError != ENOTDIR)
         result.status = "Der Ordner konnte nicht gelesen werden (" +
                         errorMessage(result.folderError, true) + ").";
     return result;
+}
+
+std::string skippedFolderLines(const std::vector<SkippedFolder>& skipped, std::size_t limit) {
+    std::string text;
+    for (std::size_t i = 0; i < skipped.size() && i < limit; ++i)
+        text += shownText(skipped[i].folder) + " (" + errorMessage(skipped[i].errorNumber, true) +
+                ")\n";
+    if (skipped.size() > limit)
+        text += "… und " + std::to_string(skipped.size() - limit) + " weitere\n";
+    return text;
+}
+
+std::string skippedFoldersText(const std::vector<SkippedFolder>& skipped, std::size_t limit) {
+    std::string text = std::to_string(skipped.size()) + " Unterordner nicht gelesen, ihre Dateien "
+                                                        "fehlen: ";
+    for (std::size_t i = 0; i < skipped.size() && i < limit; ++i)
+        text += (i == 0 ? "" : ", ") + shownText(skipped[i].folder) + " (" +
+                errorMessage(skipped[i].errorNumber, true) + ")";
+    if (skipped.size() > limit)
+        text += " …";
+    return text + ".";
 }
 
 } // namespace linkwerk

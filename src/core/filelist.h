@@ -65,6 +65,13 @@ std::string listCountText(std::size_t count);
 // list stays empty, FoundCount is 0, and FilesRead is still set.
 std::string ReadFileList(Workspace& ws, const Progress& progress = {});
 
+// The warning about subfolders "Einlesen" could not search (state.h: SkippedFolder), for
+// the status line: "2 Unterordner nicht gelesen, ihre Dateien fehlen: a/ (…), b/ (…)."
+// naming at most `limit` of them.
+std::string skippedFoldersText(const std::vector<SkippedFolder>& skipped, std::size_t limit);
+// The same as lines for a message box or stderr: "a/ (Dateizugriff verweigert)".
+std::string skippedFolderLines(const std::vector<SkippedFolder>& skipped, std::size_t limit = 20);
+
 // ReadFileList, also telling whether the folder could be read. The window lists nothing
 // for a folder that exists but cannot be read, and its status text says so; the command
 // line stops with the error.

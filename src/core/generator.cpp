@@ -211,6 +211,7 @@ struct ListNames {
     bool relative = false;
     bool ascii = true; // every name (and so every page name) is ASCII
     std::string up;    // from the output folder to the folder read, "" or ending in '/'
+    std::string upOnDisk; // the same as the disk spells it
     std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
     ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
@@ -244,14 +245,21 @@ struct ListNames {
         const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
         up = paths::relativePath(outFolder, read);
         up.pop_back(); // the "x" stood for the name
+        upOnDisk = up;
+        // A folder on the way given by its bytes, not UTF-8: shown as its names are,
+        // reached by its bytes.
+        if (!codepage::isValidUtf8(up)) {
+            up = codepage::fromFileSystemPath(up);
+            raw.resize(files.size());
+        }
         ascii = ascii && codepage::isAscii(up);
         if (!withPages && !up.empty()) {
             owned.reserve(names.size());
-            for (auto& n : names)
-                n = owned.emplace_back(up + std::string(n));
-            for (auto& r : raw)
-                if (!r.empty())
-                    r.insert(0, up);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (!raw.empty() && (!raw[i].empty() || up != upOnDisk))
+                    raw[i].insert(0, upOnDisk + (raw[i].empty() ? std::string(names[i]) : ""));
+                names[i] = owned.emplace_back(up + std::string(names[i]));
+            }
         }
     }
 
@@ -293,7 +301,7 @@ struct ListNames {
                                   const std::string& targetOnDisk) {
             scratch[slot] = paths::relativePath(here, target);
             v[slot] = {scratch[slot]};
-            if (raw.empty())
+            if (raw.empty() && up == upOnDisk)
                 return; // every name is spelt on disk as shown
             std::string& onDisk = scratch[SlotCount + slot];
             onDisk = paths::relativePath(hereOnDisk, targetOnDisk);
@@ -301,7 +309,7 @@ struct ListNames {
                 v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            fromHere(slot, up + std::string(names[j]), up + std::string(diskName(j)));
+            fromHere(slot, up + std::string(names[j]), upOnDisk + std::string(diskName(j)));
         };
         file(i, Name);
         if (!first) {
@@ -543,8 +551,11 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         return {GenerateOutcome::NotRead, 0};
     if (ws.mode == Mode::OneFile)
         return GenerateOneFile(ws, progress);
+    // Asked once: the check and the count of pages written both compare names as the
+    // output folder's file system does.
+    const bool foldCase = ignoresCase(outputFolder(ws, Mode::PerLink));
     if (confirm) {
-        const std::vector<PageCollision> collisions = findPageCollisions(ws);
+        const std::vector<PageCollision> collisions = findPageCollisions(ws, foldCase);
         // A name the file system cannot hold is never written, whatever the answer:
         // the run stops before its first page.
         std::vector<PageCollision> tooLong;
@@ -559,7 +570,7 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         if (!collisions.empty() && !confirm(collisions))
             return {GenerateOutcome::Declined, 0};
     }
-    return GeneratePerLink(ws, progress, touch);
+    return GeneratePerLink(ws, progress, touch, foldCase);
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
@@ -596,6 +607,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch) {
+    return GeneratePerLink(ws, progress, touch, ignoresCase(outputFolder(ws, Mode::PerLink)));
+}
+
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
+                               bool foldCase) {
     const std::string folder = outputFolder(ws, Mode::PerLink);
     PageMaker maker(ws, Mode::PerLink, folder);
     const ListNames& list = maker.list;
@@ -611,9 +627,16 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         onDisk.push_back(list.diskPage(i));
         first[i] = i;
     }
-    const std::vector<std::size_t> order = pageOrder(onDisk);
+    // Where the file system ignores case, Lied.html and lied.html are one file.
+    std::vector<std::string> folded;
+    if (foldCase)
+        for (const std::string_view page : onDisk)
+            folded.push_back(foldedName(page));
+    std::vector<std::string_view> same(folded.begin(), folded.end());
+    const std::vector<std::string_view>& compared = foldCase ? same : onDisk;
+    const std::vector<std::size_t> order = pageOrder(compared);
     for (std::size_t k = 1; k < order.size(); ++k)
-        if (onDisk[order[k]] == onDisk[order[k - 1]])
+        if (compared[order[k]] == compared[order[k - 1]])
             first[order[k]] = first[order[k - 1]]; // the order is stable: the first comes first
 
     GenerateResult result;

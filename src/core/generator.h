@@ -98,6 +98,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 // below the output folder are never reached through a symbolic link.
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {},
                                bool touch = false);
+// The same, told whether the output folder's file system ignores case (foldCase), so
+// that pages that are one file there count once.
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
+                               bool foldCase);
 
 // Whether the page (one file) or the pages (per link) of a run without subfolders lie
 // in another folder than the files listed: their bare names then reach nothing from

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ioerror.h"
 
+#include "codepage.h"
 #include "paths.h"
 
 #include <cctype>
@@ -12,10 +13,11 @@ namespace linkwerk {
 std::string errorMessage(int e, bool folderExists) {
     switch (e) {
     case ENOENT:
-        return folderExists ? "Datei nicht gefunden" : "Ungültiger Dateiname";
+        return folderExists ? "Datei nicht gefunden" : "Ordner nicht gefunden";
     case ENOTDIR:
+        return "Ein Teil des Pfads ist kein Ordner";
     case ENAMETOOLONG:
-        return "Ungültiger Dateiname";
+        return "Name oder Pfad zu lang";
     case EMFILE:
     case ENFILE:
         return "Zu viele geöffnete Dateien";
@@ -24,6 +26,65 @@ std::string errorMessage(int e, bool folderExists) {
     case EISDIR:
     case EROFS:
         return "Dateizugriff verweigert";
+    case ENOSPC:
+        return "Kein Platz auf dem Gerät";
+    case EDQUOT:
+        return "Speicherkontingent erschöpft";
+    case EFBIG:
+        return "Datei zu groß";
+    case EEXIST:
+        return "Datei existiert bereits";
+    case EPIPE:
+        return "Leitung unterbrochen";
+    case EBADF:
+        return "Ungültiger Dateideskriptor";
+    case EAGAIN:
+        return "Ressource vorübergehend nicht verfügbar";
+    case EINTR:
+        return "Unterbrochen";
+    case EIO:
+        return "Ein-/Ausgabefehler des Geräts";
+    case EINVAL:
+        return "Ungültiges Argument";
+    case ELOOP:
+        return "Zu viele Ebenen symbolischer Links";
+    case EXDEV:
+        return "Nicht über Dateisystemgrenzen hinweg möglich";
+    case ENOTEMPTY:
+        return "Ordner nicht leer";
+    case EBUSY:
+        return "Gerät oder Ressource belegt";
+    case ETXTBSY:
+        return "Programmdatei belegt";
+    case ENOMEM:
+        return "Nicht genügend Arbeitsspeicher";
+    case ENXIO:
+    case ENODEV:
+        return "Gerät nicht vorhanden";
+    case ESPIPE:
+        return "Nicht positionierbar (Pipe oder Gerät)";
+    case EMLINK:
+        return "Zu viele Links";
+    case EOVERFLOW:
+        return "Wert zu groß für den Datentyp";
+    case ESTALE:
+        return "Veraltete Dateiverbindung (Netzlaufwerk)";
+    case ETIMEDOUT:
+        return "Zeitüberschreitung";
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+        return "Verbindung unterbrochen";
+    case EOPNOTSUPP:
+        return "Vom Dateisystem nicht unterstützt";
+    case ENOSYS:
+        return "Funktion nicht verfügbar";
+    case ENOLCK:
+        return "Keine Sperren verfügbar";
+    case EDEADLK:
+        return "Verklemmung bei einer Sperre vermieden";
+    case ECANCELED:
+        return "Vorgang abgebrochen";
     default:
         return "E/A-Fehler " + std::to_string(e);
     }
@@ -53,7 +114,47 @@ std::string outOfMemoryMessage() {
 }
 
 std::string IoError::boxText() const {
-    return message_ + ".\n" + path_;
+    return message_ + ".\n" + shownText(path_);
+}
+
+std::string shownText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto escaped = [&](unsigned byte) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0;
+        std::size_t length = 1;
+        if (byte < 0x80) {
+            cp = byte;
+        } else if (const std::size_t n = codepage::decodeUtf8(text, i, cp); n != 0) {
+            length = n;
+        } else {
+            // A byte of a path that is not UTF-8: shown as its Windows-1252 character.
+            cp = codepage::toUnicode(byte);
+        }
+        if (cp == 0x1B)
+            out += "\\e";
+        else if (cp == '\n')
+            out += "\\n";
+        else if (cp == '\r')
+            out += "\\r";
+        else if (cp == '\t')
+            out += "\\t";
+        else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+            escaped(cp < 0x80 || length > 1 ? static_cast<unsigned>(cp) : byte);
+        else if (length > 1 || byte < 0x80)
+            out.append(text, i, length);
+        else
+            codepage::appendUtf8(out, cp);
+        i += length;
+    }
+    return out;
 }
 
 std::string nativeOrThrow(const std::string& full) {

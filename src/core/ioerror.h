@@ -23,7 +23,8 @@ public:
     const std::string& path() const noexcept { return path_; }
     // The German message without its full stop, UTF-8.
     const std::string& message() const noexcept { return message_; }
-    // What the error box shows: message, full stop, the path on a line of its own. UTF-8.
+    // What the error box shows: message, full stop, the path on a line of its own as
+    // shownText shows it. UTF-8.
     std::string boxText() const;
 
 private:
@@ -37,6 +38,12 @@ std::string errorMessage(int errorNumber, bool folderExists);
 
 // Message for a failure on a path; looks at the file system for ENOENT and the empty path.
 std::string errorMessageFor(int errorNumber, std::string_view path);
+
+// Text as a message shows it (UTF-8): control characters escaped as \e, \n, \r, \t or
+// \xNN, so that a name cannot move the terminal's cursor or forge a line of its own;
+// bytes that are not UTF-8 (a path given by its bytes) each as their Windows-1252
+// character.
+std::string shownText(std::string_view text);
 
 // What the window's error box and the command line say when memory runs out (UTF-8).
 std::string outOfMemoryMessage();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,6 +80,11 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir,
         failWith(IoError(errno, full));
     if (S_ISDIR(st.st_mode))
         failWith(IoError(EISDIR, full));
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) {
+        // /dev/null: the usual way to say "an empty file".
+        ::close(fd);
+        return;
+    }
     if (S_ISREG(st.st_mode)) {
         if (static_cast<std::uintmax_t>(st.st_size) > options.limit)
             failWith(tooLarge(full, options.limit));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     LineReader(std::string_view path, std::string_view currentDir, const ReadOptions& options);
     // For data already in memory (tests, fuzzing).
     static LineReader fromBytes(std::string bytes);
+    // The bytes read (up to a Ctrl-Z), taken out of the reader.
+    std::string takeBytes() && { return std::move(data_); }
 
     // True when no byte is left or the next byte is Ctrl-Z (26).
     bool atEnd() const noexcept;

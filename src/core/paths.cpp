@@ -64,7 +64,7 @@ std::string workingDirectory() {
     return folder ? std::move(*folder) : std::string("/");
 }
 
-std::optional<std::string> checkedWorkingDirectory() {
+std::optional<std::string> checkedWorkingDirectory(bool asBytes) {
     std::vector<char> buf(4096);
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
         if (errno != ERANGE)
@@ -76,6 +76,8 @@ std::optional<std::string> checkedWorkingDirectory() {
         errno = ENOENT;
         return std::nullopt;
     }
+    if (asBytes)
+        return std::string(buf.data());
     return codepage::fromFileSystem(buf.data());
 }
 

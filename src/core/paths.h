@@ -40,8 +40,10 @@ bool exists(std::string_view path);
 
 // The process's working directory as a program path ("/" when it cannot be named).
 std::string workingDirectory();
-// The same, or nothing with errno set when it cannot be named (deleted, say).
-std::optional<std::string> checkedWorkingDirectory();
+// The same, or nothing with errno set when it cannot be named (deleted, say). `asBytes`:
+// a folder whose name is not UTF-8 is given by its bytes, as the file system names it,
+// rather than read as Windows-1252.
+std::optional<std::string> checkedWorkingDirectory(bool asBytes = false);
 
 } // namespace linkwerk::paths
 

@@ -25,8 +25,9 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-// 0 when the folder can be entered, else the errno of the attempt.
-int enterFolder(const std::string& folder) {
+} // namespace
+
+int ProjectSources::enterFolder(const std::string& folder) const {
     const auto fs = paths::native(folder);
     if (!fs)
         return EINVAL;
@@ -36,6 +37,12 @@ int enterFolder(const std::string& folder) {
     ::closedir(dir);
     return 0;
 }
+
+std::string ProjectSources::readFile(const std::string& file) const {
+    return LineReader(file, {}).takeBytes();
+}
+
+namespace {
 
 // The start state the settings are compared with.
 const Workspace& startWorkspace() {
@@ -182,29 +189,49 @@ std::string projectText(const Workspace& ws) {
     return text;
 }
 
-void SaveProject(const Workspace& ws, std::string_view path) {
-    // A value holding a line end or Ctrl-Z would not read back as the same seven lines.
-    const std::pair<const std::string*, const char*> values[] = {
-        {&ws.state.SourceDir, "Zeile 1 (Quellordner)"},
-        {&ws.state.OutputPath, "Zeile 2 (Ausgabeziel)"},
-        {&ws.state.HeaderFile, "Zeile 3 (Datei des HTML-Kopfs)"},
-        {&ws.state.LinkFile, "Zeile 4 (Datei der Link-Vorlage)"},
-        {&ws.state.FooterFile, "Zeile 5 (Datei des HTML-Endes)"},
-        {&ws.homeUrl, "Zeile 6 (Home URL)"},
+void checkProjectValues(const Workspace& ws, const std::string& path) {
+    // A value holding a line end or Ctrl-Z would not read back as the same lines: a
+    // filter pasted with a line break would slip a setting of its own into the project.
+    const auto refuse = [&](std::string_view value, const std::string& name) {
+        if (value.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos)
+            throw IoError(EINVAL, path,
+                          name + " enthält einen Zeilenumbruch oder Strg+Z und kann nicht im "
+                                 "Projekt gespeichert werden");
     };
-    for (const auto& [value, name] : values)
-        if (value->find_first_of(std::string_view("\r\n\x1A", 3)) != std::string::npos)
-            throw IoError(EINVAL, paths::resolve(ws.currentDir, path),
-                          std::string(name) +
-                              " enthält einen Zeilenumbruch oder Strg+Z und kann nicht im "
-                              "Projekt gespeichert werden");
+    refuse(ws.state.SourceDir, "Zeile 1 (Quellordner)");
+    refuse(ws.state.OutputPath, "Zeile 2 (Ausgabeziel)");
+    refuse(ws.state.HeaderFile, "Zeile 3 (Datei des HTML-Kopfs)");
+    refuse(ws.state.LinkFile, "Zeile 4 (Datei der Link-Vorlage)");
+    refuse(ws.state.FooterFile, "Zeile 5 (Datei des HTML-Endes)");
+    refuse(ws.homeUrl, "Zeile 6 (Home URL)");
+    for (const ProjectSetting& setting : projectSettings())
+        refuse(setting.value(ws), "Die Einstellung " + std::string(setting.name));
+}
+
+std::string projectFileBytes(const Workspace& ws) {
+    const std::string text = projectText(ws);
+    return encodeTextFile(text, encodingToWrite(ws.projectOrigin, text, ws.settings.charset));
+}
+
+void SaveProject(const Workspace& ws, std::string_view path) {
+    checkProjectValues(ws, paths::resolve(ws.currentDir, path));
     const std::string text = projectText(ws);
     writeTextFile(path, ws.currentDir, text,
                   encodingToWrite(ws.projectOrigin, text, ws.settings.charset));
 }
 
-void LoadProject(Workspace& ws, std::string_view path) {
-    std::vector<std::string> lines = readAllLines(path, ws.currentDir);
+std::vector<std::string> LoadProject(Workspace& ws, std::string_view path) {
+    static const ProjectSources fileSystem;
+    const std::string full = paths::resolve(ws.currentDir, path);
+    return loadProjectBytes(ws, fileSystem.readFile(full), fileSystem);
+}
+
+std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
+                                          const ProjectSources& from) {
+    LineReader reader = LineReader::fromBytes(std::move(bytes));
+    std::vector<std::string> lines;
+    while (!reader.atEnd())
+        lines.push_back(reader.readLine());
     const FileEncoding encoding = codepage::decodeLines(lines);
     ws.projectOrigin = {true, editorText(lines), encoding};
     Lines in(std::move(lines));
@@ -216,7 +243,7 @@ void LoadProject(Workspace& ws, std::string_view path) {
         const std::string folder =
             withoutTrailingSlash(paths::resolve(ws.currentDir, ws.state.SourceDir));
         if (folder != withoutTrailingSlash(ws.treeFolder)) {
-            if (const int e = enterFolder(folder)) {
+            if (const int e = from.enterFolder(folder)) {
                 ws.state.SourceDir = ws.treeFolder;
                 treeFailure.emplace(e, folder);
             } else {
@@ -238,7 +265,8 @@ void LoadProject(Workspace& ws, std::string_view path) {
         std::string& remembered = rememberedFileOf(ws, which);
         remembered = in.readLine();
         if (!remembered.empty())
-            loadTemplate(ws, which, remembered);
+            loadTemplateBytes(ws, which,
+                              from.readFile(paths::resolve(ws.currentDir, remembered)));
     }
 
     ws.homeUrl = in.readLine();
@@ -250,16 +278,24 @@ void LoadProject(Workspace& ws, std::string_view path) {
 
     for (const ProjectSetting& setting : projectSettings())
         setting.apply(ws, setting.value(startWorkspace()));
-    while (!in.atEnd()) {
+    // A value this program does not know (a typing error, or a project of a later
+    // version) keeps the start value, and the user is told which line it was.
+    std::vector<std::string> warnings;
+    for (std::size_t number = 8; !in.atEnd(); ++number) {
         const std::string line = in.readLine();
         const auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;
         const std::string_view name = std::string_view(line).substr(0, eq);
+        const std::string_view value = std::string_view(line).substr(eq + 1);
         for (const ProjectSetting& setting : projectSettings())
-            if (setting.name == name)
-                setting.apply(ws, std::string_view(line).substr(eq + 1));
+            if (setting.name == name && !setting.apply(ws, value))
+                warnings.push_back("Zeile " + std::to_string(number) + " des Projekts: „" +
+                                   shownText(value) + "“ ist kein Wert für " +
+                                   std::string(name) + "; es gilt der Startwert „" +
+                                   setting.value(startWorkspace()) + "“");
     }
+    return warnings;
 }
 
 } // namespace linkwerk

@@ -28,15 +28,38 @@ const std::vector<ProjectSetting>& projectSettings();
 // from the start state, CR LF after each.
 std::string projectText(const Workspace& ws);
 
-// Writes the project file: as it was read when its text is unchanged since, else in the
-// encoding the charset setting gives. Throws IoError.
+// Refuses (IoError naming `path`) a project whose values could not be read back as
+// they are: any value, settings included, holding CR, LF or Ctrl-Z.
+void checkProjectValues(const Workspace& ws, const std::string& path);
+
+// The bytes SaveProject writes: as the project was read when its text is unchanged since,
+// else in the encoding the charset setting gives. Does not check the values.
+std::string projectFileBytes(const Workspace& ws);
+
+// Writes the project file (projectFileBytes) after checkProjectValues. Throws IoError.
 void SaveProject(const Workspace& ws, std::string_view path);
+
+// Where loading a project finds the folder of line 1 and the template files: the file
+// system, unless a test or fuzz target hands in files held in memory.
+class ProjectSources {
+public:
+    virtual ~ProjectSources() = default;
+    // 0 when the folder (a resolved path) can be entered, else the errno.
+    virtual int enterFolder(const std::string& folder) const;
+    // The bytes of a file (a resolved path). Throws IoError.
+    virtual std::string readFile(const std::string& file) const;
+};
 
 // Reads a project and applies it line by line. Throws IoError; what was applied before
 // the failure stays applied. An empty template line means "no file": that editor keeps
 // its text. Moving the tree to line 1's folder sets treeFolder, currentDir and SourceDir.
-// Settings the project has no line for take their start values; unknown names, unknown
-// values and lines without '=' are passed over.
-void LoadProject(Workspace& ws, std::string_view path);
+// Settings the project has no line for take their start values; unknown names and lines
+// without '=' are passed over. A known name with a value it does not know keeps the start
+// value: one German warning per such line is returned (UTF-8), naming line and value.
+std::vector<std::string> LoadProject(Workspace& ws, std::string_view path);
+
+// LoadProject on a project's bytes, already read, with its folder and files from `from`.
+std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
+                                          const ProjectSources& from);
 
 } // namespace linkwerk

@@ -94,6 +94,12 @@ struct TextOrigin {
     FileEncoding encoding = FileEncoding::Windows1252;
 };
 
+// A subfolder "Einlesen" could not search: its files are missing from the list.
+struct SkippedFolder {
+    std::string folder; // below the folder read, ending in '/' (UTF-8)
+    int errorNumber = 0;
+};
+
 struct Workspace {
     ProgramState state;
     Settings settings;
@@ -109,6 +115,9 @@ struct Workspace {
     // disk is not valid UTF-8 is shown with each such byte read as a Windows-1252
     // character and keeps its bytes on disk beside (FileList::diskName).
     FileList files;
+    // Subfolders the last "Einlesen" could not search (unreadable, or too deep to name):
+    // told in its status line, and asked about before generating.
+    std::vector<SkippedFolder> skippedFolders;
     std::string filter; // ComboBox1: patterns separated by ';', '!' excluding
     ListOptions listing;
     std::string header;       // Memo1, whole text

@@ -22,11 +22,30 @@ void writeTextFile(std::string_view path, std::string_view currentDir, std::stri
     // Template and project files are the user's own work: on disk before they replace
     // the old file.
     TextWriter out(path, currentDir, WriteOptions{.sync = true});
-    if (encoding == FileEncoding::Utf8Bom)
-        out.write(codepage::kBom);
-    for (const auto& line : editorLines(wholeText))
-        out.writeLine(codepage::encodeLine(line, encoding));
+    out.write(encodeTextFile(wholeText, encoding));
     out.commit();
+}
+
+std::string encodeTextFile(std::string_view wholeText, FileEncoding encoding) {
+    std::string bytes;
+    if (encoding == FileEncoding::Utf8Bom)
+        bytes += codepage::kBom;
+    for (const auto& line : editorLines(wholeText)) {
+        bytes += codepage::encodeLine(line, encoding);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::string decodeTextFile(std::string bytes, FileEncoding* encoding) {
+    LineReader reader = LineReader::fromBytes(std::move(bytes));
+    std::vector<std::string> lines;
+    while (!reader.atEnd())
+        lines.push_back(reader.readLine());
+    const FileEncoding read = codepage::decodeLines(lines);
+    if (encoding)
+        *encoding = read;
+    return editorText(lines);
 }
 
 void writeTemplateFile(std::string_view path, std::string_view currentDir,
@@ -71,6 +90,13 @@ std::string& rememberedFileOf(Workspace& ws, TemplateEditor which) {
 void loadTemplate(Workspace& ws, TemplateEditor which, std::string_view path) {
     FileEncoding encoding;
     std::string text = readTemplateFile(path, ws.currentDir, &encoding);
+    ws.editorOrigins[static_cast<int>(which)] = {true, text, encoding};
+    editorTextOf(ws, which) = std::move(text);
+}
+
+void loadTemplateBytes(Workspace& ws, TemplateEditor which, std::string bytes) {
+    FileEncoding encoding;
+    std::string text = decodeTextFile(std::move(bytes), &encoding);
     ws.editorOrigins[static_cast<int>(which)] = {true, text, encoding};
     editorTextOf(ws, which) = std::move(text);
 }

@@ -24,6 +24,10 @@ void writeTemplateFile(std::string_view path, std::string_view currentDir,
                        std::string_view wholeText);
 void writeTextFile(std::string_view path, std::string_view currentDir, std::string_view wholeText,
                    FileEncoding encoding);
+// The bytes writeTextFile writes.
+std::string encodeTextFile(std::string_view wholeText, FileEncoding encoding);
+// The editor text of a template file's bytes, decoded as readTemplateFile decodes a file.
+std::string decodeTextFile(std::string bytes, FileEncoding* encoding = nullptr);
 
 // The encoding a template or project file with this text is written in: the one it was
 // read in when the text is unchanged since (so its bytes stay as they were), else as the
@@ -42,6 +46,8 @@ std::string& rememberedFileOf(Workspace& ws, TemplateEditor which);
 // Fills the editor from a template file and nothing else; the caller records the path.
 // Shared by the open commands, the project loader and the command line.
 void loadTemplate(Workspace& ws, TemplateEditor which, std::string_view path);
+// The same from the file's bytes, already read.
+void loadTemplateBytes(Workspace& ws, TemplateEditor which, std::string bytes);
 
 // The open command: fills the editor, then remembers the file. A file that cannot be
 // read leaves the editor and the remembered file as they were.

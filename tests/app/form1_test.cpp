@@ -45,7 +45,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -216,6 +218,7 @@ private slots:
     void namesCrossIntoProgramBytes();
     void typedCharacterOutsideWindows1252PerLink();
     void pageCollisionsAsk();
+    void skippedSubfolderToldAndAsked();
     void generateReminderBeforeReading_data();
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
@@ -260,6 +263,7 @@ private slots:
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
     void projectFromCommandLine();
+    void projectUnknownValueInStatusLine();
 
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
@@ -961,6 +965,71 @@ void Form1Test::pageCollisionsAsk() {
     QCOMPARE(w.dialogs.boxes.size(), 1);
     QVERIFY(readBytes(w.path(QStringLiteral("a.html"))).contains("\"a.mp3\">a.mp3<"));
     QVERIFY(QFile::exists(w.path(QStringLiteral("notes.html"))));
+}
+
+namespace {
+
+// A chain of folders below `fd` whose path is longer than any the system takes, made and
+// removed relative to the folder above each; x.mp3 at the bottom.
+void makeDeepChain(int fd, const std::string& name, int levels) {
+    int at = ::dup(fd);
+    for (int i = 0; i < levels && at >= 0; ++i) {
+        ::mkdirat(at, name.c_str(), 0755);
+        const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = next;
+    }
+    ::close(::openat(at, "x.mp3", O_WRONLY | O_CREAT, 0644));
+    ::close(at);
+}
+
+void removeDeepChain(int fd, const std::string& name) {
+    const int at = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (at < 0)
+        return;
+    ::unlinkat(at, "x.mp3", 0);
+    removeDeepChain(at, name);
+    ::close(at);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+}
+
+} // namespace
+
+void Form1Test::skippedSubfolderToldAndAsked() {
+    // A subfolder too deep to be named (root reads every folder it can name): its files
+    // are missing, and the window says so before it generates without them.
+    Window w;
+    w.makeMusic();
+    const std::string name(200, 'o');
+    const int root = ::open(QFile::encodeName(w.dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(root >= 0);
+    makeDeepChain(root, name, 25);
+    w.trigger("Unterordner1");
+    w.click("Button1");
+    removeDeepChain(root, name);
+    ::close(root);
+    QVERIFY2(w.statusText().startsWith(
+                 QStringLiteral("3 Datei(en) gefunden! 1 Unterordner nicht gelesen, ihre "
+                                "Dateien fehlen: oooo")),
+             qPrintable(w.statusText().left(120)));
+    QVERIFY(w.statusText().endsWith(QStringLiteral("/ (Name oder Pfad zu lang).")));
+
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("seiten.html"));
+    w.click("BitBtn1"); // "Nein" (the default): nothing is written
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    const auto box = w.dialogs.boxes.takeFirst();
+    QCOMPARE(box.kind, QStringLiteral("question"));
+    QVERIFY(box.text.startsWith(QStringLiteral(
+        "Diese Unterordner konnten beim Einlesen nicht gelesen werden; ihre Dateien fehlen in "
+        "der Liste:\n\noooo")));
+    QVERIFY(box.text.endsWith(
+        QStringLiteral("/ (Name oder Pfad zu lang)\n\nTrotzdem generieren?")));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("a.html"))));
+
+    w.dialogs.questionAnswers = {true};
+    w.click("BitBtn1");
+    QVERIFY(QFile::exists(w.path(QStringLiteral("a.html"))));
 }
 
 void Form1Test::typedCharacterOutsideWindows1252PerLink() {
@@ -1769,7 +1838,7 @@ void Form1Test::templateSaveFailureRecordsPath() {
     w.answer({impossible});
     w.click("SpeedButton2");
     QCOMPARE(w.dialogs.boxes.size(), 1);
-    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
     QCOMPARE(w.ws().state.HeaderFile, linkwerk::app::pathFromQt(impossible));
 }
 
@@ -2038,6 +2107,22 @@ void Form1Test::projectRoundTrip() {
     // Opening a project reads no list.
     QVERIFY(!got.state.FilesRead);
     QCOMPARE(other.statusText(), QStringLiteral("Status"));
+}
+
+void Form1Test::projectUnknownValueInStatusLine() {
+    // A value this version does not know is named, and the start value holds.
+    Window w;
+    w.trigger("Absteigend1");
+    writeBytes(w.path(QStringLiteral("neu.PRJ")),
+               "\r\n\r\n\r\n\r\n\r\n\r\n1\r\nSortierung=natural\r\nAbsteigend=ja\r\n");
+    w.form->openProject(w.path(QStringLiteral("neu.PRJ")));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.statusText(),
+             QStringLiteral("Zeile 8 des Projekts: „natural“ ist kein Wert für Sortierung; es "
+                            "gilt der Startwert „Name“; Zeile 9 des Projekts: „ja“ ist kein "
+                            "Wert für Absteigend; es gilt der Startwert „0“."));
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    QVERIFY(!w.get<QAction>("Absteigend1")->isChecked());
 }
 
 void Form1Test::projectFromCommandLine() {

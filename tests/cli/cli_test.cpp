@@ -441,6 +441,19 @@ const FailureCase failureCases[] = {
      2,
      "",
      "linkwerk: --output - gibt es nur für eine Datei (--mode one)\n"},
+    // An empty path (an unset shell variable) names nothing: never the folder or the root.
+    {"usage empty output per link",
+     {"generate", "--mode", "per-link", "--output", ""},
+     2,
+     "",
+     "linkwerk: Option --output braucht einen Pfad, keinen leeren Text\n"
+     "Aufruf: linkwerk generate [OPTION]...\n"},
+    {"usage empty folder", {"generate", "--folder=", "--output", "x.html"}, 2, "",
+     "linkwerk: Option --folder braucht einen Pfad"},
+    {"usage empty project", {"generate", "--project", ""}, 2, "",
+     "linkwerk: Option --project braucht einen Pfad"},
+    {"usage empty footer", {"generate", "--output", "x.html", "--footer", ""}, 2, "",
+     "linkwerk: Option --footer braucht einen Pfad"},
     {"usage switch with value",
      {"generate", "--quiet=1", "--output", "x.html"},
      2,
@@ -460,7 +473,7 @@ const FailureCase failureCases[] = {
      {"generate", "--output", "nix/x.html"},
      1,
      "3 Datei(en) gefunden!\n",
-     "linkwerk: Ungültiger Dateiname.\n@WORK@/nix/x.html\n"},
+     "linkwerk: Ordner nicht gefunden.\n@WORK@/nix/x.html\n"},
     {"io read folder missing",
      {"generate", "--folder", "nix", "--output", "x.html"},
      1,
@@ -843,14 +856,15 @@ TEST(CliStreams, OutputToStdoutAppendedKeepsItsLinesAndAClosedStdoutStopsNothing
     s.fill("example");
     const std::string page = readBytes(dataDir / "expect/example-onefile/links.html");
 
-    // `--output /dev/stdout >> log`: the page follows the status line, after the old lines.
+    // `--output /dev/stdout >> log`: the page follows the old lines; the status line is
+    // no part of the page and goes to stderr, as with `--output -`.
     writeBytes(s.root() / "stdout", "alte Zeile\n");
     Scratch::Start append;
     append.appendStdout = true;
     const Outcome o = s.run(with(onePageArgs, {"--output", "/dev/stdout"}), append);
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_TRUE(o.out == "alte Zeile\n3 Datei(en) gefunden!\n" + page)
-        << firstDifference(o.out, "alte Zeile\n3 Datei(en) gefunden!\n" + page);
+    EXPECT_TRUE(o.out == "alte Zeile\n" + page) << firstDifference(o.out, "alte Zeile\n" + page);
+    EXPECT_EQ(o.err, "3 Datei(en) gefunden!\n");
 
     // `| head -c0`: the status line goes nowhere, the page is written all the same.
     Scratch::Start closed;
@@ -1109,3 +1123,114 @@ TEST(CliPublish, UnchangedPagesKeepTheirDatesAndTouchRewritesThem) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Checks before anything is written: what stdout is, folders that could not be read,
+// paths by their bytes, names that would drive the terminal, project values.
+
+TEST(CliChecks, StdoutUnderAnotherNameGetsOnlyThePage) {
+    const std::string page = readBytes(dataDir / "expect" / "example-onefile" / "links.html");
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        Scratch s;
+        s.fill("example");
+        const Outcome o = s.run(
+            {"generate", "--template", "link.txt", "--home", "HOME", "--output", name});
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
+        EXPECT_EQ(o.err, "3 Datei(en) gefunden!\n");
+    }
+}
+
+TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    Scratch s;
+    s.useProgramCopy();
+    fs::permissions(s.work(), fs::perms(0777));
+    fs::create_directories(s.work() / "lieder/zu");
+    writeBytes(s.work() / "lieder/a.mp3", "");
+    writeBytes(s.work() / "lieder/zu/b.mp3", "");
+    fs::permissions(s.work() / "lieder", fs::perms(0777));
+    fs::permissions(s.work() / "lieder/zu", fs::perms(0700));
+    Scratch::Start how;
+    how.asNobody = true;
+    const std::vector<std::string> args{"generate", "--folder",    "lieder", "--recursive",
+                                        "--output", "index.html"};
+    const Outcome stopped = s.run(args, how);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.out, "1 Datei(en) gefunden!\n");
+    EXPECT_EQ(stopped.err,
+              "linkwerk: Diese Unterordner konnten nicht gelesen werden, ihre Dateien fehlen in "
+              "der Liste:\nzu/ (Dateizugriff verweigert)\n"
+              "Nichts geschrieben; mit --ignore-unreadable wird ohne sie generiert.\n");
+    EXPECT_FALSE(fs::exists(s.work() / "index.html"));
+
+    std::vector<std::string> ignoring = args;
+    ignoring.push_back("--ignore-unreadable");
+    const Outcome done = s.run(ignoring, how);
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(done.err, "linkwerk: Warnung: Diese Unterordner konnten nicht gelesen werden, "
+                        "ihre Dateien fehlen in der Liste:\nzu/ (Dateizugriff verweigert)\n");
+    EXPECT_TRUE(fs::exists(s.work() / "index.html"));
+}
+
+TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
+    Scratch s;
+    const std::string latin1 = "lat\xE4", utf8 = "lat\xC3\xA4";
+    fs::create_directory(s.work() / latin1);
+    fs::create_directory(s.work() / utf8);
+    writeBytes(s.work() / latin1 / "a.mp3", "");
+    writeBytes(s.work() / utf8 / "b.mp3", "");
+    writeBytes(s.work() / utf8 / "out.html", "the other folder's page");
+
+    const Outcome o = s.run({"generate", "--folder", latin1, "--output", latin1 + "/out.html",
+                             "--template", "/dev/null"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "1 Datei(en) gefunden!\n");
+    EXPECT_TRUE(fs::exists(s.work() / latin1 / "out.html"));
+    EXPECT_EQ(readBytes(s.work() / utf8 / "out.html"), "the other folder's page");
+
+    // The working folder by its bytes too; in messages the bytes read as Windows-1252.
+    Scratch::Start inside;
+    inside.folder = (s.work() / latin1).string();
+    const Outcome here = s.run({"generate", "--mode", "per-link", "--template", "/dev/null"},
+                               inside);
+    EXPECT_EQ(here.exitCode, 0) << here.err;
+    EXPECT_TRUE(fs::exists(s.work() / latin1 / "a.html"));
+    EXPECT_FALSE(fs::exists(s.work() / utf8 / "b.html"));
+    const Outcome missing = s.run({"generate", "--folder", latin1 + "/\xFC", "--output", "x.html"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "linkwerk: Datei nicht gefunden.\n@WORK@/lat\xC3\xA4/\xC3\xBC\n");
+}
+
+TEST(CliChecks, ControlCharactersInNamesAreShownEscaped) {
+    Scratch s;
+    writeBytes(s.work() / "\x1B[31mrot.mp3", "");
+    writeBytes(s.work() / "\x1B[31mrot.ogg", "");
+    writeBytes(s.work() / "zeile\nzwei.mp3", "");
+    writeBytes(s.work() / "zeile\nzwei.wav", "");
+    const Outcome o = s.run({"generate", "--filter", "*.mp3;*.ogg;*.wav", "--mode", "per-link"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("\\e[31mrot.html für \\e[31mrot.mp3 und \\e[31mrot.ogg\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("zeile\\nzwei.html für zeile\\nzwei.mp3 und zeile\\nzwei.wav\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos);
+}
+
+TEST(CliChecks, UnknownProjectValuesAreWarnedAboutAndTheStartValueHolds) {
+    Scratch s;
+    s.fill("pair");
+    writeBytes(s.work() / "p.PRJ", "\r\nindex.html\r\n\r\n\r\n\r\n\r\n1\r\nSortierung=natural\r\n"
+                                   "Absteigend=1\r\n");
+    const Outcome o = s.run({"generate", "--project", "p.PRJ", "--footer", "/dev/null"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "linkwerk: Warnung: Zeile 8 des Projekts: „natural“ ist kein Wert für "
+                     "Sortierung; es gilt der Startwert „Name“.\n");
+    const std::string page = readBytes(s.work() / "index.html");
+    EXPECT_LT(page.find("b.mp3"), page.find("a.mp3")) << "Absteigend=1 still applies";
+    EXPECT_EQ(page.find("</html>"), std::string::npos) << "the footer from /dev/null is empty";
+}

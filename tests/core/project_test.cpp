@@ -485,7 +485,7 @@ TEST(Project, SaveFailureLeavesTheOldFile) {
         SaveProject(ws, p / "old.prj/x.prj");
         ADD_FAILURE() << "no IoError";
     } catch (const IoError& e) {
-        EXPECT_EQ(e.message(), "Ungültiger Dateiname");
+        EXPECT_EQ(e.message(), "Ein Teil des Pfads ist kein Ordner");
     }
     try {
         SaveProject(ws, p / "src");

@@ -140,12 +140,12 @@ TEST(TextFileRead, FailuresRaiseIoError) {
     };
     const Case cases[] = {
         {"missing file in an existing folder", dir / "missing.txt", "", ENOENT, "Datei nicht gefunden", dir / "missing.txt"},
-        {"missing folder", dir / "nodir/x.txt", "", ENOENT, "Ungültiger Dateiname", dir / "nodir/x.txt"},
+        {"missing folder", dir / "nodir/x.txt", "", ENOENT, "Ordner nicht gefunden", dir / "nodir/x.txt"},
         // The folder test looks at the program's current folder, not the process's.
         {"relative, missing file in an existing folder", "sub/missing.txt", dir.path(), ENOENT, "Datei nicht gefunden",
          dir / "sub/missing.txt"},
-        {"relative, missing folder", "nodir/x.txt", dir / "sub", ENOENT, "Ungültiger Dateiname", dir / "sub/nodir/x.txt"},
-        {"folder part is a regular file", dir / "file/x.txt", "", ENOTDIR, "Ungültiger Dateiname", dir / "file/x.txt"},
+        {"relative, missing folder", "nodir/x.txt", dir / "sub", ENOENT, "Ordner nicht gefunden", dir / "sub/nodir/x.txt"},
+        {"folder part is a regular file", dir / "file/x.txt", "", ENOTDIR, "Ein Teil des Pfads ist kein Ordner", dir / "file/x.txt"},
         {"a folder read as a file", dir / "sub", "", EISDIR, "Dateizugriff verweigert", dir / "sub"},
         {"empty path", "", dir.path(), -1, "Ungültiger Dateiname", ""},
     };
@@ -248,12 +248,12 @@ TEST(TextFileWrite, FailuresRaiseIoErrorAndLeaveNoTemporaryFile) {
         const char* message;
     };
     const Case cases[] = {
-        {"folder part is a regular file", dir / "file/x.html", ENOTDIR, "Ungültiger Dateiname"},
-        {"folder does not exist", dir / "nodir/x.html", ENOENT, "Ungültiger Dateiname"},
+        {"folder part is a regular file", dir / "file/x.html", ENOTDIR, "Ein Teil des Pfads ist kein Ordner"},
+        {"folder does not exist", dir / "nodir/x.html", ENOENT, "Ordner nicht gefunden"},
         {"target is a folder", dir / "folder", EISDIR, "Dateizugriff verweigert"},
-        {"device without room", "/dev/full", ENOSPC, "E/A-Fehler 28"},
+        {"device without room", "/dev/full", ENOSPC, "Kein Platz auf dem Gerät"},
         // nobody reads the pipe: the write must fail, not hang
-        {"pipe without reader", dir / "pipe", ENXIO, "E/A-Fehler 6"},
+        {"pipe without reader", dir / "pipe", ENXIO, "Gerät nicht vorhanden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +270,7 @@ TEST(TextFileWrite, FailuresRaiseIoErrorAndLeaveNoTemporaryFile) {
 
     const auto relative = tryWrite("nodir/x.html", "data", dir.path());
     ASSERT_TRUE(relative.has_value());
-    EXPECT_EQ(relative->message(), "Ungültiger Dateiname");
+    EXPECT_EQ(relative->message(), "Ordner nicht gefunden");
     EXPECT_EQ(relative->path(), dir / "nodir/x.html");
 
     const auto empty = tryWrite("", "data", dir.path());
@@ -298,7 +298,7 @@ TEST(TextFileWrite, FailedWriteKeepsThePreviousFile) {
 
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->errorNumber(), EFBIG);
-    EXPECT_EQ(e->message(), "E/A-Fehler " + std::to_string(EFBIG));
+    EXPECT_EQ(e->message(), "Datei zu groß");
     EXPECT_EQ(readFile(target), "previous\r\n");
     // A new file that could not be written completely is not left behind half written.
     ASSERT_TRUE(fresh.has_value());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A disk that is full or read-only: the write ends in "E/A-Fehler 28" or "Dateizugriff
+// A disk that is full or read-only: the write ends in "Kein Platz auf dem Gerät" or "Dateizugriff
 // verweigert", the file that was at the target is intact and no temporary file is left.
 #include "generator.h"
 #include "project.h"
@@ -61,7 +61,7 @@ TEST(DiskFull, DevFullEndsInIoError28ForEveryWriter) {
         const Outcome o = run(c.write);
         EXPECT_TRUE(o.threw);
         EXPECT_EQ(o.errorNumber, ENOSPC);
-        EXPECT_EQ(o.message, "E/A-Fehler 28");
+        EXPECT_EQ(o.message, "Kein Platz auf dem Gerät");
         EXPECT_EQ(o.path, "/dev/full");
         EXPECT_TRUE(isCharDevice("/dev/full")) << "the device is written in place, never replaced";
     }
@@ -80,14 +80,14 @@ TEST(DiskFull, OneFileGenerationKeepsThePreviousPage) {
 
     const Outcome o = run([&] { Generate(ws); });
     EXPECT_TRUE(o.threw);
-    EXPECT_EQ(o.message, "E/A-Fehler 28");
+    EXPECT_EQ(o.message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(o.path, disk / "index.html");
     EXPECT_EQ(readFile(disk / "index.html"), old);
     EXPECT_EQ(lwtest::folderEntries(disk.path()), std::vector<std::string>{"index.html"});
 
     // A target that did not exist before does not exist after the failure either.
     ws.state.OutputPath = disk / "neu.html";
-    EXPECT_EQ(run([&] { Generate(ws); }).message, "E/A-Fehler 28");
+    EXPECT_EQ(run([&] { Generate(ws); }).message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(lwtest::folderEntries(disk.path()), std::vector<std::string>{"index.html"});
 
     // The room the failed writes took is free again: a page that fits is written.
@@ -118,7 +118,7 @@ TEST(DiskFull, PerLinkGenerationStopsWithEarlierPagesCompleteAndLaterOnesUntouch
 
     const Outcome o = run([&] { Generate(ws); });
     ASSERT_TRUE(o.threw) << "ten pages of 6 KB do not fit on 64 KB with the old pages";
-    EXPECT_EQ(o.message, "E/A-Fehler 28");
+    EXPECT_EQ(o.message, "Kein Platz auf dem Gerät");
 
     // Pages before the failing one are new and complete, the rest still hold the old text.
     std::size_t k = 0;
@@ -147,11 +147,11 @@ TEST(DiskFull, TemplateAndProjectSavesKeepTheOldFile) {
 
     Workspace ws = Workspace::startState(disk.path());
     const Outcome t = run([&] { writeTemplateFile(disk / "kopf.txt", "", ws.header); });
-    EXPECT_EQ(t.message, "E/A-Fehler 28");
+    EXPECT_EQ(t.message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(readFile(disk / "kopf.txt"), "<html>\r\n");
 
     const Outcome p = run([&] { SaveProject(ws, disk / "web.prj"); });
-    EXPECT_EQ(p.message, "E/A-Fehler 28");
+    EXPECT_EQ(p.message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(readFile(disk / "web.prj"), "/alt\r\n/alt/index.html\r\n\r\n\r\n\r\nhome\r\n1\r\n");
 
     EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"fuellung", "kopf.txt", "web.prj"}));
@@ -203,7 +203,7 @@ TEST(DiskFull, FileWrittenInPlaceGetsItsOldContentsBack) {
     TextWriter w(disk / "index.html");
     w.write(std::string(100 * 1024, 'n')); // collected outside the full disk
     const Outcome o = run([&] { w.commit(); });
-    EXPECT_EQ(o.message, "E/A-Fehler 28");
+    EXPECT_EQ(o.message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(readFile(disk / "index.html"), old);
     EXPECT_EQ(readFile(disk / "auch.html"), old);
     EXPECT_EQ(lwtest::folderEntries(disk.path()),

@@ -26,9 +26,13 @@ std::uintmax_t sizeOf(const std::string& path) {
 }
 
 bool isGerman(const std::string& m) {
-    return m == "Datei nicht gefunden" || m == "Ungültiger Dateiname" ||
-           m == "Zu viele geöffnete Dateien" || m == "Dateizugriff verweigert" ||
-           (m.rfind("E/A-Fehler ", 0) == 0 && m.size() > 11);
+    // One of the messages of the error numbers, or the one for a name no file can have.
+    if (m == "Ungültiger Dateiname")
+        return true;
+    for (int e = 1; e < 200; ++e)
+        if (m == linkwerk::errorMessage(e, true) || m == linkwerk::errorMessage(e, false))
+            return true;
+    return false;
 }
 
 } // namespace

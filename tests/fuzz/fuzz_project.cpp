@@ -1,72 +1,139 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The project loader on arbitrary project files. A project that cannot be applied ends
-// in an IoError with a German message; nothing else may escape. Values without line
+// The project loader and writer on arbitrary project files, in memory: the project's
+// bytes, its folders and its template files never touch the disk, so that a run is quick
+// (no fsync) and leaves nothing behind, however it ends. A project that cannot be applied
+// ends in an IoError with a German message; nothing else may escape. Values without line
 // breaks come back unchanged through saving and loading.
-//
-// The paths a project names are kept inside a scratch folder (no absolute paths, no
-// ".."), so that the loader only ever opens the fixtures made here and never a device
-// that would block or never end.
 #include "codepage.h"
+#include "editortext.h"
 #include "fuzz_check.h"
 #include "ioerror.h"
+#include "linereader.h"
+#include "paths.h"
 #include "project.h"
 #include "state.h"
 #include "templates.h"
-#include "editortext.h"
-#include "linereader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace linkwerk;
 
 namespace {
 
-std::string gDir; // scratch folder, no trailing '/'
+const std::string kDir = "/fuzz-projekt"; // the scratch folder; exists in memory only
 
 const char kHeader[] = "<html>\n<body>\n";
 const char kLink[] = "<a href=\"\xA7\">\xA7</a>\r\n| # % $\r\n"; // Windows-1252
 const char kFooter[] = "</body>\r</html>"; // lone CR, no final line end
 
-void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void makeFixtures() {
-    char tmpl[] = "/tmp/linkwerk-fuzz-project-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(tmpl) != nullptr);
-    gDir = tmpl;
-    put(gDir + "/h.txt", kHeader);
-    put(gDir + "/l.txt", kLink);
-    put(gDir + "/f.txt", kFooter);
-    put(gDir + "/z.txt", std::string("vor\r\n\x1A" "nach\r\n"));
-    put(gDir + "/leer.txt", "");
-    std::filesystem::create_directory(gDir + "/sub");
-    std::filesystem::create_directory(gDir + "/ordner.txt"); // a template path that is a folder
-    put(gDir + "/sub/x.txt", "x\r\n");
-    put(gDir + "/G\xC3\xBC\xC3\x9F" "e.txt", "gruss\r\n"); // "Grüße.txt" on disk
-}
-
-void removeFixtures() {
-    if (!gDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(gDir, ec);
+// The folder of line 1 and the template files, as a file system would give them.
+class MemoryFiles final : public ProjectSources {
+public:
+    MemoryFiles() {
+        folders_ = {"/", kDir, kDir + "/sub", kDir + "/ordner.txt"};
+        files_ = {
+            {kDir + "/h.txt", kHeader},
+            {kDir + "/l.txt", kLink},
+            {kDir + "/f.txt", kFooter},
+            {kDir + "/z.txt", std::string("vor\r\n\x1A" "nach\r\n")},
+            {kDir + "/leer.txt", ""},
+            {kDir + "/sub/x.txt", "x\r\n"},
+            {kDir + "/G\xC3\xBC\xC3\x9F" "e.txt", "gruss\r\n"},
+        };
     }
+
+    int enterFolder(const std::string& folder) const override {
+        if (folder.find('\0') != std::string::npos || folder.empty())
+            return EINVAL;
+        const Found f = find(folder);
+        return f == Found::Folder ? 0 : f == Found::Nothing ? ENOENT : ENOTDIR;
+    }
+
+    std::string readFile(const std::string& file) const override {
+        if (file.empty() || file.find('\0') != std::string::npos)
+            throw IoError(EINVAL, file);
+        switch (find(file)) {
+        case Found::File:
+            return files_.at(normal(file));
+        case Found::Folder:
+            throw IoError(EISDIR, file, errorMessage(EISDIR, true));
+        case Found::UnderFile:
+            throw IoError(ENOTDIR, file, errorMessage(ENOTDIR, true));
+        case Found::Nothing:
+            break;
+        }
+        const std::string folder = normal(std::string(paths::folderPartWithSlash(normal(file))));
+        throw IoError(ENOENT, file, errorMessage(ENOENT, folders_.count(folder) != 0));
+    }
+
+private:
+    enum class Found { Nothing, File, Folder, UnderFile };
+
+    // The path with "." and empty parts left out and ".." taking back a part, no
+    // trailing '/'; "/" for the root.
+    static std::string normal(const std::string& path) {
+        std::vector<std::string_view> parts;
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view part = rest.substr(0, slash);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            if (slash == std::string_view::npos)
+                break;
+            rest.remove_prefix(slash + 1);
+        }
+        std::string out;
+        for (const auto part : parts)
+            out.append("/").append(part);
+        return out.empty() ? "/" : out;
+    }
+
+    Found find(const std::string& path) const {
+        const std::string n = normal(path);
+        if (folders_.count(n))
+            return Found::Folder;
+        if (files_.count(n))
+            return path.back() == '/' ? Found::UnderFile : Found::File;
+        for (std::string up = n; up.size() > 1;) {
+            up = normal(std::string(paths::folderPartWithSlash(up)));
+            if (files_.count(up))
+                return Found::UnderFile;
+        }
+        return Found::Nothing;
+    }
+
+    std::set<std::string> folders_;
+    std::map<std::string, std::string> files_;
+};
+
+const MemoryFiles& files() {
+    static const MemoryFiles memory;
+    return memory;
 }
 
 bool isGermanMessage(const std::string& m) {
-    return m == "Datei nicht gefunden" || m == "Ungültiger Dateiname" ||
-           m == "Zu viele geöffnete Dateien" || m == "Dateizugriff verweigert" ||
-           (m.rfind("E/A-Fehler ", 0) == 0 && m.size() > 11);
+    // One of the messages of the error numbers, or the one for a name no file can have.
+    static const std::set<std::string> messages = [] {
+        std::set<std::string> all{"Ungültiger Dateiname"};
+        for (int e = 1; e < 200; ++e) {
+            all.insert(errorMessage(e, true));
+            all.insert(errorMessage(e, false));
+        }
+        return all;
+    }();
+    return messages.count(m) != 0;
 }
 
 // The first seven lines of a project as the loader reads them: the whole file decoded.
@@ -80,22 +147,12 @@ std::vector<std::string> projectLines(const std::string& bytes) {
     return lines;
 }
 
-bool staysInScratch(const std::vector<std::string>& lines) {
-    for (int i = 0; i < 5; ++i) {
-        const std::string& l = lines[static_cast<std::size_t>(i)];
-        if ((!l.empty() && l.front() == '/') || l.find("..") != std::string::npos)
-            return false;
-    }
-    return true;
-}
-
 void loadArbitrary(const std::string& bytes, const std::vector<std::string>& lines) {
-    const std::string prj = gDir + "/in.prj";
-    put(prj, bytes);
-    Workspace ws = Workspace::startState(gDir);
+    Workspace ws = Workspace::startState(kDir);
     bool loaded = false;
+    std::vector<std::string> warnings;
     try {
-        LoadProject(ws, prj);
+        warnings = loadProjectBytes(ws, bytes, files());
         loaded = true;
     } catch (const IoError& e) {
         FUZZ_CHECK(isGermanMessage(e.message()));
@@ -114,12 +171,16 @@ void loadArbitrary(const std::string& bytes, const std::vector<std::string>& lin
         // read the one named by the bytes before the NUL. (Line 2 is only recorded.)
         for (std::size_t i : {0u, 2u, 3u, 4u})
             FUZZ_CHECK(lines[i].find('\0') == std::string::npos);
+        // An unknown value is named with its line, whatever bytes it holds.
+        for (const std::string& w : warnings)
+            FUZZ_CHECK(w.rfind("Zeile ", 0) == 0 && codepage::isValidUtf8(w) &&
+                       w.find_first_of("\r\n\x1B") == std::string::npos);
     }
 }
 
 // Values taken from the input (lines have no CR, LF or Ctrl-Z) are saved and loaded.
 void roundTrip(const std::vector<std::string>& lines) {
-    const std::string fixtures[] = {"", gDir + "/h.txt", gDir + "/l.txt", gDir + "/f.txt"};
+    const std::string fixtures[] = {"", kDir + "/h.txt", kDir + "/l.txt", kDir + "/f.txt"};
     const std::string texts[] = {"", editorText({"<html>", "<body>"}),
                                  editorText({"<a href=\"\u00A7\">\u00A7</a>", "| # % $"}),
                                  editorText({"</body></html>"})};
@@ -127,9 +188,9 @@ void roundTrip(const std::vector<std::string>& lines) {
         return l.empty() ? 0u : static_cast<unsigned char>(l[0]) % 4u;
     };
 
-    Workspace ws = Workspace::startState(gDir);
+    Workspace ws = Workspace::startState(kDir);
     const bool intoSub = !lines[0].empty() && (lines[0][0] & 1);
-    ws.state.SourceDir = intoSub ? gDir + "/sub" : gDir;
+    ws.state.SourceDir = intoSub ? kDir + "/sub" : kDir;
     ws.state.OutputPath = lines[1];
     const unsigned h = pick(lines[2]), l = pick(lines[3]), f = pick(lines[4]);
     ws.state.HeaderFile = fixtures[h];
@@ -137,14 +198,29 @@ void roundTrip(const std::vector<std::string>& lines) {
     ws.state.FooterFile = fixtures[f];
     ws.homeUrl = lines[5];
     ws.mode = !lines[6].empty() && (lines[6][0] & 1) ? Mode::PerLink : Mode::OneFile;
+    // A filter from the input: a line break in it is refused, never written.
+    ws.filter = lines[6];
+    if (!lines[5].empty() && (lines[5][0] & 1))
+        ws.filter += lines[5][0] & 2 ? "\r\nZeichensatz=UTF-8" : "\n";
+    const bool breaks = ws.filter.find_first_of("\r\n") != std::string::npos;
+    bool refused = false;
+    try {
+        checkProjectValues(ws, kDir + "/rt.prj");
+    } catch (const IoError& e) {
+        refused = true;
+        FUZZ_CHECK(e.errorNumber() == EINVAL);
+    }
+    FUZZ_CHECK(refused == breaks);
+    if (refused)
+        ws.filter = lines[6];
 
-    const std::string prj = gDir + "/rt.prj";
-    SaveProject(ws, prj);
-    FUZZ_CHECK(readTemplateFile(prj, "") == projectText(ws));
+    const std::string bytes = projectFileBytes(ws);
+    FUZZ_CHECK(decodeTextFile(bytes) == projectText(ws));
 
-    Workspace back = Workspace::startState(gDir);
+    Workspace back = Workspace::startState(kDir);
     back.mode = ws.mode == Mode::PerLink ? Mode::OneFile : Mode::PerLink;
-    LoadProject(back, prj);
+    const std::vector<std::string> warnings = loadProjectBytes(back, bytes, files());
+    FUZZ_CHECK(warnings.empty());
     FUZZ_CHECK(back.state.SourceDir == ws.state.SourceDir);
     FUZZ_CHECK(back.treeFolder == ws.state.SourceDir);
     FUZZ_CHECK(back.currentDir == ws.state.SourceDir);
@@ -154,6 +230,7 @@ void roundTrip(const std::vector<std::string>& lines) {
     FUZZ_CHECK(back.state.FooterFile == ws.state.FooterFile);
     FUZZ_CHECK(back.homeUrl == ws.homeUrl);
     FUZZ_CHECK(back.mode == ws.mode);
+    FUZZ_CHECK(back.filter == ws.filter);
     // An empty template line names no file: that editor keeps its text.
     FUZZ_CHECK(back.header == (h ? texts[h] : defaultHeaderText()));
     FUZZ_CHECK(back.linkTemplate == (l ? texts[l] : defaultLinkTemplateText()));
@@ -162,17 +239,10 @@ void roundTrip(const std::vector<std::string>& lines) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    makeFixtures();
-    std::atexit(removeFixtures);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> lines = projectLines(bytes);
     roundTrip(lines);
-    if (staysInScratch(lines))
-        loadArbitrary(bytes, lines);
+    loadArbitrary(bytes, lines);
     return 0;
 }
