@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -88,7 +89,9 @@ LineReader::LineReader(std::string_view path, std::string_view currentDir,
     if (S_ISREG(st.st_mode)) {
         if (static_cast<std::uintmax_t>(st.st_size) > options.limit)
             failWith(tooLarge(full, options.limit));
-        data_.reserve(static_cast<std::size_t>(st.st_size));
+        // Room for the file as editor text, whose line ends may take two bytes where the
+        // file has one: only what is used takes memory.
+        data_.reserve(2 * static_cast<std::size_t>(st.st_size));
     } else if (!S_ISFIFO(st.st_mode) || options.kinds != ReadableKinds::FilesAndPipes) {
         failWith(notReadable(full, options.kinds));
     } else {
@@ -144,6 +147,44 @@ std::string LineReader::readLine() {
     if (line.find('\r') != std::string::npos)
         std::erase(line, '\r');
     return line;
+}
+
+std::string LineReader::takeEditorText() {
+    std::string text = std::move(data_);
+    text.erase(0, std::min(pos_, text.size()));
+    data_.clear();
+    pos_ = 0;
+    if (text.empty())
+        return text;
+    // The last line has no line end of its own when the file does not end in LF.
+    const bool unfinished = text.back() != '\n';
+    // Every CR goes (before an LF it belongs to the line end, elsewhere it is dropped).
+    std::erase(text, '\r');
+    // Then each LF becomes CR LF, from the back, in place.
+    std::size_t breaks = 0;
+    for (const char c : text)
+        breaks += c == '\n';
+    const std::size_t oldSize = text.size();
+    const std::size_t newSize = oldSize + breaks + (unfinished ? 2 : 0);
+    text.resize(newSize);
+    std::size_t to = newSize;
+    if (unfinished) {
+        text[--to] = '\n';
+        text[--to] = '\r';
+    }
+    // Where `to` meets `from`, no LF is left before: the rest stands where it belongs.
+    for (std::size_t from = oldSize; from != to;) {
+        const char c = text[--from];
+        text[--to] = c;
+        if (c == '\n')
+            text[--to] = '\r';
+    }
+    return text;
+}
+
+std::string readEditorText(std::string_view path, std::string_view currentDir) {
+    LineReader reader(path, currentDir);
+    return reader.takeEditorText();
 }
 
 std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir) {

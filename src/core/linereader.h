@@ -47,6 +47,10 @@ public:
     bool atEnd() const noexcept;
     // The next line without its line end. At the end it yields an empty line.
     std::string readLine();
+    // The lines not read yet as editor text (each followed by CR LF), made in the
+    // reader's own buffer: at most twice the file's bytes, however many lines it has.
+    // The reader is at its end afterwards.
+    std::string takeEditorText();
 
 private:
     LineReader() = default;
@@ -56,5 +60,7 @@ private:
 
 // Every line of a file, read until atEnd(): an empty file gives no lines.
 std::vector<std::string> readAllLines(std::string_view path, std::string_view currentDir = {});
+// The same lines as editor text: each followed by CR LF, as editorText() joins them.
+std::string readEditorText(std::string_view path, std::string_view currentDir = {});
 
 } // namespace linkwerk

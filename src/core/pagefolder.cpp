@@ -164,12 +164,13 @@ bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes)
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     block_.resize(kCompareBlock);
     std::size_t at = 0;
-    while (same) {
+    // The size is known to match: no read past the end is needed.
+    while (same && at < bytes.size()) {
         const ssize_t n = ::read(fd, block_.data(), block_.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            same = n == 0 && at == bytes.size();
+            same = false; // shorter than it said, or unreadable: written anew
             break;
         }
         const auto got = static_cast<std::size_t>(n);

@@ -50,17 +50,24 @@ const Workspace& startWorkspace() {
     return start;
 }
 
-// The project's lines one after the other; past the end, empty lines.
+// The project's lines one after the other, from its editor text; past the end, empty
+// lines.
 class Lines {
 public:
-    explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    explicit Lines(std::string_view text) : text_(text) {}
     std::string readLine() {
-        return next_ < lines_.size() ? std::move(lines_[next_++]) : std::string();
+        if (atEnd())
+            return {};
+        const std::size_t br = text_.find("\r\n", next_);
+        const std::size_t end = br == std::string_view::npos ? text_.size() : br;
+        std::string line(text_.substr(next_, end - next_));
+        next_ = br == std::string_view::npos ? text_.size() : br + 2;
+        return line;
     }
-    bool atEnd() const { return next_ >= lines_.size(); }
+    bool atEnd() const { return next_ >= text_.size(); }
 
 private:
-    std::vector<std::string> lines_;
+    std::string_view text_;
     std::size_t next_ = 0;
 };
 
@@ -228,13 +235,12 @@ std::vector<std::string> LoadProject(Workspace& ws, std::string_view path) {
 
 std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
                                           const ProjectSources& from) {
-    LineReader reader = LineReader::fromBytes(std::move(bytes));
-    std::vector<std::string> lines;
-    while (!reader.atEnd())
-        lines.push_back(reader.readLine());
-    const FileEncoding encoding = codepage::decodeLines(lines);
-    ws.projectOrigin = {true, editorText(lines), encoding};
-    Lines in(std::move(lines));
+    // The file as editor text, held once: its lines are read from it.
+    FileEncoding encoding = FileEncoding::Utf8;
+    std::string text =
+        decodeTemplateText(LineReader::fromBytes(std::move(bytes)).takeEditorText(), &encoding);
+    ws.projectOrigin = {true, std::move(text), encoding};
+    Lines in(ws.projectOrigin.text);
 
     // Line 1: the source folder moves the tree, whose change sets SourceDir again.
     ws.state.SourceDir = in.readLine();

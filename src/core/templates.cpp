@@ -10,11 +10,23 @@ namespace linkwerk {
 
 std::string readTemplateFile(std::string_view path, std::string_view currentDir,
                              FileEncoding* encoding) {
-    std::vector<std::string> lines = readAllLines(path, currentDir);
-    const FileEncoding read = codepage::decodeLines(lines);
+    return decodeTemplateText(readEditorText(path, currentDir), encoding);
+}
+
+std::string decodeTemplateText(std::string text, FileEncoding* encoding) {
+    // Decoded as a whole, which is the same as line by line: a line end never lies inside
+    // a character of either charset.
+    FileEncoding read = FileEncoding::Utf8;
+    if (!codepage::isValidUtf8(text)) {
+        read = FileEncoding::Windows1252;
+        text = codepage::fromWindows1252(text);
+    } else if (text.starts_with(codepage::kBom)) {
+        read = FileEncoding::Utf8Bom;
+        text.erase(0, codepage::kBom.size());
+    }
     if (encoding)
         *encoding = read;
-    return editorText(lines);
+    return text;
 }
 
 void writeTextFile(std::string_view path, std::string_view currentDir, std::string_view wholeText,

@@ -15,6 +15,10 @@ namespace linkwerk {
 // read; the caller's editor is then left as it was.
 std::string readTemplateFile(std::string_view path, std::string_view currentDir,
                              FileEncoding* encoding = nullptr);
+// Editor text read from a template or project file (each line followed by CR LF) as UTF-8:
+// Windows-1252 when it is not valid UTF-8, a byte order mark dropped; *encoding (if given)
+// says which it was.
+std::string decodeTemplateText(std::string text, FileEncoding* encoding);
 
 // Writes the text's lines in the encoding (a byte order mark first for Utf8Bom), each
 // followed by CR LF, and nothing more, so that opening a saved file and saving it again

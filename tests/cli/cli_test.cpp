@@ -832,6 +832,39 @@ TEST(CliWords, ProjectFileStartsTheWindowProgram) {
     EXPECT_NE(o.err.find("linkwerk: das Fenster lässt sich nicht öffnen\n"), std::string::npos)
         << o.err;
 }
+
+// Whether process `pid` has a handler of its own for `signo`.
+bool catches(pid_t pid, int signo) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1)) & 1;
+    return false;
+}
+
+// Logout, Ctrl-C in the terminal it was started from, a closed terminal: the window
+// program ends through its event loop with 128 + n, not killed by the signal.
+TEST(CliWords, WindowEndsCleanlyOnTermIntAndHup) {
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        Scratch s;
+        Scratch::Start how;
+        how.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+        const pid_t pid = s.spawn({}, how);
+        bool ready = false;
+        for (int i = 0; i < 3000 && !ready; ++i) {
+            ready = catches(pid, signo);
+            if (!ready)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(ready) << "the window program never caught the signal";
+        kill(pid, signo);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + signo);
+    }
+}
 #endif
 // Streams, signals, and folders that are gone or closed.
 

@@ -96,6 +96,29 @@ TEST(TextFileRead, LinesFromFile) {
     }
 }
 
+// The editor text made in the reader's own buffer is the lines joined as editorText()
+// joins them, for every case of the table and a few the table does not need.
+TEST(TextFileRead, EditorTextIsTheLinesEachFollowedByCrLf) {
+    std::vector<LineCase> cases = lineCases();
+    cases.push_back({"lone CR", "\r", {""}});
+    cases.push_back({"CR after the last LF", "a\n\r", {"a", ""}});
+    cases.push_back({"line breaks only", std::string(1000, '\n'), Lines(1000, "")});
+    cases.push_back({"CR LF only", "\r\n\r\n\r\n", {"", "", ""}});
+    TestDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LineReader::fromBytes(c.bytes).takeEditorText(),
+                  linkwerk::editorText(c.lines));
+        writeFile(dir / "t.txt", c.bytes);
+        EXPECT_EQ(linkwerk::readEditorText(dir / "t.txt"), linkwerk::editorText(c.lines));
+    }
+    // After lines read one by one, the rest.
+    LineReader r = LineReader::fromBytes("a\nb\r\nc");
+    EXPECT_EQ(r.readLine(), "a");
+    EXPECT_EQ(r.takeEditorText(), "b\r\nc\r\n");
+    EXPECT_TRUE(r.atEnd());
+}
+
 TEST(TextFileRead, ReadingAtTheEndYieldsEmptyLines) {
     LineReader r = LineReader::fromBytes("a");
     EXPECT_FALSE(r.atEnd());
