@@ -240,8 +240,14 @@ void TForm1::connectHandlers() {
     connect(folderTree_, &FolderTree::driveChanged, this, &TForm1::DriveComboBox1Change);
     connect(folderTree_, &FolderTree::folderOpened, this, &TForm1::DirectoryListBox1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->ListBox1, &FileListView::listChanged, this,
-            [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
+    connect(ui->ListBox1, &FileListView::listChanged, this, [this] {
+        listArranged_ = true;
+        showStatusText(statusFromCore(listCountText(ws_.files.size())));
+    });
+    // How the list is read and ordered acts at once on a list already read.
+    connect(subfolders_, &QAction::triggered, this, &TForm1::listingChanged);
+    connect(sortOrders_, &QActionGroup::triggered, this, &TForm1::listingChanged);
+    connect(descending_, &QAction::triggered, this, &TForm1::listingChanged);
     // Enter in the filter box reads the folder, as the button does.
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -333,9 +339,26 @@ void TForm1::Button1Click() {
             throw;
         }
         ui->ListBox1->fileModel()->setList(&ws_.files);
+        listArranged_ = false;
         showStatusText(progress.cancelled() ? QStringLiteral("Einlesen abgebrochen.")
                                             : statusFromCore(status));
     });
+}
+
+// Unterordner, Sortierung or Absteigend changed: the list read is read again in the new
+// way, after a question when the user has arranged it by hand.
+void TForm1::listingChanged() {
+    if (!ws_.state.FilesRead)
+        return; // the next "Einlesen" takes the options
+    if (listArranged_ &&
+        !dialogs_.question(this, InformationCaption,
+                           QStringLiteral("Die Dateiliste wurde von Hand geändert. Neu einlesen "
+                                          "und die eigene Reihenfolge verwerfen?"))) {
+        // The menu goes on showing how the list was read.
+        showListing();
+        return;
+    }
+    Button1Click();
 }
 
 void TForm1::BitBtn1Click() {

@@ -223,6 +223,7 @@ private slots:
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void listArrangedByHand();
     void optionsDecideHowTheListIsRead();
+    void optionsActAtOnce();
     void statusSaysWhatGenerierenWrote();
     void openInBrowser();
 
@@ -1064,6 +1065,59 @@ void Form1Test::optionsDecideHowTheListIsRead() {
     QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.MP3"), w.path("a.mp3")}));
     QCOMPARE(w.ws().listing.sort, linkwerk::SortOrder::Size);
     QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
+}
+
+namespace {
+linkwerk::app::PreviewWindow* openPreview(Window& w);
+} // namespace
+
+// Unterordner, Sortierung and Absteigend act on a list already read, and the preview
+// follows; a list arranged by hand is read again only after "Ja".
+void Form1Test::optionsActAtOnce() {
+    Window w;
+    writeBytes(w.path("a.mp3"), "aaa");
+    writeBytes(w.path("b.mp3"), "b");
+    writeBytes(w.path("c.mp3"), "cc");
+    QDir(w.dir.path()).mkdir(QStringLiteral("sub"));
+    writeBytes(w.path("sub/d.mp3"), "dddd");
+    // Before the first Einlesen an option only waits for it.
+    w.trigger("SortGroesse1");
+    QVERIFY(w.listItems().isEmpty());
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path("b.mp3"), w.path("c.mp3"), w.path("a.mp3")}));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+
+    w.trigger("Absteigend1");
+    QCOMPARE(w.listItems(), QStringList({w.path("a.mp3"), w.path("c.mp3"), w.path("b.mp3")}));
+    QTRY_VERIFY(preview->text().indexOf(QStringLiteral("a.mp3")) <
+                preview->text().indexOf(QStringLiteral("b.mp3")));
+    w.trigger("Unterordner1");
+    QCOMPARE(w.listItems().first(), w.path("sub/d.mp3"));
+    QTRY_VERIFY(preview->text().contains(QStringLiteral("d.mp3")));
+    w.trigger("SortName1");
+    QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.mp3"), w.path("b.mp3"),
+                                         w.path("a.mp3")}));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+
+    // Arranged by hand: "Nein" keeps the list and the menu as they were.
+    auto* list = w.get<QListView>("ListBox1");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    const QStringList byHand = w.listItems();
+    QCOMPARE(byHand.size(), 3);
+    w.trigger("Absteigend1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("question"));
+    QCOMPARE(w.listItems(), byHand);
+    QVERIFY(w.get<QAction>("Absteigend1")->isChecked());
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    w.dialogs.questionAnswers << true;
+    w.trigger("Absteigend1");
+    QCOMPARE(w.listItems(), QStringList({w.path("a.mp3"), w.path("b.mp3"), w.path("c.mp3"),
+                                         w.path("sub/d.mp3")}));
+    QVERIFY(!w.ws().listing.descending);
 }
 
 void Form1Test::buttonAndMenuGenerateAlike_data() {
