@@ -53,12 +53,9 @@ const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
 const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
-const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle Dateien (*)");
 // The preview waits this long after a change for the next one before it renders.
 constexpr int PreviewDelayMs = 30;
-
-// The program's own address, named in the Info box.
-const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
 
 // The editor's text as typed. QTextDocument::toPlainText() would turn no-break spaces
 // (byte 0xA0) into plain ones; the raw text keeps them and only its block separators
@@ -429,8 +426,13 @@ void TForm1::ImBrowser1Click() {
                 QStringLiteral("Es wurde noch keine Seite geschrieben. Bitte erst Generieren!"));
             return;
         }
-        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_)))
-            showError(QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_);
+        const QString failed = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_;
+        const auto failedLater = [window = QPointer<TForm1>(this), failed] {
+            if (window != nullptr)
+                window->showError(failed);
+        };
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_), failedLater))
+            showError(failed);
     });
 }
 
@@ -668,8 +670,8 @@ void TForm1::Info1Click() {
     dialogs_.information(
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
-                       "Freie Software, ohne jede Gewähr.\n\n%2")
-            .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
+                       "Freie Software (GPL 3 oder später), ohne jede Gewähr.")
+            .arg(QStringLiteral(LINKWERK_VERSION)));
 }
 
 void TForm1::Hilfe1Click() {

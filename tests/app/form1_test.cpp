@@ -103,10 +103,12 @@ public:
                                      : saveAnswers.takeFirst();
     }
     QList<linkwerk::app::SaveAnswer> saveAnswers;
-    bool openUrl(const QUrl& url) override {
+    bool openUrl(const QUrl& url, std::function<void()> failedLater) override {
         opened.append(url);
+        browserFails = std::move(failedLater);
         return browserStarts;
     }
+    std::function<void()> browserFails; // the opener's failure after it started
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -381,7 +383,7 @@ void Form1Test::layoutNames() {
     for (const auto& [name, className] : controls)
         QVERIFY2(w.form->findChildren<QObject*>(QLatin1String(name)).size() <= 1, name);
 
-    QCOMPARE(w.get<QGroupBox>("GroupBox5")->title(), QStringLiteral("File - Exlorer"));
+    QCOMPARE(w.get<QGroupBox>("GroupBox5")->title(), QStringLiteral("Datei-Explorer"));
     QCOMPARE(w.get<QGroupBox>("GroupBox2")->title(), QStringLiteral("HTML - Edit"));
     QCOMPARE(w.get<QGroupBox>("GroupBox3")->title(), QStringLiteral("HTML- End"));
     QCOMPARE(w.get<QCheckBox>("CheckBoxDatnach")->text(),
@@ -838,6 +840,12 @@ void Form1Test::accelerators() {
     showActive(*w.form);
     auto* filter = w.get<QComboBox>("ComboBox1");
     filter->setFocus();
+    // Alt+I reads the folder, Alt+A asks for the output file.
+    w.makeMusic();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(w.listItems().size(), 3); // a button's letter clicks it after a blink
+    QTest::keyClick(filter->lineEdit(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(w.dialogs.requests.size(), 1);
     QTest::keyClick(filter->lineEdit(), Qt::Key_D, Qt::AltModifier);
     QTRY_VERIFY(w.get<QMenu>("Datei1")->isVisible());
     QCOMPARE(filter->currentText(), QStringLiteral("*.mp3"));
@@ -1278,10 +1286,20 @@ void Form1Test::openInBrowser() {
     w.trigger("ImBrowser1");
     QCOMPARE(w.dialogs.opened.last(), QUrl::fromLocalFile(w.path(QStringLiteral("a.html"))));
 
-    w.dialogs.browserStarts = false;
-    w.trigger("ImBrowser1");
+    // The opener started but found no browser (xdg-open ended with an error).
+    QVERIFY(w.dialogs.browserFails);
+    w.dialogs.browserFails();
     QCOMPARE(w.dialogs.boxes.size(), 2);
     QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
+    const QString message = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") +
+                            w.path(QStringLiteral("a.html"));
+    QCOMPARE(w.dialogs.boxes[1].text, message);
+
+    w.dialogs.browserStarts = false;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 3);
+    QCOMPARE(w.dialogs.boxes[2].kind, QStringLiteral("error"));
+    QCOMPARE(w.dialogs.boxes[2].text, message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1634,7 +1652,7 @@ void Form1Test::outputTarget() {
     const ScriptedDialogs::Request& request = w.dialogs.requests.at(0);
     QCOMPARE(request.kind, QStringLiteral("save"));
     QCOMPARE(request.folder, w.dir.path());
-    QCOMPARE(request.filter, QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)"));
+    QCOMPARE(request.filter, QStringLiteral("HTML-Datei (*.html);;Alle Dateien (*)"));
     QCOMPARE(request.suffix, QStringLiteral("html"));
     QCOMPARE(w.ws().state.OutputPath, linkwerk::app::pathFromQt(w.path(recorded)));
     QCOMPARE(w.get<QLabel>("Label6")->text(), w.path(recorded));
@@ -2170,6 +2188,8 @@ void Form1Test::infoHelpAndEnd() {
     QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
     QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
     QVERIFY(w.dialogs.boxes[0].text.startsWith(QStringLiteral("Linkwerk\nV 0.1.1.1\n")));
+    // No address that leads nowhere.
+    QVERIFY(!w.dialogs.boxes[0].text.contains(QStringLiteral("http")));
     // The entry with the banner answers the mouse and the keyboard like any other.
     auto* entry = w.get<QMenu>("About1")->findChild<QWidget*>(QStringLiteral("Info1Entry"));
     QVERIFY(entry != nullptr);
