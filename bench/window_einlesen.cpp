@@ -47,7 +47,7 @@ public:
         fail(text);
         return linkwerk::app::SaveAnswer::Cancel;
     }
-    bool openUrl(const QUrl&) override { return false; }
+    bool openUrl(const QUrl&, std::function<void()>) override { return false; }
 
 private:
     static void fail(const QString& text) {

@@ -54,12 +54,9 @@ const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
 const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
 const QString ProjectFilter = QStringLiteral("Projektdatei (*.PRJ);;Alle (*)");
 const QString TemplateFilter = QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)");
-const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)");
+const QString OutputFilter = QStringLiteral("HTML-Datei (*.html);;Alle Dateien (*)");
 // The preview waits this long after a change for the next one before it renders.
 constexpr int PreviewDelayMs = 30;
-
-// The program's own address, named in the Info box.
-const QString ProgramAddress = QStringLiteral("https://www.example.com/linkwerk/");
 
 // The editor's text as typed. QTextDocument::toPlainText() would turn no-break spaces
 // (byte 0xA0) into plain ones; the raw text keeps them and only its block separators
@@ -254,8 +251,14 @@ void TForm1::connectHandlers() {
     connect(folderTree_, &FolderTree::driveChanged, this, &TForm1::DriveComboBox1Change);
     connect(folderTree_, &FolderTree::folderOpened, this, &TForm1::DirectoryListBox1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->ListBox1, &FileListView::listChanged, this,
-            [this] { showStatusText(statusFromCore(listCountText(ws_.files.size()))); });
+    connect(ui->ListBox1, &FileListView::listChanged, this, [this] {
+        listArranged_ = true;
+        showStatusText(statusFromCore(listCountText(ws_.files.size())));
+    });
+    // How the list is read and ordered acts at once on a list already read.
+    connect(subfolders_, &QAction::triggered, this, &TForm1::listingChanged);
+    connect(sortOrders_, &QActionGroup::triggered, this, &TForm1::listingChanged);
+    connect(descending_, &QAction::triggered, this, &TForm1::listingChanged);
     // Enter in the filter box reads the folder, as the button does.
     connect(ui->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -347,9 +350,26 @@ void TForm1::Button1Click() {
             throw;
         }
         ui->ListBox1->fileModel()->setList(&ws_.files);
+        listArranged_ = false;
         showStatusText(progress.cancelled() ? QStringLiteral("Einlesen abgebrochen.")
                                             : statusFromCore(status));
     });
+}
+
+// Unterordner, Sortierung or Absteigend changed: the list read is read again in the new
+// way, after a question when the user has arranged it by hand.
+void TForm1::listingChanged() {
+    if (!ws_.state.FilesRead)
+        return; // the next "Einlesen" takes the options
+    if (listArranged_ &&
+        !dialogs_.question(this, InformationCaption,
+                           QStringLiteral("Die Dateiliste wurde von Hand geändert. Neu einlesen "
+                                          "und die eigene Reihenfolge verwerfen?"))) {
+        // The menu goes on showing how the list was read.
+        showListing();
+        return;
+    }
+    Button1Click();
 }
 
 void TForm1::BitBtn1Click() {
@@ -433,8 +453,13 @@ void TForm1::ImBrowser1Click() {
                 QStringLiteral("Es wurde noch keine Seite geschrieben. Bitte erst Generieren!"));
             return;
         }
-        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_)))
-            showError(QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_);
+        const QString failed = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_;
+        const auto failedLater = [window = QPointer<TForm1>(this), failed] {
+            if (window != nullptr)
+                window->showError(failed);
+        };
+        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_), failedLater))
+            showError(failed);
     });
 }
 
@@ -681,8 +706,8 @@ void TForm1::Info1Click() {
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
                        "Freie Software unter der GNU General Public License,\n"
-                       "Version 3 oder später (GPL-3.0-or-later), ohne jede Gewähr.\n\n%2")
-            .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
+                       "Version 3 oder später (GPL-3.0-or-later), ohne jede Gewähr.")
+            .arg(QStringLiteral(LINKWERK_VERSION)));
 }
 
 void TForm1::Hilfe1Click() {

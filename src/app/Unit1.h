@@ -70,6 +70,7 @@ public:
     void DirectoryListBox1Change();
     void Button1Click();
     void Button3Click();
+    void listingChanged();
     void BitBtn1Click();
     void Gererieren1Click();
     void Generate();
@@ -163,6 +164,7 @@ private:
 
     FolderTree* folderTree_ = nullptr;
     std::string startOutput_; // the output target before any was chosen
+    bool listArranged_ = false; // the user changed the list since it was read
 
     // "Optionen": how "Einlesen" lists.
     QAction* subfolders_ = nullptr;

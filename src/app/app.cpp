@@ -88,6 +88,9 @@ int run(int argc, char** argv) {
     qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("Linkwerk"));
     QApplication::setApplicationVersion(QStringLiteral(LINKWERK_VERSION));
+    // Docks and task bars pair the window with linkwerk.desktop and its icon (on Wayland
+    // through the app id, on X11 through the window class).
+    QGuiApplication::setDesktopFileName(QStringLiteral("linkwerk"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/linkwerk-64.png")));
     handleSignals(application);
 

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace linkwerk::app {
 
@@ -79,8 +81,28 @@ SaveAnswer QtDialogs::askToSave(QWidget* parent, const QString& caption, const Q
     }
 }
 
-bool QtDialogs::openUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+bool QtDialogs::openUrl(const QUrl& url, std::function<void()> failedLater) {
+    // QDesktopServices only tells whether xdg-open could be started, not whether it found
+    // a browser: run it and listen for its end. It ends once the browser has started.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failedLater](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && failedLater)
+                             failedLater();
+                         process->deleteLater();
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
 }
 
 } // namespace linkwerk::app

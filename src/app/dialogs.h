@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QUrl;
 class QWidget;
 
@@ -36,8 +38,9 @@ public:
     // Warning icon, buttons "Speichern", "Verwerfen" and "Abbrechen" (the default).
     virtual SaveAnswer askToSave(QWidget* parent, const QString& caption, const QString& text) = 0;
 
-    // Hands a page to the desktop's browser; false when none could be started.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Hands a page to the desktop's browser; false when none could be started. When the
+    // desktop's opener starts but then fails, `failedLater` is called once it has ended.
+    virtual bool openUrl(const QUrl& url, std::function<void()> failedLater) = 0;
 };
 
 // QFileDialog and QMessageBox.
@@ -51,7 +54,7 @@ public:
     void error(QWidget* parent, const QString& caption, const QString& text) override;
     bool question(QWidget* parent, const QString& caption, const QString& text) override;
     SaveAnswer askToSave(QWidget* parent, const QString& caption, const QString& text) override;
-    bool openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url, std::function<void()> failedLater) override;
 };
 
 } // namespace linkwerk::app

@@ -106,10 +106,12 @@ public:
                                      : saveAnswers.takeFirst();
     }
     QList<linkwerk::app::SaveAnswer> saveAnswers;
-    bool openUrl(const QUrl& url) override {
+    bool openUrl(const QUrl& url, std::function<void()> failedLater) override {
         opened.append(url);
+        browserFails = std::move(failedLater);
         return browserStarts;
     }
+    std::function<void()> browserFails; // the opener's failure after it started
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -227,6 +229,7 @@ private slots:
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void listArrangedByHand();
     void optionsDecideHowTheListIsRead();
+    void optionsActAtOnce();
     void statusSaysWhatGenerierenWrote();
     void openInBrowser();
 
@@ -385,7 +388,7 @@ void Form1Test::layoutNames() {
     for (const auto& [name, className] : controls)
         QVERIFY2(w.form->findChildren<QObject*>(QLatin1String(name)).size() <= 1, name);
 
-    QCOMPARE(w.get<QGroupBox>("GroupBox5")->title(), QStringLiteral("File - Exlorer"));
+    QCOMPARE(w.get<QGroupBox>("GroupBox5")->title(), QStringLiteral("Datei-Explorer"));
     QCOMPARE(w.get<QGroupBox>("GroupBox2")->title(), QStringLiteral("HTML - Edit"));
     QCOMPARE(w.get<QGroupBox>("GroupBox3")->title(), QStringLiteral("HTML- End"));
     QCOMPARE(w.get<QCheckBox>("CheckBoxDatnach")->text(),
@@ -849,6 +852,12 @@ void Form1Test::accelerators() {
     showActive(*w.form);
     auto* filter = w.get<QComboBox>("ComboBox1");
     filter->setFocus();
+    // Alt+I reads the folder, Alt+A asks for the output file.
+    w.makeMusic();
+    QTest::keyClick(filter->lineEdit(), Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(w.listItems().size(), 3); // a button's letter clicks it after a blink
+    QTest::keyClick(filter->lineEdit(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(w.dialogs.requests.size(), 1);
     QTest::keyClick(filter->lineEdit(), Qt::Key_D, Qt::AltModifier);
     QTRY_VERIFY(w.get<QMenu>("Datei1")->isVisible());
     QCOMPARE(filter->currentText(), QStringLiteral("*.mp3"));
@@ -1146,6 +1155,59 @@ void Form1Test::optionsDecideHowTheListIsRead() {
     QVERIFY(w.ws().listing.subfolders && w.ws().listing.descending);
 }
 
+namespace {
+linkwerk::app::PreviewWindow* openPreview(Window& w);
+} // namespace
+
+// Unterordner, Sortierung and Absteigend act on a list already read, and the preview
+// follows; a list arranged by hand is read again only after "Ja".
+void Form1Test::optionsActAtOnce() {
+    Window w;
+    writeBytes(w.path("a.mp3"), "aaa");
+    writeBytes(w.path("b.mp3"), "b");
+    writeBytes(w.path("c.mp3"), "cc");
+    QDir(w.dir.path()).mkdir(QStringLiteral("sub"));
+    writeBytes(w.path("sub/d.mp3"), "dddd");
+    // Before the first Einlesen an option only waits for it.
+    w.trigger("SortGroesse1");
+    QVERIFY(w.listItems().isEmpty());
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path("b.mp3"), w.path("c.mp3"), w.path("a.mp3")}));
+    auto* preview = openPreview(w);
+    QVERIFY(preview != nullptr);
+
+    w.trigger("Absteigend1");
+    QCOMPARE(w.listItems(), QStringList({w.path("a.mp3"), w.path("c.mp3"), w.path("b.mp3")}));
+    QTRY_VERIFY(preview->text().indexOf(QStringLiteral("a.mp3")) <
+                preview->text().indexOf(QStringLiteral("b.mp3")));
+    w.trigger("Unterordner1");
+    QCOMPARE(w.listItems().first(), w.path("sub/d.mp3"));
+    QTRY_VERIFY(preview->text().contains(QStringLiteral("d.mp3")));
+    w.trigger("SortName1");
+    QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.mp3"), w.path("b.mp3"),
+                                         w.path("a.mp3")}));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+
+    // Arranged by hand: "Nein" keeps the list and the menu as they were.
+    auto* list = w.get<QListView>("ListBox1");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    const QStringList byHand = w.listItems();
+    QCOMPARE(byHand.size(), 3);
+    w.trigger("Absteigend1");
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("question"));
+    QCOMPARE(w.listItems(), byHand);
+    QVERIFY(w.get<QAction>("Absteigend1")->isChecked());
+    QVERIFY(w.get<QAction>("SortName1")->isChecked());
+    w.dialogs.questionAnswers << true;
+    w.trigger("Absteigend1");
+    QCOMPARE(w.listItems(), QStringList({w.path("a.mp3"), w.path("b.mp3"), w.path("c.mp3"),
+                                         w.path("sub/d.mp3")}));
+    QVERIFY(!w.ws().listing.descending);
+}
+
 void Form1Test::buttonAndMenuGenerateAlike_data() {
     QTest::addColumn<bool>("perLink");
     QTest::newRow("Eine Datei") << false;
@@ -1312,10 +1374,20 @@ void Form1Test::openInBrowser() {
     w.trigger("ImBrowser1");
     QCOMPARE(w.dialogs.opened.last(), QUrl::fromLocalFile(w.path(QStringLiteral("a.html"))));
 
-    w.dialogs.browserStarts = false;
-    w.trigger("ImBrowser1");
+    // The opener started but found no browser (xdg-open ended with an error).
+    QVERIFY(w.dialogs.browserFails);
+    w.dialogs.browserFails();
     QCOMPARE(w.dialogs.boxes.size(), 2);
     QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
+    const QString message = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") +
+                            w.path(QStringLiteral("a.html"));
+    QCOMPARE(w.dialogs.boxes[1].text, message);
+
+    w.dialogs.browserStarts = false;
+    w.trigger("ImBrowser1");
+    QCOMPARE(w.dialogs.boxes.size(), 3);
+    QCOMPARE(w.dialogs.boxes[2].kind, QStringLiteral("error"));
+    QCOMPARE(w.dialogs.boxes[2].text, message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1668,7 +1740,7 @@ void Form1Test::outputTarget() {
     const ScriptedDialogs::Request& request = w.dialogs.requests.at(0);
     QCOMPARE(request.kind, QStringLiteral("save"));
     QCOMPARE(request.folder, w.dir.path());
-    QCOMPARE(request.filter, QStringLiteral("HTML-Datei (*.html);;Alle ADteien (*)"));
+    QCOMPARE(request.filter, QStringLiteral("HTML-Datei (*.html);;Alle Dateien (*)"));
     QCOMPARE(request.suffix, QStringLiteral("html"));
     QCOMPARE(w.ws().state.OutputPath, linkwerk::app::pathFromQt(w.path(recorded)));
     QCOMPARE(w.get<QLabel>("Label6")->text(), w.path(recorded));
@@ -2220,6 +2292,8 @@ void Form1Test::infoHelpAndEnd() {
     QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("information"));
     QCOMPARE(w.dialogs.boxes[0].caption, QStringLiteral("Information"));
     QVERIFY(w.dialogs.boxes[0].text.startsWith(QStringLiteral("Linkwerk\nV 0.1.1.1\n")));
+    // No address that leads nowhere.
+    QVERIFY(!w.dialogs.boxes[0].text.contains(QStringLiteral("http")));
     // The entry with the banner answers the mouse and the keyboard like any other.
     auto* entry = w.get<QMenu>("About1")->findChild<QWidget*>(QStringLiteral("Info1Entry"));
     QVERIFY(entry != nullptr);
