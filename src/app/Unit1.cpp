@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
@@ -402,6 +403,8 @@ void TForm1::Generate() {
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
                           .arg(pathToQt(paths::withTrailingSlash(perLinkFolder(ws_))));
+            if (result.current > 0)
+                done += QStringLiteral(", %1 schon aktuell").arg(result.current);
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
@@ -413,7 +416,7 @@ void TForm1::Generate() {
                                           "Dateien der Liste überschreiben."));
             break;
         }
-        if (result.written > 0)
+        if (result.written + result.current > 0)
             lastPage_ = pathToQt(firstPagePath(ws_));
     });
 }
@@ -670,7 +673,8 @@ void TForm1::Info1Click() {
     dialogs_.information(
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
-                       "Freie Software (GPL 3 oder später), ohne jede Gewähr.")
+                       "Freie Software unter der GNU General Public License,\n"
+                       "Version 3 oder später (GPL-3.0-or-later), ohne jede Gewähr.")
             .arg(QStringLiteral(LINKWERK_VERSION)));
 }
 

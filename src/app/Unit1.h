@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window Form1 (class TForm1): every control the commands read, the main menu,
 // and one handler per control and event. A handler reads the controls into the
 // workspace, calls the core and shows the result; failures end in one error box.

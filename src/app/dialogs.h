@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs and message boxes of the window, behind one small interface: the
 // window is given an implementation, the program the real one, tests a scripted one
 // that never blocks.

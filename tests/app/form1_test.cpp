@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window driven as a user drives it: controls found by their layout names, buttons
 // clicked, menu entries triggered, and every file dialog and message box answered by a
 // script instead of a person.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project files: the seven lines, saving, and loading line by line.
 #include "ioerror.h"
 #include "project.h"
