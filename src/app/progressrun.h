@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of one long command (reading or generating thousands of files): a dialog that
 // appears only when the work takes a moment, and a Cancel button that stops the core at
 // the next item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch mode. `linkwerk generate` does what "Einlesen" followed by "Generieren" does in
 // the window, on a workspace built from the start state, an optional project and the
 // options, without any display.

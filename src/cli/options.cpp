@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
 #include "settings.h"
@@ -163,11 +164,15 @@ std::string optionsHelp() {
     std::string text;
     for (const Option& o : options) {
         std::string head = "  ";
-        if (!o.shortName.empty())
-            head += std::string(o.shortName) + ", ";
+        if (!o.shortName.empty()) {
+            head += o.shortName;
+            head += ", ";
+        }
         head += o.name;
-        if (!o.valueName.empty())
-            head += " " + std::string(o.valueName);
+        if (!o.valueName.empty()) {
+            head += ' ';
+            head += o.valueName;
+        }
 
         std::string line = head;
         if (columns(line) + 2 > indent) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch mode as a user meets it: the real linkwerk binary, run in a fresh copy of an
 // input folder, its exit code, its output and every file it leaves behind.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Generieren": the placeholder passes, both modes, page names, the output target and
 // what stays on disk when a run fails or is stopped.
 #include "filelist.h"

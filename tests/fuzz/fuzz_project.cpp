@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project loader on arbitrary project files. A project that cannot be applied ends
 // in an IoError with a German message; nothing else may escape. Values without line
 // breaks come back unchanged through saving and loading.
