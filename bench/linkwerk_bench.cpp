@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's hot paths: filling a template line and generating a long list, in both
 // charsets.
 #include "generator.h"

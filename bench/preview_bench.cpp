@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon the "Vorschau" follows a keystroke when the list holds many files: the window
 // (offscreen) with N entries in ListBox1 (default 100,000), the preview open, and a
 // series of keystrokes in the link template. For each, the time from the key press until

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Times `linkwerk generate` on a large folder against programs that only do the bare work:
-#   one file:  N .mp3 files (default 100,000) against a find | sort | sed pipeline and
-#              bare_onefile; targets: within 1.5x of bare_onefile, peak memory < 64 MB;
-#              "--sort natural" within 2x of the default order "Name"; "Einlesen" in the
-#              window (window_einlesen, Qt offscreen) within 2x of the whole batch run
-#   huge:      NH .mp3 files (default 1,000,000; 0 skips it) against bare_onefile;
-#              targets: within 1.5x of its time and 2x of its peak memory
-#   per link:  NP .mp3 files (default 10,000) against bare_perlink; target: within 1.3x
-#   charsets:  both runs again with --charset utf-8; target: not slower than Windows-1252
-# Every output is checked byte for byte against linkwerk's. Each run is repeated (RUNS,
-# default 5) and the fastest one counts; CPU time (user + sys) is shown beside the wall
-# time, as it is the steadier figure on a busy machine.
-#
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Times `linkwerk generate` on large folders against the floor: the simplest C programs
+# that do the same job (bench/bare_*.c: readdir, qsort with strcasecmp, stdio). The ratios
+# are of CPU time (user + sys), the steadier figure on a busy machine; wall time is shown
+# beside it. Targets:
+#   one file:  N .mp3 files (default 100,000) and NH (default 1,000,000; 0 skips it), ASCII
+#              names and names with umlauts: CPU <= 1.2x bare_onefile, peak memory <= 1.5x;
+#              "--sort natural" within 2x of "Name"; "Einlesen" in the window
+#              (window_einlesen, Qt offscreen) within 1.5x of the whole batch run
+#   per link:  NP .mp3 files (default 10,000): new pages <= 1.2x bare_perlink; replacing
+#              pages <= 1.5x bare_perlink replacing by rename; regenerating unchanged pages
+#              <= 0.5x that rewrite
+#   charsets:  runs again with --charset utf-8; target: not slower than Windows-1252
 #   start:     `linkwerk --version` and `linkwerk generate` over an empty folder against
-#              /bin/true (hyperfine if installed, else a loop); target: within 3x. And
+#              /bin/true (hyperfine if installed, else a loop); target: within 2x. And
 #              LD_DEBUG=libs showing that batch mode maps no Qt library.
+# The folders lie on a tmpfs (/dev/shm) where there is one, so that the disk does not
+# decide. Every output is checked byte for byte against linkwerk's. Each run is repeated
+# (RUNS, default 5) and the fastest one counts.
 #
 #   bench/scale.sh [BUILD_DIR] [N] [NP] [NH]  (BUILD_DIR: a Release build, default build-rel;
 #                                              N, NP or NH 0 leaves that part out)
@@ -40,22 +43,25 @@ if [[ ! -x /usr/bin/time ]]; then
     exit 2
 fi
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/linkwerk-scale.XXXXXX")
+base=${TMPDIR:-/tmp}
+[[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]] && base=/dev/shm
+tmp=$(mktemp -d "$base/linkwerk-scale.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 # A folder of `count` .mp3 files in mixed case, a link to one of them, and things that
 # must not be listed: other extensions, a folder named like an .mp3 file, a FIFO.
+# With a third argument, names with umlauts: "Grüße" instead of "track".
 make_folder() {
-    local dir=$1 count=$2
+    local dir=$1 count=$2 word=${3:-track} Word=${3:-Track}
     mkdir -p "$dir"
     (
         cd "$dir"
-        seq 0 2 $((count - 1)) | awk '{ printf "track %06d.mp3\n", $1 }' | xargs -d '\n' touch
-        seq 1 2 $((count - 1)) | awk '{ printf "Track %06d.MP3\n", $1 }' | xargs -d '\n' touch
+        seq 0 2 $((count - 1)) | awk -v w="$word" '{ printf "%s %06d.mp3\n", w, $1 }' | xargs -d '\n' touch
+        seq 1 2 $((count - 1)) | awk -v w="$Word" '{ printf "%s %06d.MP3\n", w, $1 }' | xargs -d '\n' touch
         seq 0 999 | awk '{ printf "cover %03d.jpg\nnotes %03d.txt\n", $1, $1 }' | xargs -d '\n' touch
         mkdir "album.mp3"
         mkfifo "pipe.mp3"
-        ln -s "track 000000.mp3" "link.mp3"
+        ln -s "$word 000000.mp3" "link.mp3"
     )
 }
 
@@ -125,10 +131,10 @@ for i in 0 1 2; do
 done
 for i in 1 2; do
     r=$(ratio "${start_ms[$i]}" "${start_ms[0]}")
-    v=$(verdict "$r" 3)
+    v=$(verdict "$r" 2)
     cpu=
     [[ -n ${start_cpu[$i]:-} ]] && cpu=", CPU-Zeit $(ratio "${start_cpu[$i]}" "${start_cpu[0]}")"
-    echo "  ${start_labels[$i]} / /bin/true = $r (Ziel <= 3: $v)$cpu"
+    echo "  ${start_labels[$i]} / /bin/true = $r (Ziel <= 2: $v)$cpu"
     [[ $v == ok ]] || status=1
 done
 # Which libraries batch mode maps: none of Qt's.
@@ -174,23 +180,37 @@ sed_s=$best_s
 
 prepare="rm -f '$tmp/bare.html'"
 timed "bare_onefile" "$bare_onefile" "$tmp/one" "$tmp/bare.html"
-bare_s=$best_s bare_cpu=$best_cpu
+bare_s=$best_s bare_cpu=$best_cpu bare_kb=$best_kb
 prepare=
 
 cmp "$tmp/lw.html" "$tmp/sed.html"
 cmp "$tmp/lw.html" "$tmp/bare.html"
 echo "  Ausgaben gleich ($(stat -c %s "$tmp/lw.html") Bytes)"
 
-r_bare=$(ratio "$lw_s" "$bare_s")
-r_sed=$(ratio "$lw_s" "$sed_s")
-mb=$(awk -v k="$lw_kb" 'BEGIN { printf "%.1f", k / 1024 }')
-v1=$(verdict "$r_bare" 1.5)
-v2=$(awk -v k="$lw_kb" 'BEGIN { print (k < 64 * 1024 ? "ok" : "VERFEHLT") }')
-echo "  linkwerk / bare_onefile = $r_bare (Ziel <= 1.5: $v1)"
-echo "  linkwerk / Pipeline     = $r_sed"
-echo "  CPU-Zeit linkwerk / bare_onefile = $(ratio "$lw_cpu" "$bare_cpu")"
-echo "  Spitzenspeicher linkwerk = $mb MB (Ziel < 64 MB: $v2)"
+r_bare=$(ratio "$lw_cpu" "$bare_cpu")
+r_mem=$(ratio "$lw_kb" "$bare_kb")
+v1=$(verdict "$r_bare" 1.2)
+v2=$(verdict "$r_mem" 1.5)
+echo "  CPU-Zeit linkwerk / bare_onefile = $r_bare (Ziel <= 1.2: $v1), Wand $(ratio "$lw_s" "$bare_s")"
+echo "  Wand linkwerk / Pipeline = $(ratio "$lw_s" "$sed_s")"
+echo "  Spitzenspeicher linkwerk / bare_onefile = $r_mem (Ziel <= 1.5: $v2)"
 [[ $v1 == ok && $v2 == ok ]] || status=1
+
+# Names with umlauts: the same work, no slower.
+make_folder "$tmp/umlaut" "$n" "grüße" "Grüße"
+prepare="rm -f '$tmp/lwu.html'"
+timed "linkwerk generate (Umlaute)" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --folder "$tmp/umlaut" --charset utf-8 --output "$tmp/lwu.html"
+lwu_cpu=$best_cpu lwu_kb=$best_kb
+prepare="rm -f '$tmp/bareu.html'"
+timed "bare_onefile (Umlaute)" "$bare_onefile" "$tmp/umlaut" "$tmp/bareu.html"
+prepare=
+cmp <(tail -c +4 "$tmp/lwu.html") "$tmp/bareu.html"
+r_u=$(ratio "$lwu_cpu" "$best_cpu")
+v_u=$(verdict "$r_u" 1.2)
+echo "  CPU-Zeit linkwerk / bare_onefile, Umlaute = $r_u (Ziel <= 1.2: $v_u)"
+[[ $v_u == ok ]] || status=1
+rm -rf "$tmp/umlaut"
 
 # The same run writing UTF-8 (the same bytes after the byte order mark, as all names are
 # ASCII), timed right after Windows-1252 again so that both meet the same load.
@@ -226,8 +246,8 @@ if [[ -x $window_einlesen ]]; then
     read -r win_s win_cpu win_n < <(QT_QPA_PLATFORM=offscreen "$window_einlesen" "$tmp/one" "$runs" 2>/dev/null)
     printf '  %-34s %7.3f s wall %7.2f s CPU (%d Einträge)\n' "Fenster: Einlesen" "$win_s" "$win_cpu" "$win_n"
     r_win=$(ratio "$win_cpu" "$lw_cpu")
-    v_win=$(verdict "$r_win" 2)
-    echo "  CPU-Zeit Fenster-Einlesen / linkwerk generate = $r_win (Ziel <= 2: $v_win)"
+    v_win=$(verdict "$r_win" 1.5)
+    echo "  CPU-Zeit Fenster-Einlesen / linkwerk generate = $r_win (Ziel <= 1.5: $v_win)"
     [[ $v_win == ok ]] || status=1
 else
     echo "  (window_einlesen fehlt: Fenster-Einlesen nicht gemessen)"
@@ -250,13 +270,12 @@ if ((nh > 0)); then
     cmp "$tmp/lwh.html" "$tmp/bareh.html"
     echo "  Ausgaben gleich ($(stat -c %s "$tmp/lwh.html") Bytes)"
     rm -f "$tmp/lwh.html" "$tmp/bareh.html"
-    r_h=$(ratio "$lwh_s" "$bareh_s")
+    r_h=$(ratio "$lwh_cpu" "$bareh_cpu")
     r_hm=$(ratio "$lwh_kb" "$bareh_kb")
-    v_h=$(verdict "$r_h" 1.5)
-    v_hm=$(verdict "$r_hm" 2)
-    echo "  linkwerk / bare_onefile = $r_h (Ziel <= 1.5: $v_h)"
-    echo "  CPU-Zeit linkwerk / bare_onefile = $(ratio "$lwh_cpu" "$bareh_cpu")"
-    echo "  Spitzenspeicher linkwerk / bare_onefile = $r_hm (Ziel <= 2: $v_hm)"
+    v_h=$(verdict "$r_h" 1.2)
+    v_hm=$(verdict "$r_hm" 1.5)
+    echo "  CPU-Zeit linkwerk / bare_onefile = $r_h (Ziel <= 1.2: $v_h), Wand $(ratio "$lwh_s" "$bareh_s")"
+    echo "  Spitzenspeicher linkwerk / bare_onefile = $r_hm (Ziel <= 1.5: $v_hm)"
     [[ $v_h == ok && $v_hm == ok ]] || status=1
     cd "$tmp"
     rm -rf "$tmp/huge"
@@ -280,10 +299,9 @@ prepare=
 
 diff -r "$tmp/pages-lw" "$tmp/pages-bare" >/dev/null
 echo "  Seiten gleich ($(find "$tmp/pages-lw" -type f | wc -l) Dateien)"
-r_per=$(ratio "$lwp_s" "$barep_s")
-v3=$(verdict "$r_per" 1.3)
-echo "  linkwerk / bare_perlink = $r_per (Ziel <= 1.3: $v3)"
-echo "  CPU-Zeit linkwerk / bare_perlink = $(ratio "$lwp_cpu" "$barep_cpu")"
+r_per=$(ratio "$lwp_cpu" "$barep_cpu")
+v3=$(verdict "$r_per" 1.2)
+echo "  CPU-Zeit linkwerk / bare_perlink = $r_per (Ziel <= 1.2: $v3), Wand $(ratio "$lwp_s" "$barep_s")"
 [[ $v3 == ok ]] || status=1
 
 charsets "linkwerk per-link" "rm -rf '$tmp/pages-u8' && mkdir '$tmp/pages-u8'" "$linkwerk" \
@@ -292,16 +310,33 @@ charsets "linkwerk per-link" "rm -rf '$tmp/pages-u8' && mkdir '$tmp/pages-u8'" "
 v5=$(verdict "$u8_ratio" 1.05)
 echo "  UTF-8 / Windows-1252 = $u8_ratio, CPU-Zeit $u8_cpu (Ziel <= 1.0, 5 % Messrauschen: $v5)"
 
-# Generating again over the pages of the last run: linkwerk now replaces each page
-# atomically (temporary file and rename), the bare loop truncates it in place.
+# Generating again over pages whose bytes differ (emptied before each run): linkwerk
+# replaces each page safely, the floor writes a temporary file and renames it.
 echo "Pro Link Eine Datei, vorhandene Seiten ersetzen:"
+prepare="find '$tmp/pages-lw' -type f -exec truncate -s 0 {} +"
 timed "linkwerk generate --mode per-link" "$linkwerk" generate --template "$tmp/template.txt" \
     --home index.html --mode per-link --output "$tmp/pages-lw"
-lwo_s=$best_s
-timed "bare_perlink" "$bare_perlink" "$tmp/per" "$tmp/pages-bare"
-bareo_s=$best_s
+lwo_s=$best_s lwo_cpu=$best_cpu
+prepare="find '$tmp/pages-bare' -type f -exec truncate -s 0 {} +"
+timed "bare_perlink rename" "$bare_perlink" "$tmp/per" "$tmp/pages-bare" rename
+bareo_s=$best_s bareo_cpu=$best_cpu
+prepare=
 diff -r "$tmp/pages-lw" "$tmp/pages-bare" >/dev/null
-echo "  linkwerk / bare_perlink = $(ratio "$lwo_s" "$bareo_s") (ohne Ziel)"
+r_o=$(ratio "$lwo_cpu" "$bareo_cpu")
+v_o=$(verdict "$r_o" 1.5)
+echo "  CPU-Zeit linkwerk / bare_perlink rename = $r_o (Ziel <= 1.5: $v_o), Wand $(ratio "$lwo_s" "$bareo_s")"
+[[ $v_o == ok ]] || status=1
+
+# Generating again over pages that are already current: linkwerk compares and leaves
+# them alone; the floor rewrites them by rename.
+echo "Pro Link Eine Datei, Seiten schon aktuell:"
+timed "linkwerk generate --mode per-link" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --mode per-link --output "$tmp/pages-lw"
+lwc_s=$best_s lwc_cpu=$best_cpu
+r_c=$(ratio "$lwc_cpu" "$bareo_cpu")
+v_c=$(verdict "$r_c" 0.5)
+echo "  CPU-Zeit linkwerk (unverändert) / bare_perlink rename = $r_c (Ziel <= 0.5: $v_c), Wand $(ratio "$lwc_s" "$bareo_s")"
+[[ $v_c == ok ]] || status=1
 fi
 
 exit $status

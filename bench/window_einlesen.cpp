@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window_einlesen FOLDER [RUNS]: times "Einlesen" in the window (Qt's offscreen platform)
 // over the *.mp3 files of FOLDER, from the click until the list is laid out and painted.
 // Prints the best of RUNS (default 3) as wall and CPU seconds, and the number of entries.
@@ -41,6 +42,10 @@ public:
     bool question(QWidget*, const QString&, const QString& text) override {
         fail(text);
         return false;
+    }
+    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString&, const QString& text) override {
+        fail(text);
+        return linkwerk::app::SaveAnswer::Cancel;
     }
     bool openUrl(const QUrl&) override { return false; }
 

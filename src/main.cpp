@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program `linkwerk`. Batch mode, --help and --version run here and load no window
 // library; the window is a program of its own, which takes this one's place when the
 // arguments ask for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
@@ -23,6 +24,7 @@
 #include "templates.h"
 
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -34,6 +36,8 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -96,6 +100,16 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     stretcher_ = std::make_unique<look::Stretcher>(*ui);
     ui->Form1Client->installEventFilter(this);
     ui->Form1Client->setMinimumSize(stretcher_->minimumClient());
+    // On a screen too small even for the least size the client area scrolls; the menu
+    // and the status line stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Form1Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Tab goes round the controls only, as without the scroll area.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
 
     connectHandlers();
     FormCreate();
@@ -204,13 +218,23 @@ void TForm1::createStatusBar() {
 }
 
 void TForm1::setDefaultSize() {
-    move(17, 80);
     resize(look::ClientWidth, look::ClientHeight);
     // Menu bar and status bar come on top of the client area; their heights depend on
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
-    resize(size() + QSize(look::ClientWidth, look::ClientHeight) - ui->Form1Client->size());
+    const QSize wanted =
+        size() + QSize(look::ClientWidth, look::ClientHeight) - centralWidget()->size();
+    // Centred on the screen the window starts on, and no larger than it. The window
+    // manager's frame is not known before the window is shown: leave room for one.
+    const QMargins frame(6, 36, 6, 6);
+    const QRect screenRoom = screen()->availableGeometry();
+    const QSize room = screenRoom.size().shrunkBy(frame);
+    const QSize size = wanted.boundedTo(room);
+    resize(size);
+    const QSize framed = size.grownBy(frame);
+    move(screenRoom.x() + (screenRoom.width() - framed.width()) / 2,
+         screenRoom.y() + std::max(0, (screenRoom.height() - framed.height()) / 2));
 }
 
 void TForm1::connectHandlers() {
@@ -247,6 +271,7 @@ void TForm1::FormCreate() {
     const std::string folder =
         options_.startFolder.empty() ? paths::workingDirectory() : options_.startFolder;
     ws_ = Workspace::startState(folder);
+    startOutput_ = ws_.state.OutputPath;
 
     for (const std::string& filter : defaultFilters())
         ui->ComboBox1->addItem(toQt(filter));
@@ -325,6 +350,11 @@ void TForm1::Gererieren1Click() {
 void TForm1::Generate() {
     command([this] {
         readControls();
+        // Until "AusgabeDatei" names one, the output target is a folder, which one file
+        // cannot be: the user picks the file first, as with "AusgabeDatei".
+        if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
+            !chooseOutput())
+            return;
         ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
         const auto confirm = [this](const std::vector<PageCollision>& collisions) {
             return dialogs_.question(
@@ -362,6 +392,8 @@ void TForm1::Generate() {
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
                           .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
+            if (result.current > 0)
+                done += QStringLiteral(", %1 schon aktuell").arg(result.current);
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
@@ -373,7 +405,7 @@ void TForm1::Generate() {
                                           "Dateien der Liste überschreiben."));
             break;
         }
-        if (result.written > 0)
+        if (result.written + result.current > 0)
             lastPage_ = pathToQt(firstPagePath(ws_));
     });
 }
@@ -394,6 +426,8 @@ void TForm1::ImBrowser1Click() {
 void TForm1::applyPreset(const Preset& preset) {
     command([this, &preset] {
         readControls();
+        if (!mayDropChanges(allEditors()))
+            return;
         linkwerk::applyPreset(ws_, preset);
         // Replaced through the editors' undo history: Ctrl+Z brings the old text back.
         for (const TemplateEditor which : templateEditors) {
@@ -415,40 +449,78 @@ void TForm1::applyPreset(const Preset& preset) {
 void TForm1::Button3Click() {
     command([this] {
         readControls();
-        const QString chosen =
-            dialogs_.getSaveFileName(this, QString(), pathToQt(outputDialogFolder(ws_)),
-                                     OutputFilter, QStringLiteral("html"));
-        if (!chosen.isEmpty()) {
-            const std::string path =
-                acceptChosen(withDefaultSuffix(chosen, QStringLiteral("html")));
-            ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
-        }
-        showOutputPath();
+        chooseOutput();
     });
+}
+
+bool TForm1::chooseOutput() {
+    // Until an output is chosen (the target is still the start folder) the dialog opens
+    // in the folder of the tree, whose files the page will list.
+    const std::string folder = ws_.state.OutputPath == startOutput_ ? ws_.treeFolder
+                                                                      : outputDialogFolder(ws_);
+    // Per link only the folder is taken: no file is replaced.
+    const QString chosen =
+        saveFileName(QString(), pathToQt(folder), OutputFilter, QStringLiteral("html"),
+                     ws_.mode == Mode::OneFile);
+    if (!chosen.isEmpty()) {
+        const std::string path = acceptChosen(chosen);
+        ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
+    }
+    showOutputPath();
+    return !chosen.isEmpty();
+}
+
+QString TForm1::saveFileName(const QString& title, const QString& folder, const QString& filter,
+                             const QString& suffix, bool replaces) {
+    QString start = folder;
+    for (;;) {
+        const QString chosen = dialogs_.getSaveFileName(this, title, start, filter, suffix);
+        if (chosen.isEmpty())
+            return {};
+        const QString path = withDefaultSuffix(chosen, suffix);
+        const QFileInfo file(path);
+        if (!replaces || !file.exists() || file.isDir())
+            return path;
+        if (dialogs_.question(this, InformationCaption,
+                              QStringLiteral("„%1“ ist schon vorhanden.\nMöchten Sie die Datei "
+                                             "ersetzen?")
+                                  .arg(path)))
+            return path;
+        // "Nein": back to the dialog, in the folder chosen, as a save dialog does.
+        start = file.absolutePath();
+    }
+}
+
+bool TForm1::outputIsFolder() const {
+    const std::string& target = ws_.state.OutputPath;
+    return target.empty() || target.back() == '/' ||
+           paths::isDirectory(paths::resolve(ws_.currentDir, target));
 }
 
 void TForm1::SpeedButton1Click() {
     openTemplate(TemplateEditor::Header);
 }
 void TForm1::SpeedButton2Click() {
-    saveTemplate(TemplateEditor::Header, NameTitle);
+    saveTemplate(TemplateEditor::Header);
 }
 void TForm1::SpeedButton3Click() {
     openTemplate(TemplateEditor::LinkTemplate);
 }
 void TForm1::SpeedButton4Click() {
-    saveTemplate(TemplateEditor::LinkTemplate, TextFileTitle);
+    saveTemplate(TemplateEditor::LinkTemplate);
 }
 void TForm1::SpeedButton6Click() {
     openTemplate(TemplateEditor::Footer);
 }
 void TForm1::SpeedButton5Click() {
-    saveTemplate(TemplateEditor::Footer, TextFileTitle);
+    saveTemplate(TemplateEditor::Footer);
 }
 
 void TForm1::openTemplate(TemplateEditor which) {
     command([this, which] {
         readControls();
+        if (!mayDropChanges({which}))
+            return;
         const QString chosen =
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), TemplateFilter);
         if (chosen.isEmpty())
@@ -456,19 +528,71 @@ void TForm1::openTemplate(TemplateEditor which) {
         linkwerk::openTemplate(ws_, which, acceptChosen(chosen));
         // Only this editor: the others keep their text as typed and their undo history.
         showEditor(which);
+        editor(which)->document()->setModified(false);
     });
 }
 
-void TForm1::saveTemplate(TemplateEditor which, const QString& title) {
-    command([this, which, &title] {
+void TForm1::saveTemplate(TemplateEditor which) {
+    command([this, which] {
         readControls();
-        const QString chosen = dialogs_.getSaveFileName(this, title, pathToQt(ws_.currentDir),
-                                                        TemplateFilter, QStringLiteral("txt"));
-        if (chosen.isEmpty())
-            return;
-        const std::string path = acceptChosen(withDefaultSuffix(chosen, QStringLiteral("txt")));
-        linkwerk::saveTemplate(ws_, which, path);
+        saveEditor(which);
     });
+}
+
+bool TForm1::saveEditor(TemplateEditor which) {
+    // The header's dialog asks for a name, the others for a text file.
+    const QString& title = which == TemplateEditor::Header ? NameTitle : TextFileTitle;
+    const QString chosen = saveFileName(title, pathToQt(ws_.currentDir), TemplateFilter,
+                                        QStringLiteral("txt"), true);
+    if (chosen.isEmpty())
+        return false;
+    linkwerk::saveTemplate(ws_, which, acceptChosen(chosen));
+    editor(which)->document()->setModified(false);
+    return true;
+}
+
+bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
+    QList<TemplateEditor> changed;
+    QStringList names;
+    for (const TemplateEditor which : editors)
+        if (editor(which)->document()->isModified()) {
+            changed << which;
+            names << QStringLiteral("„%1“").arg(editorCaption(which));
+        }
+    if (changed.isEmpty())
+        return true;
+    const QString text =
+        (changed.size() == 1 ? QStringLiteral("Der Text von %1 wurde geändert und nicht "
+                                              "gespeichert.")
+                             : QStringLiteral("Die Texte von %1 wurden geändert und nicht "
+                                              "gespeichert."))
+            .arg(names.join(QStringLiteral(", "))) +
+        QStringLiteral("\nMöchten Sie die Änderungen speichern?");
+    switch (dialogs_.askToSave(this, QStringLiteral("Linkwerk"), text)) {
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
+    }
+    readControls();
+    for (const TemplateEditor which : changed)
+        if (!saveEditor(which))
+            return false;
+    return true;
+}
+
+QString TForm1::editorCaption(TemplateEditor which) const {
+    switch (which) {
+    case TemplateEditor::Header:
+        return ui->GroupBox1->title();
+    case TemplateEditor::LinkTemplate:
+        return ui->GroupBox2->title();
+    case TemplateEditor::Footer:
+        return ui->GroupBox3->title();
+    }
+    return {};
 }
 
 void TForm1::Projektspeichern1Click() {
@@ -478,17 +602,19 @@ void TForm1::Projektspeichern1Click() {
 void TForm1::SaveProject() {
     command([this] {
         readControls();
-        const QString chosen = dialogs_.getSaveFileName(this, NameTitle, pathToQt(ws_.currentDir),
-                                                        ProjectFilter, QStringLiteral(".PRJ"));
+        const QString chosen = saveFileName(NameTitle, pathToQt(ws_.currentDir), ProjectFilter,
+                                            QStringLiteral(".PRJ"), true);
         if (chosen.isEmpty())
             return;
-        linkwerk::SaveProject(ws_, acceptChosen(withDefaultSuffix(chosen, QStringLiteral("PRJ"))));
+        linkwerk::SaveProject(ws_, acceptChosen(chosen));
     });
 }
 
 void TForm1::ProjektLaden1Click() {
     command([this] {
         readControls();
+        if (!mayDropChanges(allEditors()))
+            return;
         const QString chosen =
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), ProjectFilter);
         if (chosen.isEmpty())
@@ -509,15 +635,23 @@ void TForm1::openProject(const QString& file) {
 }
 
 void TForm1::LoadProject(const std::string& path) {
-    // What the project set before a failure stays set, and the window shows it.
+    // What the project set before a failure stays set, and the window shows it. An
+    // editor whose file the project names shows that file, unchanged since loaded.
+    const auto show = [this] {
+        showProject();
+        for (const TemplateEditor which : templateEditors)
+            if (!rememberedFileOf(ws_, which).empty() &&
+                plainText(editor(which)) == editorToQt(editorTextOf(ws_, which)))
+                editor(which)->document()->setModified(false);
+    };
     std::vector<std::string> warnings;
     try {
         warnings = linkwerk::LoadProject(ws_, path);
     } catch (...) {
-        showProject();
+        show();
         throw;
     }
-    showProject();
+    show();
     // Values the project holds that this program does not know: named, not passed over.
     if (!warnings.empty()) {
         QStringList lines;
@@ -531,7 +665,8 @@ void TForm1::Info1Click() {
     dialogs_.information(
         this, InformationCaption,
         QStringLiteral("Linkwerk\nV %1\n\nSchreibt HTML-Linkseiten für die Dateien eines Ordners.\n"
-                       "Freie Software, ohne jede Gewähr.\n\n%2")
+                       "Freie Software unter der GNU General Public License,\n"
+                       "Version 3 oder später (GPL-3.0-or-later), ohne jede Gewähr.\n\n%2")
             .arg(QStringLiteral(LINKWERK_VERSION), ProgramAddress));
 }
 
@@ -547,6 +682,23 @@ void TForm1::Hilfe1Click() {
 
 void TForm1::Ende2Click() {
     close();
+}
+
+// Ende and the title bar's close both end here.
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    command([this, &mayClose] {
+        readControls();
+        mayClose = mayDropChanges(allEditors());
+    });
+    if (mayClose)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
+
+QList<TemplateEditor> TForm1::allEditors() {
+    return {std::begin(templateEditors), std::end(templateEditors)};
 }
 
 std::string TForm1::acceptChosen(const QString& chosen) {
@@ -685,6 +837,14 @@ void TForm1::Vorschau1Click() {
     if (preview_ == nullptr) {
         preview_ = new PreviewWindow(this);
         connect(preview_, &PreviewWindow::linkClicked, this, &TForm1::previewLinkClicked);
+        // Beside the window where the screen has room, never over the editors.
+        const QRect window = frameGeometry();
+        const QSize frame = window.size() - size();
+        const int editorsLeft = ui->SpeedButton1->mapToGlobal(QPoint(0, 0)).x();
+        const QRect place = look::previewPlace(window, editorsLeft, screen()->availableGeometry(),
+                                               preview_->size() + frame);
+        preview_->resize(place.size() - frame);
+        preview_->move(place.topLeft());
     }
     preview_->show();
     preview_->raise();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window Form1 (class TForm1): every control the commands read, the main menu,
 // and one handler per control and event. A handler reads the controls into the
 // workspace, calls the core and shows the result; failures end in one error box.
@@ -7,6 +8,7 @@
 #include "templates.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPointer>
@@ -96,6 +98,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createMenuEntries();
@@ -109,10 +112,25 @@ private:
     void command(const std::function<void()>& body);
     void showError(const QString& text);
 
+    // The AusgabeDatei dialog; false when cancelled.
+    bool chooseOutput();
+    // Whether the output target is a folder (the start state) rather than a file.
+    bool outputIsFolder() const;
     void SaveProject();
     void LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
-    void saveTemplate(TemplateEditor editor, const QString& title);
+    void saveTemplate(TemplateEditor editor);
+    // The save dialog of a template; false when cancelled. Throws IoError.
+    bool saveEditor(TemplateEditor editor);
+    // A save dialog whose answer has `suffix` added when typed without one; a file
+    // that is there already is replaced only after a question (when `replaces`).
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter,
+                         const QString& suffix, bool replaces);
+    // Before `editors`' text is dropped: when one was changed since it was loaded or
+    // saved, asks to save it first. False when the user cancelled.
+    bool mayDropChanges(const QList<TemplateEditor>& editors);
+    static QList<TemplateEditor> allEditors();
+    QString editorCaption(TemplateEditor which) const;
     // A path confirmed in a file dialog as program path; its folder becomes the current one.
     std::string acceptChosen(const QString& chosen);
 
@@ -144,6 +162,7 @@ private:
     Workspace ws_;
 
     FolderTree* folderTree_ = nullptr;
+    std::string startOutput_; // the output target before any was chosen
 
     // "Optionen": how "Einlesen" lists.
     QAction* subfolders_ = nullptr;

@@ -1,15 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app.h"
 
 #include "Unit1.h"
 #include "dialogs.h"
+#include "progressrun.h"
+#include "tempfiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTranslator>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +41,45 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         qtHandler(type, context, text);
 }
 
+// The signal handler's end of the way back into the event loop.
+int g_signalPipe[2] = {-1, -1};
+
+// A signal that ends the program (logout, Ctrl-C in the terminal, kill): the file being
+// written, if any, cannot be finished, so it is removed and the program ends at once;
+// what is on disk is then whole. Otherwise the window ends through its event loop,
+// after a run under way has stopped at its next item.
+extern "C" void onStopSignal(int signo) {
+    if (removeTemporaryFileOnSignal())
+        ::_exit(128 + signo);
+    const auto byte = static_cast<unsigned char>(signo);
+    (void)!::write(g_signalPipe[1], &byte, 1);
+}
+
+void handleSignals(QApplication& application) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        unsigned char signo = 0;
+        if (::read(g_signalPipe[0], &signo, 1) != 1)
+            return;
+        ProgressRun::stopAll();
+        QCoreApplication::exit(128 + signo);
+    });
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int s : kStopSignals)
+        sigaddset(&stop.sa_mask, s);
+    for (const int s : kStopSignals) {
+        // A signal the desktop or `nohup` told the program to ignore stays ignored.
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(s, &stop, nullptr);
+    }
+}
+
 } // namespace
 
 int run(int argc, char** argv) {
@@ -42,6 +89,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Linkwerk"));
     QApplication::setApplicationVersion(QStringLiteral(LINKWERK_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/linkwerk-64.png")));
+    handleSignals(application);
 
     // The standard dialogs and buttons speak German like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

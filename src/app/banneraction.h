@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A menu entry that shows a banner picture beside its caption (the Info entry). Menus
 // draw icons at the small icon size, far below the banner's 315 x 60, so the entry
 // carries a widget of its own.

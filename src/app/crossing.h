@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window's QString text meets the program's UTF-8 strings. Every control value
 // and every path from a dialog or the folder tree passes through here, so that the rest
 // of the window never converts text on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs.h"
 
 #include <QAbstractButton>
@@ -38,7 +39,7 @@ QString QtDialogs::getSaveFileName(QWidget* parent, const QString& title, const 
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
-    // Saving overwrites without asking, as the program always did.
+    // The window asks before it replaces a file, once the default suffix is added.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     return run(dialog);
 }
@@ -59,6 +60,23 @@ bool QtDialogs::question(QWidget* parent, const QString& caption, const QString&
     message.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
     message.setDefaultButton(QMessageBox::No);
     return message.exec() == QMessageBox::Yes;
+}
+
+SaveAnswer QtDialogs::askToSave(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox message(QMessageBox::Warning, caption, text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    message.button(QMessageBox::Save)->setText(QStringLiteral("&Speichern"));
+    message.button(QMessageBox::Discard)->setText(QStringLiteral("&Verwerfen"));
+    message.button(QMessageBox::Cancel)->setText(QStringLiteral("&Abbrechen"));
+    message.setDefaultButton(QMessageBox::Cancel);
+    switch (message.exec()) {
+    case QMessageBox::Save:
+        return SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
 }
 
 bool QtDialogs::openUrl(const QUrl& url) {

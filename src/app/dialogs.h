@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs and message boxes of the window, behind one small interface: the
 // window is given an implementation, the program the real one, tests a scripted one
 // that never blocks.
@@ -9,6 +10,9 @@ class QUrl;
 class QWidget;
 
 namespace linkwerk::app {
+
+// The answers to "save the changes first?".
+enum class SaveAnswer { Save, Discard, Cancel };
 
 class Dialogs {
 public:
@@ -29,6 +33,9 @@ public:
     // Question icon, buttons "Ja" and "Nein" ("Nein" the default); true for "Ja".
     virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
 
+    // Warning icon, buttons "Speichern", "Verwerfen" and "Abbrechen" (the default).
+    virtual SaveAnswer askToSave(QWidget* parent, const QString& caption, const QString& text) = 0;
+
     // Hands a page to the desktop's browser; false when none could be started.
     virtual bool openUrl(const QUrl& url) = 0;
 };
@@ -43,6 +50,7 @@ public:
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
     bool question(QWidget* parent, const QString& caption, const QString& text) override;
+    SaveAnswer askToSave(QWidget* parent, const QString& caption, const QString& text) override;
     bool openUrl(const QUrl& url) override;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ListBox1: the file list as a view of the workspace's list, which it shows without a
 // copy, so that a million entries stay quick to show, scroll and select. The user can
 // arrange the entries: Entf removes the selected ones, Alt+Up and Alt+Down move them, and

@@ -155,24 +155,80 @@ void showPictures(Ui::TForm1& ui) {
         speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
 }
 
+namespace {
+
+// Below the default size the file list and the editors give up height, down to these
+// heights of the list and the editors' groups; the rest of the window keeps its size.
+constexpr int ListLeast = 80;
+constexpr int HeaderLeast = 64; // GroupBox1
+constexpr int LinkLeast = 40;   // Memo3
+constexpr int FooterLeast = 64; // GroupBox3
+// Narrower than the default the explorer column gives up width, down to the filter
+// line; the filter box itself may give up this much of its width.
+constexpr int FilterGive = 40;
+constexpr int GroupMargin = 8;
+
+} // namespace
+
+QRect previewPlace(const QRect& window, int editorsLeft, const QRect& screen, QSize wanted) {
+    // Narrower than this a page is no longer worth looking at beside the window.
+    constexpr int leastWidth = 360;
+    const int top = std::max(screen.top(), window.top());
+    const int height = std::min(wanted.height(), screen.bottom() + 1 - top);
+    const int rightRoom = screen.right() - window.right();
+    const int leftRoom = window.left() - screen.left();
+    if (rightRoom >= leastWidth || rightRoom >= wanted.width())
+        return {window.right() + 1, top, std::min(wanted.width(), rightRoom), height};
+    if (leftRoom >= leastWidth || leftRoom >= wanted.width()) {
+        const int width = std::min(wanted.width(), leftRoom);
+        return {window.left() - width, top, width, height};
+    }
+    // No room beside: over the file list, which the preview shows anyway.
+    const int left = std::max(screen.left(), window.left());
+    const int width = std::max(1, std::min(wanted.width(), editorsLeft - left));
+    return {left, top, width, std::min(height, window.bottom() + 1 - top)};
+}
+
 Stretcher::Stretcher(Ui::TForm1& ui) : ui_(ui) {
     for (QWidget* w : ui.Form1Client->findChildren<QWidget*>())
         base_.insert(w, w->geometry());
+    headerGive_ = std::max(0, ui.GroupBox1->height() - HeaderLeast);
+    linkGive_ = std::max(0, ui.Memo3->height() - LinkLeast);
+    footerGive_ = std::max(0, ui.GroupBox3->height() - FooterLeast);
+    const int listGive = std::max(0, ui.ListBox1->height() - ListLeast);
+    heightGive_ = std::min(headerGive_ + linkGive_ + footerGive_, listGive);
+    // The room right of "Einlesen" (its caption may have widened it), then the filter box.
+    buttonRoom_ =
+        std::max(0, ui.GroupBox5->width() - 1 - ui.Button1->geometry().right() - GroupMargin);
+    widthGive_ = buttonRoom_ + FilterGive;
 }
 
 QSize Stretcher::minimumClient() const {
-    // Below this size controls would be cut off: the layout only ever grows.
-    return ui_.Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight)).size();
+    const QRect all = ui_.Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight));
+    return {all.right() + 1 - widthGive_, all.bottom() + 1 - heightGive_};
 }
 
 void Stretcher::place(QSize client) {
     Ui::TForm1& ui = ui_;
-    const int dx = std::max(0, client.width() - ClientWidth);
-    const int dy = std::max(0, client.height() - ClientHeight);
-    const int left = dx / 2;     // to the file list
-    const int right = dx - left; // to the editors
-    const int header = dy / 3;   // to Memo1
-    const int link = dy / 3;     // to Memo3
+    // Growing, the list and the editors share the new room; shrinking, the explorer column
+    // gives up width and the list and the editors height, each as much as it can spare.
+    const int dx = std::max(client.width() - ClientWidth, -widthGive_);
+    const int dy = std::max(client.height() - ClientHeight, -heightGive_);
+    int left = dx / 2;       // to the file list
+    int right = dx - left;   // to the editors
+    int filter = 0;          // from the filter box, once the room beside "Einlesen" is used
+    if (dx < 0) {
+        left = dx;
+        right = 0;
+        filter = std::max(0, -dx - buttonRoom_);
+    }
+    int header = dy / 3; // to Memo1
+    int link = dy / 3;   // to Memo3
+    if (dy < 0) {
+        const int gives = headerGive_ + linkGive_ + footerGive_;
+        header = dy * headerGive_ / gives;
+        link = dy * linkGive_ / gives;
+    }
     const int footer = dy - header - link;
 
     // (control, move right, move down, grow wider, grow taller)
@@ -183,6 +239,8 @@ void Stretcher::place(QSize client) {
     place(ui.GroupBox5, 0, 0, left, dy);
     place(ui.DriveComboBox1, 0, 0, left, 0);
     place(ui.DirectoryListBox1, 0, 0, left, 0);
+    place(ui.ComboBox1, 0, 0, -filter, 0);
+    place(ui.Button1, -filter, 0, 0, 0);
     place(ui.ListBox1, 0, 0, left, dy);
 
     place(ui.SpeedButton1, left, 0, 0, 0);

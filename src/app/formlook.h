@@ -31,20 +31,29 @@ void setTabOrder(Ui::TForm1& ui);
 // The open and save pictures of the six small buttons.
 void showPictures(Ui::TForm1& ui);
 
+// Where the preview window goes, as a frame on `screen`: beside the main window
+// (`window`, its frame) where the screen has room for it, else over the window's explorer
+// column, left of `editorsLeft`, so that it never covers the editors.
+QRect previewPlace(const QRect& window, int editorsLeft, const QRect& screen, QSize wanted);
+
 // Places the controls for a client area of any size: the file list and the three
-// editors take the room beyond the default size; the rest keeps its place relative to
-// them.
+// editors take the room beyond the default size and give up height below it, the
+// explorer column gives up width; the rest keeps its place relative to them.
 class Stretcher {
 public:
     // Remembers where the layout puts every control of `ui`'s client area.
     explicit Stretcher(Ui::TForm1& ui);
     void place(QSize client);
-    // The client area's smallest size at which no control is cut off.
+    // The client area's smallest size: the list and the editors at their least, no
+    // control cut off. Below it the window scrolls.
     QSize minimumClient() const;
 
 private:
     Ui::TForm1& ui_;
     QHash<QWidget*, QRect> base_;
+    // What may be given up below the default size, in pixels.
+    int headerGive_ = 0, linkGive_ = 0, footerGive_ = 0, heightGive_ = 0;
+    int buttonRoom_ = 0, widthGive_ = 0;
 };
 
 } // namespace linkwerk::app::look

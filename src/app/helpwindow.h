@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help pages in a window of their own, opened at their table of contents.
 #pragma once
 

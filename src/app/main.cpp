@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program, started by `linkwerk` when no batch work is asked for.
 #include "app.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The template sets built into the program (resources/presets, one file per set).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Vorschau" window: the page Generieren would write, rendered ("Ansicht") and as
 // its exact text ("Quelltext"). It only shows what it is given; it reads no file.
 #pragma once

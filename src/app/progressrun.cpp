@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "progressrun.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,12 @@ namespace linkwerk::app {
 namespace {
 // Short work never shows a dialog at all.
 constexpr int showAfterMs = 600;
+bool g_stopAll = false;
 } // namespace
+
+void ProgressRun::stopAll() {
+    g_stopAll = true;
+}
 
 ProgressRun::ProgressRun(QWidget* parent, const QString& label)
     : dialog_(std::make_unique<QProgressDialog>(label, QStringLiteral("Abbrechen"), 0, 0, parent)) {
@@ -38,7 +44,7 @@ bool ProgressRun::step(std::size_t done, std::size_t total) {
     // wait: a second command must not start inside this one.
     QCoreApplication::processEvents(dialog_->isVisible() ? QEventLoop::AllEvents
                                                          : QEventLoop::ExcludeUserInputEvents);
-    cancelled_ = cancelled_ || dialog_->wasCanceled();
+    cancelled_ = cancelled_ || dialog_->wasCanceled() || g_stopAll;
     return !cancelled_;
 }
 

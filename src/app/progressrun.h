@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of one long command (reading or generating thousands of files): a dialog that
 // appears only when the work takes a moment, and a Cancel button that stops the core at
 // the next item.
@@ -24,6 +25,8 @@ public:
     // The callback for the core; valid while this object lives.
     linkwerk::Progress callback();
     bool cancelled() const { return cancelled_; }
+    // Stops every run at its next item, as its Cancel button would: the program ends.
+    static void stopAll();
 
 private:
     bool step(std::size_t done, std::size_t total);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch mode. `linkwerk generate` does what "Einlesen" followed by "Generieren" does in
 // the window, on a workspace built from the start state, an optional project and the
 // options, without any display.
@@ -169,14 +170,19 @@ void switchOff(Switches& sw, std::string_view chars) {
     }
 }
 
-// Ctrl-C, SIGTERM and a closed terminal: the write under way drops its temporary file;
-// every file already there stays as it was.
+// Ctrl-C, SIGTERM, a closed terminal and every other signal that ends the run: the write
+// under way drops its temporary file (or its new page); every file already there stays
+// as it was.
 extern "C" void onStopSignal(int signo) {
     removeTemporaryFileOnSignal();
-    const char* text = signo == SIGINT    ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
-                       : signo == SIGTERM ? "linkwerk: Abgebrochen (Signal SIGTERM).\n"
-                                          : "linkwerk: Abgebrochen (Signal SIGHUP).\n";
-    (void)!::write(2, text, std::strlen(text));
+    const auto say = [](const char* text) { (void)!::write(2, text, std::strlen(text)); };
+    if (signo == SIGINT) {
+        say("\nlinkwerk: Abgebrochen (Strg+C).\n");
+    } else {
+        say("linkwerk: Abgebrochen (Signal ");
+        say(stopSignalName(signo));
+        say(signo == SIGXFSZ ? ": Dateigröße über der Grenze von ulimit -f).\n" : ").\n");
+    }
     ::_exit(128 + signo);
 }
 
@@ -184,10 +190,16 @@ void handleSignals() {
     struct sigaction stop {};
     stop.sa_handler = onStopSignal;
     sigemptyset(&stop.sa_mask);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+    for (const int s : kStopSignals)
         sigaddset(&stop.sa_mask, s);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+    for (const int s : kStopSignals) {
+        // A signal the shell told this program to ignore (`nohup`) stays ignored.
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN && s != SIGXFSZ &&
+            s != SIGALRM)
+            continue;
         ::sigaction(s, &stop, nullptr);
+    }
     // Status lines go to a stdout that may be closed (`| head -c0`): that must not stop
     // the pages being written.
     std::signal(SIGPIPE, SIG_IGN);
@@ -365,11 +377,14 @@ int generate(const ParsedOptions& o) {
     }
     const bool force = o.has("--force");
     std::string collisions;
-    const GenerateResult result = Generate(ws, {}, [&](const std::vector<PageCollision>& found) {
-        if (!force)
-            collisions = collisionLines(found);
-        return force;
-    });
+    const GenerateResult result = Generate(
+        ws, {},
+        [&](const std::vector<PageCollision>& found) {
+            if (!force)
+                collisions = collisionLines(found);
+            return force;
+        },
+        o.has("--touch"));
     if (result.outcome == GenerateOutcome::Declined) {
         std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
                      "überschreiben:\n"
@@ -378,8 +393,12 @@ int generate(const ParsedOptions& o) {
                      "eigene Seite (lied.mp3.html), mit --force wird trotzdem generiert.\n";
         return 1;
     }
-    if (ws.mode == Mode::PerLink && !quiet)
-        status << result.written << " Seite(n) geschrieben.\n";
+    if (ws.mode == Mode::PerLink && !quiet) {
+        status << result.written << " Seite(n) geschrieben";
+        if (result.current > 0)
+            status << ", " << result.current << " schon aktuell";
+        status << ".\n";
+    }
     status << std::flush;
     hint();
     return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch mode: `linkwerk generate [OPTION]...` and the plain --help / --version.
 #pragma once
 

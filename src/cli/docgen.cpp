@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the files that describe the command line, all from its option table, when
 // Linkwerk is built:
 //
@@ -117,8 +118,13 @@ std::string manOptions() {
         out += "\\fB" + roffText(o.name) + "\\fR";
         if (o.kind == ValueKind::Choice) {
             std::string words;
-            for (const std::string_view w : linkwerk::cli::choices(o))
-                words += (words.empty() ? "" : "|") + ("\\fB" + roffText(w) + "\\fR");
+            for (const std::string_view w : linkwerk::cli::choices(o)) {
+                if (!words.empty())
+                    words += '|';
+                words += "\\fB";
+                words += roffText(w);
+                words += "\\fR";
+            }
             out += " " + words;
         } else if (!o.valueName.empty()) {
             out += " \\fI" + roffText(o.valueName) + "\\fR";
@@ -154,8 +160,11 @@ std::string bashCompletion() {
             break;
         case ValueKind::Choice: {
             std::string words;
-            for (const std::string_view w : linkwerk::cli::choices(o))
-                words += (words.empty() ? "" : " ") + std::string(w);
+            for (const std::string_view w : linkwerk::cli::choices(o)) {
+                if (!words.empty())
+                    words += ' ';
+                words += w;
+            }
             action = "COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\")); return";
             break;
         }
@@ -250,14 +259,19 @@ std::string zshCompletion() {
             break;
         case ValueKind::Choice: {
             std::string words;
-            for (const std::string_view w : linkwerk::cli::choices(o))
-                words += (words.empty() ? "" : " ") + std::string(w);
+            for (const std::string_view w : linkwerk::cli::choices(o)) {
+                if (!words.empty())
+                    words += ' ';
+                words += w;
+            }
             action = ":" + std::string(o.valueName) + ":(" + words + ")";
             break;
         }
         }
         const std::string takes = o.kind == ValueKind::None ? "" : "=";
-        const std::string desc = "[" + zshDescription(o.help) + "]";
+        std::string desc = "[";
+        desc += zshDescription(o.help);
+        desc += ']';
         if (o.shortName.empty())
             arguments += "    '" + std::string(o.name) + takes + desc + action + "' \\\n";
         else

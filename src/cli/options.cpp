@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
 #include "settings.h"
@@ -66,6 +67,9 @@ const std::array options{
     Option{"--ignore-unreadable", "", "", ValueKind::None, "",
            "auch dann generieren, wenn Unterordner nicht gelesen werden konnten (sie werden "
            "auf der Standardfehlerausgabe genannt)"},
+    Option{"--touch", "", "", ValueKind::None, "",
+           "per-link auch die Seiten neu schreiben, die schon genau so auf der Platte "
+           "stehen (sonst bleiben sie mit ihrem Datum, wie sie sind)"},
     Option{"--quiet", "-q", "", ValueKind::None, "", "nichts ausgeben außer Fehlermeldungen"},
     Option{"--help", "-h", "", ValueKind::None, "", "diese Hilfe"},
     Option{"--version", "", "", ValueKind::None, "", "Versionsnummer"},
@@ -168,11 +172,15 @@ std::string optionsHelp() {
     std::string text;
     for (const Option& o : options) {
         std::string head = "  ";
-        if (!o.shortName.empty())
-            head += std::string(o.shortName) + ", ";
+        if (!o.shortName.empty()) {
+            head += o.shortName;
+            head += ", ";
+        }
         head += o.name;
-        if (!o.valueName.empty())
-            head += " " + std::string(o.valueName);
+        if (!o.valueName.empty()) {
+            head += ' ';
+            head += o.valueName;
+        }
 
         std::string line = head;
         if (columns(line) + 2 > indent) {

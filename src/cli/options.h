@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of `linkwerk generate`, in one table. The parser, --help, the man page's
 // option list and the shell completions are all made from it, so that a new option is one
 // more row here plus the code that acts on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodings. Inside the program every string is UTF-8; this module is the one place
 // where bytes of another encoding enter or leave: text files read as UTF-8 or
 // Windows-1252, pages and text files written in the chosen charset, names of the file

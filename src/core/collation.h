@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Natürlich" order: digits as numbers, letters as a German reader expects them (Ä beside
 // A, ß as ss, case only where nothing else differs). The only place that talks to ICU.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist.h"
 
 #include "codepage.h"
@@ -46,8 +47,7 @@ inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
 }
 
 // Iterative matcher with one backtrack point: linear in practice, never exponential.
-// Works on any sequence of characters: bytes for ASCII, code points otherwise, so that
-// '?' is one character.
+// For ASCII, where every byte is a character.
 template <typename Seq, typename Same> bool matchPlain(const Seq& p, const Seq& s, Same same) {
     std::size_t pi = 0, si = 0;
     std::size_t star = static_cast<std::size_t>(-1), mark = 0;
@@ -69,15 +69,35 @@ template <typename Seq, typename Same> bool matchPlain(const Seq& p, const Seq& 
     return pi == p.size();
 }
 
-std::u32string codePoints(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    char32_t cp;
-    for (std::size_t i = 0; i < s.size();) {
-        i += next(s, i, cp);
-        out += cp;
+// The matcher above, stepping through UTF-8 one code point at a time: '?' is one
+// character, letters compare case-folded, and no name is copied.
+bool matchUtf8(std::string_view p, std::string_view s) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t pi = 0, si = 0, star = none, mark = 0;
+    char32_t pc = 0, sc = 0;
+    while (si < s.size()) {
+        const std::size_t sl = next(s, si, sc);
+        std::size_t pl = 0;
+        if (pi < p.size())
+            pl = next(p, pi, pc);
+        if (pl != 0 && (pc == '?' || (pc != '*' && (pc == sc || codepage::foldCase(pc) ==
+                                                                   codepage::foldCase(sc))))) {
+            pi += pl;
+            si += sl;
+        } else if (pl != 0 && pc == '*') {
+            star = pi++;
+            mark = si;
+        } else if (star != none) {
+            pi = star + 1;
+            mark += next(s, mark, sc);
+            si = mark;
+        } else {
+            return false;
+        }
     }
-    return out;
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
 }
 
 bool matchText(std::string_view p, std::string_view s) {
@@ -86,9 +106,7 @@ bool matchText(std::string_view p, std::string_view s) {
             return asciiFold[static_cast<unsigned char>(a)] ==
                    asciiFold[static_cast<unsigned char>(b)];
         });
-    return matchPlain(codePoints(p), codePoints(s), [](char32_t a, char32_t b) {
-        return codepage::foldCase(a) == codepage::foldCase(b);
-    });
+    return matchUtf8(p, s);
 }
 
 // listOrderLess's weights of ASCII: the folded byte, with '/' below everything else.
@@ -255,25 +273,110 @@ private:
     std::string name_, path_, disk_;
 };
 
+// Every name's sort key, made once: its characters folded as listOrderLess folds them,
+// ASCII as its weight and every other character as the UTF-8 of its folded code point.
+// UTF-8 keeps the order of code points, so comparing two keys byte by byte gives
+// listOrderLess's order without decoding or folding anything again. The keys share one
+// buffer; each entry also carries its key's first eight bytes, which settle most
+// comparisons without a look into the buffer.
+class NameKeys {
+public:
+    struct Slot {
+        std::uint64_t head; // the key's first bytes, big-endian
+        std::uint32_t index;
+    };
+
+    // False if the progress callback stopped it.
+    bool build(const FileList& list, const Progress& progress) {
+        list_ = &list;
+        const std::size_t n = list.size();
+        start_.assign(n + 1, 0);
+        slots_.resize(n);
+        chars_.clear();
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            total += list.name(i).size();
+        chars_.reserve(total + total / 4);
+        char32_t cp;
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((i & 4095) == 4095 && progress && !progress(i, n))
+                return false;
+            start_[i] = chars_.size();
+            const std::string_view name = list.name(i);
+            for (std::size_t k = 0; k < name.size();) {
+                const auto b = static_cast<unsigned char>(name[k]);
+                if (b < 0x80) {
+                    chars_ += static_cast<char>(asciiOrder[b]);
+                    ++k;
+                    continue;
+                }
+                k += next(name, k, cp);
+                cp = codepage::foldCase(cp);
+                if (cp < 0x80)
+                    chars_ += static_cast<char>(asciiOrder[cp]);
+                else
+                    codepage::appendUtf8(chars_, cp);
+            }
+            std::uint64_t head = 0;
+            const std::size_t len = chars_.size() - start_[i];
+            for (std::size_t k = 0; k < 8; ++k)
+                head = (head << 8) |
+                       (k < len ? static_cast<unsigned char>(chars_[start_[i] + k]) : 0u);
+            slots_[i] = {head, static_cast<std::uint32_t>(i)};
+        }
+        start_[n] = chars_.size();
+        return true;
+    }
+
+    std::string_view key(std::size_t i) const {
+        return std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i]);
+    }
+    // listOrderLess, then for names that show alike their bytes on disk, so that every
+    // run lists them the same way.
+    bool less(std::size_t a, std::size_t b) const {
+        if (const int c = key(a).compare(key(b)); c != 0)
+            return c < 0;
+        if (const int c = list_->name(a).compare(list_->name(b)); c != 0)
+            return c < 0;
+        return list_->diskName(a) < list_->diskName(b);
+    }
+    bool less(const Slot& a, const Slot& b) const {
+        return a.head != b.head ? a.head < b.head : less(a.index, b.index);
+    }
+    std::vector<Slot>& slots() { return slots_; }
+
+private:
+    const FileList* list_ = nullptr;
+    std::string chars_;
+    std::vector<std::size_t> start_;
+    std::vector<Slot> slots_;
+};
+
 // The list in the chosen order. keys: one per entry for "Datum" and "Größe".
 bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
               const Progress& progress) {
     const std::size_t n = list.size();
-    const auto byName = [&list](std::size_t a, std::size_t b) {
-        return listOrderLess(list.name(a), list.name(b));
-    };
     switch (options.sort) {
     case SortOrder::Name:
-        list.sortByName(listOrderLess);
-        break;
     case SortOrder::Date:
     case SortOrder::Size: {
+        // A stable merge sort: folders list names in ordered runs, which it takes as they
+        // come.
+        NameKeys names;
+        if (!names.build(list, progress))
+            return false;
+        auto& slots = names.slots();
+        if (options.sort == SortOrder::Name)
+            std::stable_sort(slots.begin(), slots.end(),
+                             [&](const auto& a, const auto& b) { return names.less(a, b); });
+        else
+            std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
+                return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
+                                                      : names.less(a, b);
+            });
         std::vector<std::size_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
-        });
+            order[i] = slots[i].index;
         list.reorder(order);
         break;
     }
@@ -303,9 +406,9 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
         std::vector<std::size_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
             order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const int c = key(a).compare(key(b));
-            return c != 0 ? c < 0 : byName(a, b);
+            return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
         });
         list.reorder(order);
         break;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the matching files of a folder into the file list ("Einlesen"), the unit
 // unit_filefkt of the design.
 #pragma once

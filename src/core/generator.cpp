@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator.h"
 
 #include "codepage.h"
@@ -6,6 +7,7 @@
 #include "htmlcontext.h"
 #include "ioerror.h"
 #include "outputtarget.h"
+#include "pagefolder.h"
 #include "paths.h"
 #include "textwriter.h"
 
@@ -314,6 +316,14 @@ struct Frame {
         foot += "\r\n";
     }
 
+    // Filled template lines (UTF-8) appended in the page's charset.
+    void appendFilled(std::string& page, const std::string& text) const {
+        if (asIs)
+            page += text;
+        else
+            codepage::appendEncoded(page, text, charset);
+    }
+
     // Filled template lines (UTF-8) written in the page's charset; `scratch` holds the
     // encoded bytes.
     void writeFilled(TextWriter& out, const std::string& text, std::string& scratch) const {
@@ -419,7 +429,7 @@ bool declaresCharset(std::string_view header) {
 }
 
 GenerateResult Generate(const Workspace& ws, const Progress& progress,
-                        const ConfirmCollisions& confirm) {
+                        const ConfirmCollisions& confirm, bool touch) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
     if (ws.mode == Mode::OneFile)
@@ -443,7 +453,7 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         if (!collisions.empty() && !confirm(collisions))
             return {GenerateOutcome::Declined, 0};
     }
-    return GeneratePerLink(ws, progress, foldCase);
+    return GeneratePerLink(ws, progress, touch, foldCase);
 }
 
 GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
@@ -479,57 +489,63 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     return {GenerateOutcome::Done, 1};
 }
 
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress) {
-    return GeneratePerLink(ws, progress, ignoresCase(outputFolder(ws, Mode::PerLink)));
-}
-
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool foldCase) {
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
+                               std::optional<bool> foldCase) {
     const std::string folder = outputFolder(ws, Mode::PerLink);
     PageMaker maker(ws, Mode::PerLink, folder);
     const ListNames& list = maker.list;
     const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
-    // An item whose page an earlier item already wrote adds no page file to the count.
-    std::vector<bool> repeated(n, false);
+    // An item whose page an earlier item already wrote adds no page file to the count;
+    // first[i] is the item that wrote it first.
+    std::vector<std::size_t> first(n);
     std::vector<std::string_view> onDisk;
     onDisk.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
         onDisk.push_back(list.diskPage(i));
+        first[i] = i;
+    }
     // Where the file system ignores case, Lied.html and lied.html are one file.
+    const bool fold = foldCase ? *foldCase : ignoresCase(folder);
     std::vector<std::string> folded;
-    if (foldCase)
-        for (const std::string_view page : onDisk)
-            folded.push_back(foldedName(page));
-    std::vector<std::string_view> same(folded.begin(), folded.end());
-    const std::vector<std::string_view>& compared = foldCase ? same : onDisk;
+    if (fold)
+        for (const std::string_view p : onDisk)
+            folded.push_back(foldedName(p));
+    const std::vector<std::string_view> same(folded.begin(), folded.end());
+    const std::vector<std::string_view>& compared = fold ? same : onDisk;
     const std::vector<std::size_t> order = pageOrder(compared);
     for (std::size_t k = 1; k < order.size(); ++k)
         if (compared[order[k]] == compared[order[k - 1]])
-            repeated[order[k]] = true; // the order is stable: order[k - 1] comes first
+            first[order[k]] = first[order[k - 1]]; // the order is stable: the first comes first
 
     GenerateResult result;
-    std::string text, encoded, made = "\n"; // no folder made yet
+    if (n == 0)
+        return result;
+    // Every page and folder below the output folder is reached from here, never through
+    // a link.
+    PageFolder pages(folder);
+    std::vector<bool> leftAlone(n, false);
+    std::string text, page;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
-            return {GenerateOutcome::Cancelled, result.written};
-        // The output folder and the page's folders below it, where they are missing.
-        const std::string_view pageFolder = paths::folderPartWithSlash(onDisk[i]);
-        if (pageFolder != made) {
-            makeFolders(folder + std::string(pageFolder));
-            made = pageFolder;
-        }
+            return {GenerateOutcome::Cancelled, result.written, result.current};
         text.clear();
         maker.appendItem(text, i);
-        // Page names come from file names others may have chosen: a link planted at one
-        // is not followed out of the folder.
-        TextWriter out(folder + list.diskPage(i), {}, WriteOptions{.followLink = false});
-        out.write(frame.head);
-        frame.writeFilled(out, text, encoded);
-        out.write(frame.foot);
-        out.commit();
-        if (!repeated[i])
+        page = frame.head;
+        frame.appendFilled(page, text);
+        page += frame.foot;
+        const PageWrite done = pages.write(onDisk[i], list.pages[i], page, touch);
+        const std::size_t f = first[i];
+        if (f == i) {
+            leftAlone[i] = done == PageWrite::Current;
+            ++(leftAlone[i] ? result.current : result.written);
+        } else if (leftAlone[f] && done == PageWrite::Written) {
+            // Left alone first, written now: it counts as written.
+            leftAlone[f] = false;
+            --result.current;
             ++result.written;
+        }
     }
     return result;
 }
@@ -569,10 +585,7 @@ std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count)
     else if (item < n)
         maker.appendItem(text, item);
     std::string page = maker.frame.head;
-    if (maker.frame.asIs)
-        page += text;
-    else
-        codepage::appendEncoded(page, text, maker.frame.charset);
+    maker.frame.appendFilled(page, text);
     page += maker.frame.foot;
     return page;
 }

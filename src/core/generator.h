@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the link pages ("Generieren").
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +54,16 @@ enum class GenerateOutcome {
 struct GenerateResult {
     GenerateOutcome outcome = GenerateOutcome::Done;
     std::size_t written = 0; // files written completely (a page written twice counts once)
+    std::size_t current = 0; // per link: pages that held their bytes already, left alone
 };
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
 // colliding pages it asks `confirm` first (without one it generates); a page name too
 // long for the file system throws IoError before anything is written, whatever
-// `confirm` would say. Throws IoError.
+// `confirm` would say. `touch`: per-link pages that already hold their bytes are
+// written all the same (their dates change). Throws IoError.
 GenerateResult Generate(const Workspace& ws, const Progress& progress = {},
-                        const ConfirmCollisions& confirm = {});
+                        const ConfirmCollisions& confirm = {}, bool touch = false);
 
 // One file at OutputPath: header, the template once per item, footer. Cancelling leaves
 // the previous file at the target untouched.
@@ -71,11 +75,13 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
                                std::string_view pageFolder = {});
 
 // One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
-// pages of the items before k complete.
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {});
-// The same, told whether the output folder's file system ignores case (ignoresCase), so
-// that pages that are one file there count once.
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool foldCase);
+// pages of the items before k complete, and no part of page k. A page that already
+// holds its bytes is left alone (its date stays) unless `touch`. Pages and the folders
+// below the output folder are never reached through a symbolic link. `foldCase` tells
+// whether the output folder's file system ignores case (ignoresCase; probed when not
+// given), so that pages that are one file there count once.
+GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {},
+                               bool touch = false, std::optional<bool> foldCase = std::nullopt);
 
 // Whether the page (one file) or the pages (per link) of a run without subfolders lie
 // in another folder than the files listed: their bare names then reach nothing from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where in an HTML page a value lands, and the form it needs there.
 //
 // The generator copies template text to the page and inserts names at the placeholders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One error type for every failed file operation. It carries the system error number
 // and the path concerned; the window shows it in its error box, the command line prints
 // the same text to stderr.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list (ListBox1) as the program holds it: one folder and, for every entry, the
 // file's name relative to that folder. The names share one block of characters, so a
 // list of a million files costs two allocations, not a million, and the folder is held
@@ -51,18 +52,6 @@ public:
     std::string diskPath(std::size_t i) const;
     std::vector<std::string> paths() const;
 
-    // Sorts the entries with `less`, a strict order on their names. Entries whose names
-    // show alike but differ on disk keep the order of their bytes on disk, so that every
-    // run lists them the same way.
-    template <typename Less> void sortByName(Less less) {
-        std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-            if (less(view(a), view(b)))
-                return true;
-            if (a.diskLength == 0 && b.diskLength == 0)
-                return false;
-            return !less(view(b), view(a)) && diskView(a) < diskView(b);
-        });
-    }
     // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
     void reorder(const std::vector<std::size_t>& order);
     void reverse();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Path helpers. Paths are UTF-8 with '/' as separator.
 #pragma once
 

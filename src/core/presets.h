@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Template sets ("Vorlagen"): ready-made texts for the three editors together with the
 // settings they need. A set is a small text file (UTF-8):
 //

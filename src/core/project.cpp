@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "project.h"
 
 #include "codepage.h"
@@ -80,6 +81,41 @@ bool applyWord(const std::array<settings::Word<E>, N>& words, E& value, std::str
     return true;
 }
 
+// The five placeholder switches and their characters, in the order "Platzhalter=" lists
+// the ones switched off.
+constexpr std::pair<bool Switches::*, std::string_view> placeholderSwitches[] = {
+    {&Switches::vor, "%"},      {&Switches::akt, "\u00A7"}, {&Switches::nach, "$"},
+    {&Switches::datVor, "#"},   {&Switches::datNach, "|"},
+};
+
+std::string switchedOff(const Workspace& ws) {
+    std::string off;
+    for (const auto& [on, character] : placeholderSwitches)
+        if (!(ws.switches.*on))
+            off += character;
+    return off;
+}
+
+// The switches whose characters `value` lists are off, the others on; a value with any
+// other character changes nothing.
+bool applySwitchedOff(Workspace& ws, std::string_view value) {
+    Switches switches;
+    while (!value.empty()) {
+        bool known = false;
+        for (const auto& [on, character] : placeholderSwitches)
+            if (value.starts_with(character)) {
+                switches.*on = false;
+                value.remove_prefix(character.size());
+                known = true;
+                break;
+            }
+        if (!known)
+            return false;
+    }
+    ws.switches = switches;
+    return true;
+}
+
 } // namespace
 
 const std::vector<ProjectSetting>& projectSettings() {
@@ -94,6 +130,8 @@ const std::vector<ProjectSetting>& projectSettings() {
         {"NamenKodieren",
          [](const Workspace& ws) -> std::string { return ws.settings.escapeNames ? "1" : "0"; },
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.escapeNames, v); }},
+        // The placeholder characters switched off, e.g. "#|".
+        {"Platzhalter", switchedOff, applySwitchedOff},
         {"Seitennamen",
          [](const Workspace& ws) -> std::string {
              return std::string(

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project files: seven lines (source folder, output target, header, link template and
 // footer file, home address, mode "1" or "2"), then "Name=Wert" lines for the settings
 // that differ from the start state.

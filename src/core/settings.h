@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of each setting, defined once beside its values: the word the command line
 // takes ("per-link") and the word a project or a template set stores ("Pro Link Eine
 // Datei"). The option table, the parsers and their messages, the project lines and the

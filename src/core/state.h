@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the commands share: the paths and flags of the program state (unit UnitVar and
 // unit_filefkt of the design) and the values held by the window's controls. The window
 // owns one Workspace, copies its controls into it before a command and shows the result

@@ -1,31 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tempfiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace linkwerk {
+
+static_assert(SIGHUP == 1 && SIGINT == 2 && SIGQUIT == 3 && SIGUSR1 == 10 && SIGUSR2 == 12 &&
+                  SIGALRM == 14 && SIGTERM == 15 && SIGXFSZ == 25,
+              "the signal numbers of kStopSignals");
 
 namespace {
 
 // The temporary file of the write under way, for a signal handler. Written only while
 // `g_signalTempSet` is 0.
 char g_signalTemp[4096];
+volatile int g_signalTempDir = AT_FDCWD;
+// 0: none; 1: this run's file; 2: being created (see registerCreation).
 volatile std::sig_atomic_t g_signalTempSet = 0;
+// When the creation began, in whole seconds (file systems keep no finer times).
+volatile std::time_t g_creationStart = 0;
 
 } // namespace
 
-void registerTemporary(const std::string& path) noexcept {
+void registerTemporary(int dir, const std::string& name) noexcept {
     g_signalTempSet = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (path.size() >= sizeof g_signalTemp)
+    if (name.size() >= sizeof g_signalTemp)
         return; // not removed by a signal; never seen in practice
-    std::memcpy(g_signalTemp, path.c_str(), path.size() + 1);
+    std::memcpy(g_signalTemp, name.c_str(), name.size() + 1);
+    g_signalTempDir = dir;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     g_signalTempSet = 1;
+}
+
+void registerTemporary(const std::string& path) noexcept {
+    registerTemporary(AT_FDCWD, path);
+}
+
+void registerCreation(int dir, const std::string& name) noexcept {
+    registerTemporary(dir, name);
+    // The clock file times are taken from; read without a system call.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    g_creationStart = now.tv_sec;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (g_signalTempSet)
+        g_signalTempSet = 2;
+}
+
+void confirmTemporary() noexcept {
+    if (g_signalTempSet)
+        g_signalTempSet = 1;
 }
 
 void unregisterTemporary() noexcept {
@@ -33,9 +65,44 @@ void unregisterTemporary() noexcept {
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void removeTemporaryFileOnSignal() noexcept {
-    if (g_signalTempSet)
-        ::unlink(g_signalTemp);
+bool removeTemporaryFileOnSignal() noexcept {
+    const int state = g_signalTempSet;
+    if (state == 0)
+        return false;
+    if (state == 2) {
+        // Stopped right around the creation: the file is ours only if the creation made
+        // it, and then it is still empty.
+        struct stat st {};
+        if (::fstatat(g_signalTempDir, g_signalTemp, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != ::geteuid() ||
+            st.st_ctim.tv_sec < g_creationStart)
+            return true;
+    }
+    ::unlinkat(g_signalTempDir, g_signalTemp, 0);
+    return true;
+}
+
+const char* stopSignalName(int signo) noexcept {
+    switch (signo) {
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    case SIGQUIT:
+        return "SIGQUIT";
+    case SIGUSR1:
+        return "SIGUSR1";
+    case SIGUSR2:
+        return "SIGUSR2";
+    case SIGALRM:
+        return "SIGALRM";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGXFSZ:
+        return "SIGXFSZ";
+    default:
+        return "?";
+    }
 }
 
 } // namespace linkwerk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling the three editors from text files and writing them back.
 #pragma once
 

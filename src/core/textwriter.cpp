@@ -203,7 +203,15 @@ private:
 
 TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
                        const WriteOptions& options)
-    : path_(paths::resolve(currentDir, path)), target_(nativeOrThrow(path_)), options_(options) {
+    : path_(paths::resolve(currentDir, path)), dir_(AT_FDCWD), target_(nativeOrThrow(path_)),
+      options_(options) {
+    kind_ = chooseStrategy();
+}
+
+TextWriter::TextWriter(int dir, std::string_view name, std::string shown,
+                       const WriteOptions& options)
+    : path_(std::move(shown)), dir_(dir), target_(name), options_(options) {
+    options_.followLink = false;
     kind_ = chooseStrategy();
 }
 
@@ -224,11 +232,11 @@ TextWriter::Kind TextWriter::chooseStrategy() {
     }
 
     struct stat st {};
-    if (::lstat(target_.c_str(), &st) != 0) {
+    if (::fstatat(dir_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             fail(errno);
         // New file: written under a temporary name, published on commit.
-        if (const int e = openTemporary())
+        if (const int e = openTemporary(0666))
             fail(e);
         return Kind::NewFile;
     }
@@ -242,7 +250,7 @@ TextWriter::Kind TextWriter::chooseStrategy() {
         return Kind::Stream;
     }
     // As the shell's `>` would: the file itself must be writable for the user.
-    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(dir_, target_.c_str(), W_OK, AT_EACCESS) != 0)
         fail(errno);
     // Replace by rename: a new file that carries everything of the old one over.
     if (st.st_nlink == 1 && prepareReplacement(st))
@@ -253,7 +261,7 @@ TextWriter::Kind TextWriter::chooseStrategy() {
     return Kind::InPlace;
 }
 
-TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)) {
+TextWriter::TextWriter(int fd, std::string name) : path_(std::move(name)), dir_(AT_FDCWD) {
     fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0)
         fail(errno);
@@ -267,7 +275,7 @@ TextWriter TextWriter::toDescriptor(int fd, std::string name) {
 void TextWriter::openStream(int flags) {
     // Devices and pipes are never truncated or replaced. A pipe nobody reads from fails
     // at once (ENXIO) instead of hanging the program.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | flags);
+    fd_ = ::openat(dir_, target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | flags);
     if (fd_ < 0)
         fail(errno);
     const int fl = ::fcntl(fd_, F_GETFL);
@@ -275,11 +283,14 @@ void TextWriter::openStream(int flags) {
         (void)::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
 }
 
-int TextWriter::openTemporary() {
+int TextWriter::openTemporary(mode_t mode) {
     static std::atomic<unsigned> counter{0};
+    // The process's number once: the counter and O_EXCL keep the names apart, also in a
+    // child process that inherited both.
+    static const std::string pid = std::to_string(::getpid());
     std::string name(paths::folderPartWithSlash(target_));
     name += ".lwtmp-";
-    name += std::to_string(::getpid());
+    name += pid;
     name += '-';
     const std::size_t stem = name.size();
     for (;;) {
@@ -287,8 +298,11 @@ int TextWriter::openTemporary() {
         name += std::to_string(counter++);
         // Known to the signal handler before it exists: an interrupt right after the
         // open still removes it.
-        registerTemporary(name);
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        registerTemporary(dir_, name);
+        // Created with the mode it ends with (or narrower): nobody may read it meanwhile
+        // who may not read the file it becomes.
+        fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       mode);
         if (fd_ >= 0)
             break;
         unregisterTemporary();
@@ -300,7 +314,11 @@ int TextWriter::openTemporary() {
 }
 
 bool TextWriter::prepareReplacement(const struct stat& old) {
-    if (const int e = openTemporary()) {
+    // Until the owner and group are carried over, the group gets no more than everyone
+    // else may have: the new file's group may not be the old one's.
+    const mode_t others = old.st_mode & 07;
+    const mode_t mode = (old.st_mode & 0700) | (old.st_mode & (others << 3)) | others;
+    if (const int e = openTemporary(mode)) {
         if (e != EACCES && e != EPERM)
             fail(e);
         return false; // a folder the user may not write
@@ -312,7 +330,7 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
     // fchown clears the set-user-ID bits: the mode comes after it.
     if (ok && (otherOwner || (now.st_mode & 07777) != (old.st_mode & 07777)))
         ok = ::fchmod(fd_, old.st_mode & 07777) == 0;
-    ok = ok && copyAttributes(target_, fd_);
+    ok = ok && copyAttributes(attributePath(), fd_);
     if (!ok) {
         dropTemporary();
         return false;
@@ -323,9 +341,9 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
 void TextWriter::openTargetInPlace() {
     // Read access is for the copy of the old contents, where the file allows it.
     const int noFollow = options_.followLink ? 0 : O_NOFOLLOW;
-    targetFd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
+    targetFd_ = ::openat(dir_, target_.c_str(), O_RDWR | O_CLOEXEC | noFollow);
     if (targetFd_ < 0 && errno == EACCES)
-        targetFd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
+        targetFd_ = ::openat(dir_, target_.c_str(), O_WRONLY | O_CLOEXEC | noFollow);
     if (targetFd_ < 0)
         fail(errno);
 }
@@ -363,21 +381,21 @@ void TextWriter::overwriteTarget(int source) {
 
 void TextWriter::publishNewFile() {
     // Never over a file that another program put there meanwhile.
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(dir_, temp_.c_str(), dir_, target_.c_str(), RENAME_NOREPLACE) == 0)
         return;
     if (errno != EINVAL && errno != ENOSYS)
         fail(errno);
     // A file system without that rename: a hard link fails just as well on an existing name.
-    if (::link(temp_.c_str(), target_.c_str()) == 0) {
-        ::unlink(temp_.c_str());
+    if (::linkat(dir_, temp_.c_str(), dir_, target_.c_str(), 0) == 0) {
+        ::unlinkat(dir_, temp_.c_str(), 0);
         return;
     }
     if (errno == EEXIST)
         fail(errno);
     struct stat st {};
-    if (::lstat(target_.c_str(), &st) == 0)
+    if (::fstatat(dir_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         fail(EEXIST);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (::renameat(dir_, temp_.c_str(), dir_, target_.c_str()) != 0)
         fail(errno);
 }
 
@@ -397,8 +415,16 @@ void TextWriter::dropTemporary() noexcept {
         fd_ = -1;
     }
     unregisterTemporary();
-    ::unlink(temp_.c_str());
+    ::unlinkat(dir_, temp_.c_str(), 0);
     temp_.clear();
+}
+
+// A path that reaches the target without following a link at its name, for the calls
+// that have no form relative to a folder (extended attributes).
+std::string TextWriter::attributePath() const {
+    if (dir_ == AT_FDCWD)
+        return target_;
+    return "/proc/self/fd/" + std::to_string(dir_) + "/" + target_;
 }
 
 void TextWriter::fail(int errorNumber) {
@@ -461,12 +487,12 @@ void TextWriter::commit() {
         return;
     if (kind_ == Kind::NewFile) {
         publishNewFile();
-    } else if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    } else if (::renameat(dir_, temp_.c_str(), dir_, target_.c_str()) != 0) {
         // A bind-mounted file cannot be replaced: the complete new file is copied over it.
         if (errno != EBUSY && errno != EXDEV)
             fail(errno);
         openTargetInPlace();
-        fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::openat(dir_, temp_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             fail(errno);
         overwriteTarget(fd_);
@@ -477,7 +503,9 @@ void TextWriter::commit() {
     }
     unregisterTemporary();
     temp_.clear();
-    if (options_.sync) {
+    if (options_.sync && dir_ != AT_FDCWD) {
+        (void)::fsync(dir_);
+    } else if (options_.sync) {
         // The rename itself reaches the disk with the folder.
         const std::string folder(paths::folderPartWithSlash(target_));
         const int dir =

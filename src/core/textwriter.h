@@ -42,6 +42,10 @@ public:
     // A stream on a copy of an open descriptor (the standard output), written in place;
     // `name` stands for the path in messages. The descriptor itself stays open.
     static TextWriter toDescriptor(int fd, std::string name);
+    // The file `name` (file-system bytes, one component) in the open folder `dir`, which
+    // stays open while the writer lives. Links are never followed: one at `name` is
+    // refused. `shown` stands for the path in messages.
+    TextWriter(int dir, std::string_view name, std::string shown, const WriteOptions& options);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -60,7 +64,7 @@ private:
     TextWriter(int fd, std::string name);
     Kind chooseStrategy();
     void openStream(int flags);
-    int openTemporary();
+    int openTemporary(mode_t mode);
     bool prepareReplacement(const struct stat& old);
     void openTargetInPlace();
     void prepareInPlace();
@@ -69,10 +73,12 @@ private:
     void dropTemporary() noexcept;
     void flush();
     [[noreturn]] void fail(int errorNumber);
+    std::string attributePath() const;
 
     std::string path_;   // taken against the current folder (for messages)
-    std::string target_; // UTF-8 file-system path of the file written
-    std::string temp_;   // UTF-8 path of this writer's temporary file, if any
+    int dir_;            // the folder target_ and temp_ are taken against (or AT_FDCWD)
+    std::string target_; // file-system path of the file written, relative to dir_
+    std::string temp_;   // file-system path of this writer's temporary file, if any
     WriteOptions options_;
     Kind kind_ = Kind::NewFile;
     int fd_ = -1;       // where the bytes go

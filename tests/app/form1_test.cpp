@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window driven as a user drives it: controls found by their layout names, buttons
 // clicked, menu entries triggered, and every file dialog and message box answered by a
 // script instead of a person.
@@ -5,6 +6,7 @@
 #include "crossing.h"
 #include "dialogs.h"
 #include "foldertree.h"
+#include "formlook.h"
 #include "helpwindow.h"
 #include "previewwindow.h"
 #include "progressrun.h"
@@ -30,6 +32,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -93,6 +98,14 @@ public:
         return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
     }
     QList<bool> questionAnswers;
+    // "Save the changes first?" answers from its own queue; none left is "Abbrechen".
+    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString& caption,
+                                        const QString& text) override {
+        boxes.append({QStringLiteral("save?"), caption, text});
+        return saveAnswers.isEmpty() ? linkwerk::app::SaveAnswer::Cancel
+                                     : saveAnswers.takeFirst();
+    }
+    QList<linkwerk::app::SaveAnswer> saveAnswers;
     bool openUrl(const QUrl& url) override {
         opened.append(url);
         return browserStarts;
@@ -190,6 +203,10 @@ private slots:
     void growingGivesRoomToListAndEditors();
     void radioButtonsExcludeEachOther();
     void captionsFitAndWindowKeepsEveryControl();
+    void shrinkingGivesUpListAndEditorsThenScrolls();
+    void windowFitsTheScreen();
+    void previewOpensBesideTheEditors_data();
+    void previewOpensBesideTheEditors();
     void treeShowsFolderWithRoomBelow();
 
     void tabOrderVisitsEveryControlOnce();
@@ -206,6 +223,7 @@ private slots:
     void generateReminderBeforeReading();
     void buttonAndMenuGenerateAlike_data();
     void buttonAndMenuGenerateAlike();
+    void firstGenerateAsksForTheOutputFile();
     void failedGenerationShowsErrorBoxAndWindowGoesOn();
     void listArrangedByHand();
     void optionsDecideHowTheListIsRead();
@@ -236,6 +254,12 @@ private slots:
     void editorKeepsEveryByte();
 
     void projectRoundTrip();
+    void projectKeepsSwitchesOff();
+    void unsavedChangesAsk_data();
+    void unsavedChangesAsk();
+    void unsavedChangesSaveOrDiscard();
+    void saveDialogsAskBeforeReplacing_data();
+    void saveDialogsAskBeforeReplacing();
     void projectCancelChangesNothing();
     void projectFailedLoadKeepsWhatCameBefore();
     void projectFromCommandLine();
@@ -531,13 +555,12 @@ void Form1Test::radioButtonsExcludeEachOther() {
 }
 
 // Every caption shows whole with the fonts at hand (the test also runs with DejaVu fonts
-// only and scaled by QT_SCALE_FACTOR), no widened control runs into another, and the
-// window cannot be made so small that a control is cut off.
+// only and scaled by QT_SCALE_FACTOR), and no widened control runs into another.
 void Form1Test::captionsFitAndWindowKeepsEveryControl() {
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    QWidget* client = w.form->centralWidget();
+    auto* client = w.get<QWidget>("Form1Client");
     for (QWidget* control : client->findChildren<QWidget*>()) {
         QString caption;
         if (const auto* button = qobject_cast<QAbstractButton*>(control))
@@ -564,14 +587,139 @@ void Form1Test::captionsFitAndWindowKeepsEveryControl() {
         QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width() - 16,
                  qPrintable(group->objectName()));
 
-    w.form->resize(700, 500);
+}
+
+// Smaller than the default, the list and the editors give up height and the explorer
+// column width, while buttons and switches keep their size; smaller still, the client
+// area keeps its least size and scrolls, so every control stays whole and reachable.
+void Form1Test::shrinkingGivesUpListAndEditorsThenScrolls() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* client = w.get<QWidget>("Form1Client");
+    auto* scroll = w.get<QScrollArea>("Form1Scroll");
+    const auto size = [&](const char* name) { return w.get<QWidget>(name)->size(); };
+    const char* const fixed[] = {"Button1", "Button3", "BitBtn1", "RadioButton1", "RadioButton2",
+                                 "CheckBoxvor", "CheckBoxDatnach", "EditHomeUrl", "SpeedButton5"};
+    QHash<QString, QSize> fixedSizes;
+    for (const char* name : fixed)
+        fixedSizes.insert(QLatin1String(name), size(name));
+    const QSize list = size("ListBox1"), header = size("Memo1"), link = size("Memo3"),
+                footer = size("Memo2");
+
+    w.form->resize(w.form->size() - QSize(60, 200));
     QCoreApplication::processEvents();
-    QVERIFY(client->width() >= 1000);
-    QVERIFY(client->height() >= 659);
-    for (const char* name : {"Button3", "BitBtn1", "RadioButton1", "RadioButton2", "Memo2"})
-        QVERIFY2(client->rect().contains(w.get<QWidget>(name)->geometry().translated(
-                     w.get<QWidget>(name)->parentWidget()->mapTo(client, QPoint(0, 0)))),
-                 name);
+    QCOMPARE(client->size(), QSize(940, 459));
+    QCOMPARE(size("ListBox1"), list - QSize(60, 200));
+    QCOMPARE(size("Memo1").width(), header.width());
+    QCOMPARE(size("Memo1").height() + size("Memo3").height() + size("Memo2").height(),
+             header.height() + link.height() + footer.height() - 200);
+    for (const char* name : {"Memo1", "Memo3", "Memo2"})
+        QVERIFY2(size(name).height() >= 40, name);
+    for (const char* name : fixed)
+        QCOMPARE(size(name), fixedSizes.value(QLatin1String(name)));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+
+    w.form->resize(500, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(client->width() < 1000 && client->height() < 659);
+    QVERIFY(client->width() > scroll->viewport()->width());
+    QVERIFY(client->height() > scroll->viewport()->height());
+    for (const char* name : fixed)
+        QCOMPARE(size(name), fixedSizes.value(QLatin1String(name)));
+    // Nothing overlaps or leaves its group at the least size.
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect o = other->geometry();
+            if (other == control || o.contains(control->geometry()) ||
+                control->geometry().contains(o))
+                continue;
+            QVERIFY2(!control->geometry().adjusted(0, 1, 0, -1).intersects(o),
+                     qPrintable(control->objectName() + u' ' + other->objectName()));
+        }
+        QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
+    }
+    for (const char* name : {"Button1", "BitBtn1", "RadioButton2", "Memo2"}) {
+        auto* control = w.get<QWidget>(name);
+        scroll->ensureWidgetVisible(control, 0, 0);
+        const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(scroll->viewport()->rect().intersects(shown), name);
+    }
+}
+
+// The window opens centred on its screen and whole on it, status line included. On a
+// laptop's 1366 x 768 (the test runs there at 100, 125 and 150 %) and larger screens
+// every control is on the screen without scrolling.
+void Form1Test::windowFitsTheScreen() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QScreen* screen = w.form->screen();
+    const QRect room = screen->availableGeometry();
+    const QRect frame = w.form->frameGeometry();
+    const QString where = QStringLiteral("window %1,%2 %3x%4 on %5x%6")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(room.width())
+                              .arg(room.height());
+    QVERIFY2(room.contains(frame), qPrintable(where));
+    QVERIFY2(qAbs(frame.center().x() - room.center().x()) <= 8, qPrintable(where));
+    QVERIFY2(qAbs(frame.center().y() - room.center().y()) <= 24, qPrintable(where));
+    const auto onScreen = [&](QWidget* control) {
+        return room.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    };
+    QVERIFY(onScreen(w.get<QWidget>("StatusBar1")));
+    QVERIFY(onScreen(w.get<QWidget>("MainMenu1")));
+
+    const QSizeF pixels = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
+    // (Scaled, the screen's size in pixels may come out a pixel short.)
+    QVERIFY2(pixels.width() >= 1364 && pixels.height() >= 766,
+             "the test runs on a screen of at least 1366 x 768 pixels");
+    auto* scroll = w.get<QScrollArea>("Form1Scroll");
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget* control : w.get<QWidget>("Form1Client")->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_") ||
+            !control->isVisibleTo(w.form.get()))
+            continue;
+        QVERIFY2(onScreen(control), qPrintable(control->objectName() + u' ' + where));
+    }
+    // Where the screen has room for it the window opens at its default size, with the
+    // layout's proportions; on a smaller one the list and the editors gave up height.
+    auto* client = w.get<QWidget>("Form1Client");
+    const QSize around = frame.size() - client->size();
+    if (room.width() >= 1000 + around.width() + 12 && room.height() >= 659 + around.height() + 42)
+        QCOMPARE(client->size(), QSize(1000, 659));
+    QCOMPARE(w.get<QWidget>("BitBtn1")->height(), 25);
+}
+
+void Form1Test::previewOpensBesideTheEditors_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    // The window's editors begin 440 pixels right of its left edge; the preview wants
+    // 720 x 640.
+    QTest::newRow("room on the right") << QRect(100, 50, 1012, 760) << QRect(0, 0, 1920, 1080)
+                                       << QRect(1112, 50, 720, 640);
+    QTest::newRow("room left only, narrowed")
+        << QRect(500, 50, 1012, 760) << QRect(0, 0, 1520, 1080) << QRect(0, 50, 500, 640);
+    QTest::newRow("no room: over the explorer column")
+        << QRect(177, 5, 1012, 760) << QRect(0, 0, 1366, 768) << QRect(177, 5, 440, 640);
+    QTest::newRow("no room, short screen")
+        << QRect(0, 0, 900, 500) << QRect(0, 0, 910, 510) << QRect(0, 0, 440, 500);
+}
+
+void Form1Test::previewOpensBesideTheEditors() {
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    const QRect place = linkwerk::app::look::previewPlace(window, window.left() + 440, screen,
+                                                          QSize(720, 640));
+    QCOMPARE(place, expected);
+    QVERIFY(screen.contains(place));
 }
 
 void Form1Test::treeShowsFolderWithRoomBelow() {
@@ -765,6 +913,7 @@ void Form1Test::namesCrossIntoProgramBytes() {
     // In UTF-8 the page holds the name as it is, after a byte order mark.
     w.click("RadioButton1");
     w.trigger("UTF81");
+    w.dialogs.questionAnswers << true; // replace liste.html
     w.chooseOutput(QStringLiteral("liste.html"));
     w.click("BitBtn1");
     QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
@@ -1019,18 +1168,58 @@ void Form1Test::buttonAndMenuGenerateAlike() {
     QVERIFY(fromButton.endsWith("</body>\r\n</html>\r\n\r\n\r\n"));
 }
 
+// On a first run the output target is the start folder, which one file cannot be:
+// "Generieren" asks for the file, in the folder of the tree, then writes it; cancelled, it
+// writes nothing and says nothing.
+void Form1Test::firstGenerateAsksForTheOutputFile() {
+    Window w;
+    QDir(w.dir.path()).mkdir(QStringLiteral("musik"));
+    const QString musik = w.path(QStringLiteral("musik"));
+    writeBytes(musik + QStringLiteral("/a.mp3"), "x");
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    tree->setCurrentIndex(qobject_cast<FolderTreeModel*>(tree->model())->indexOf(musik));
+    w.click("Button1");
+    const std::string start = w.ws().state.OutputPath;
+
+    w.click("BitBtn1"); // no answer: cancelled
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    const ScriptedDialogs::Request request = w.dialogs.requests.at(0);
+    QCOMPARE(request.kind, QStringLiteral("save"));
+    QCOMPARE(request.folder, musik);
+    QCOMPARE(request.suffix, QStringLiteral("html"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QCOMPARE(w.ws().state.OutputPath, start);
+
+    w.answer({musik + QStringLiteral("/index")});
+    w.trigger("Gererieren1");
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    QVERIFY(readBytes(musik + QStringLiteral("/index.html")).contains("a.mp3"));
+    QCOMPARE(w.get<QLabel>("Label6")->text(), musik + QStringLiteral("/index.html"));
+    // Chosen once, the file stays the target.
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    // Per link the folder is the target: no question.
+    w.click("RadioButton2");
+    w.chooseOutput(QStringLiteral("musik/seite.html"));
+    w.click("BitBtn1");
+    QCOMPARE(w.dialogs.requests.size(), 3);
+    QVERIFY(QFile::exists(musik + QStringLiteral("/a.html")));
+}
+
 void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
     Window w;
     w.readFolder();
-    // Right after start the output target is the start folder: one-file mode cannot
-    // write to a folder.
+    // A file below a file cannot be written.
+    writeBytes(w.path(QStringLiteral("datei")), "x");
+    w.chooseOutput(QStringLiteral("datei/liste.html"));
     w.click("BitBtn1");
     QCOMPARE(w.dialogs.boxes.size(), 1);
     const auto& box = w.dialogs.boxes[0];
     QCOMPARE(box.kind, QStringLiteral("error"));
     QCOMPARE(box.caption, QStringLiteral("Linkwerk"));
-    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Dateizugriff verweigert."));
-    QVERIFY(box.text.contains(w.dir.path()));
+    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
+    QVERIFY(box.text.contains(w.path(QStringLiteral("datei"))));
 
     w.chooseOutput(QStringLiteral("ok.html"));
     w.click("BitBtn1");
@@ -1282,7 +1471,11 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("NamenKodieren1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
+    // The set's texts are not saved anywhere: the next set asks first.
+    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
+                             linkwerk::app::SaveAnswer::Discard};
     menu->actions()[2]->trigger(); // per link
+    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
     QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
@@ -1667,6 +1860,172 @@ void Form1Test::editorKeepsEveryByte() {
 
 // ---------------------------------------------------------------------------------------
 // Projects
+
+// The switches set off in the window come back with the project.
+void Form1Test::projectKeepsSwitchesOff() {
+    Window w;
+    w.click("CheckBoxDatvor");
+    w.click("CheckBoxakt");
+    w.answer({w.path(QStringLiteral("p.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QVERIFY(readBytes(w.path(QStringLiteral("p.PRJ"))).contains("\r\nPlatzhalter=\xA7#\r\n"));
+
+    Window other;
+    other.click("CheckBoxnach");
+    other.answer({w.path(QStringLiteral("p.PRJ"))});
+    other.trigger("ProjektLaden1");
+    const std::pair<const char*, bool> expected[] = {
+        {"CheckBoxvor", true},     {"CheckBoxakt", false},     {"CheckBoxnach", true},
+        {"CheckBoxDatvor", false}, {"CheckBoxDatnach", true},
+    };
+    for (const auto& [name, on] : expected)
+        QVERIFY2(other.get<QCheckBox>(name)->isChecked() == on, name);
+    QVERIFY(!other.ws().switches.akt && other.ws().switches.nach);
+}
+
+void Form1Test::unsavedChangesAsk_data() {
+    QTest::addColumn<QString>("changed"); // the editor typed into, if any
+    QTest::addColumn<QString>("command"); // a button, a menu entry, or "preset"
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("nothing changed: Projekt Laden") << "" << "ProjektLaden1" << false;
+    QTest::newRow("nothing changed: Ende") << "" << "Ende2" << false;
+    QTest::newRow("header changed: Projekt Laden") << "Memo1" << "ProjektLaden1" << true;
+    QTest::newRow("footer changed: Vorlagen") << "Memo2" << "preset" << true;
+    QTest::newRow("link changed: open link template") << "Memo3" << "SpeedButton3" << true;
+    QTest::newRow("link changed: open footer") << "Memo3" << "SpeedButton6" << false;
+    QTest::newRow("link changed: Ende") << "Memo3" << "Ende2" << true;
+    QTest::newRow("link changed: Projekt Speichern") << "Memo3" << "Projektspeichern1" << false;
+}
+
+// A command that would drop an editor's unsaved text asks first; "Abbrechen" leaves
+// everything as it was and the window open.
+void Form1Test::unsavedChangesAsk() {
+    QFETCH(QString, changed);
+    QFETCH(QString, command);
+    QFETCH(bool, asks);
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    if (!changed.isEmpty())
+        w.get<QPlainTextEdit>(qPrintable(changed))->appendPlainText(QStringLiteral("neu"));
+    const QString texts = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
+
+    if (command == QLatin1String("preset"))
+        w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    else if (auto* action = w.form->findChild<QAction*>(command))
+        action->trigger();
+    else
+        w.click(qPrintable(command));
+
+    const bool asked = std::any_of(w.dialogs.boxes.begin(), w.dialogs.boxes.end(),
+                                   [](const auto& box) { return box.kind == u"save?"; });
+    QCOMPARE(asked, asks);
+    if (!asks) {
+        QCOMPARE(w.form->isVisible(), command != QLatin1String("Ende2"));
+        return;
+    }
+    const QString caption = w.get<QGroupBox>(changed == u"Memo1"   ? "GroupBox1"
+                                             : changed == u"Memo3" ? "GroupBox2"
+                                                                   : "GroupBox3")
+                                ->title();
+    QVERIFY2(w.dialogs.boxes.last().text.contains(u'„' + caption + u'“'),
+             qPrintable(w.dialogs.boxes.last().text));
+    QVERIFY(w.dialogs.requests.isEmpty());
+    QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), texts);
+    QVERIFY(w.form->isVisible());
+}
+
+// "Speichern" saves each changed editor through its save dialog before the command goes
+// on (a cancelled dialog stops it); "Verwerfen" goes on; saved or undone, nothing asks.
+void Form1Test::unsavedChangesSaveOrDiscard() {
+    using linkwerk::app::SaveAnswer;
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* header = w.get<QPlainTextEdit>("Memo1");
+    auto* link = w.get<QPlainTextEdit>("Memo3");
+    header->selectAll();
+    header->insertPlainText(QStringLiteral("<kopf>")); // as typed
+    link->appendPlainText(QStringLiteral("<br>"));
+
+    // Vorlagen, "Speichern", the first dialog cancelled: nothing saved, no set applied.
+    w.dialogs.saveAnswers = {SaveAnswer::Save};
+    w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("<kopf>"));
+
+    // Ende, "Speichern": both saved, then the window closes.
+    w.dialogs.saveAnswers = {SaveAnswer::Save};
+    w.answer({w.path(QStringLiteral("kopf")), w.path(QStringLiteral("link.txt"))});
+    w.trigger("Ende2");
+    QCOMPARE(w.dialogs.requests.size(), 3);
+    QCOMPARE(w.dialogs.requests[1].title, QStringLiteral("Geben Sie einen Dateinamen ein"));
+    QCOMPARE(w.dialogs.requests[2].title, QStringLiteral("Erstellen Sie eine Textdatei"));
+    QCOMPARE(readBytes(w.path(QStringLiteral("kopf.txt"))), QByteArray("<kopf>\r\n"));
+    QVERIFY(readBytes(w.path(QStringLiteral("link.txt"))).endsWith("<br>\r\n"));
+    QVERIFY(!w.form->isVisible());
+
+    // Saved, nothing asks; typed and undone, nothing asks either.
+    w.form->show();
+    const qsizetype boxes = w.dialogs.boxes.size();
+    link->appendPlainText(QStringLiteral("x"));
+    link->undo();
+    w.trigger("ProjektLaden1");
+    QCOMPARE(w.dialogs.boxes.size(), boxes);
+
+    // "Verwerfen": the set replaces the text.
+    header->appendPlainText(QStringLiteral("mehr"));
+    w.dialogs.saveAnswers = {SaveAnswer::Discard};
+    w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
+    QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>")));
+}
+
+void Form1Test::saveDialogsAskBeforeReplacing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file"); // what the dialog's answer "da" names
+    QTest::newRow("AusgabeDatei") << "Button3" << "da.html";
+    QTest::newRow("Projekt Speichern") << "Projektspeichern1" << "da.PRJ";
+    QTest::newRow("header") << "SpeedButton2" << "da.txt";
+    QTest::newRow("footer") << "SpeedButton5" << "da.txt";
+}
+
+// A save dialog's file that is there already is replaced only after "Ja"; "Nein" opens
+// the dialog again.
+void Form1Test::saveDialogsAskBeforeReplacing() {
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    Window w;
+    writeBytes(w.path(file), "alt");
+    const auto run = [&] {
+        if (auto* action = w.form->findChild<QAction*>(command))
+            action->trigger();
+        else
+            w.click(qPrintable(command));
+    };
+    const QString typed = w.path(QStringLiteral("da"));
+
+    w.answer({typed}); // "Nein", then the dialog again, cancelled
+    run();
+    QCOMPARE(w.dialogs.requests.size(), 2);
+    QCOMPARE(w.dialogs.requests[1].folder, w.dir.path());
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("question"));
+    QVERIFY(w.dialogs.boxes[0].text.contains(w.path(file)));
+    QCOMPARE(readBytes(w.path(file)), QByteArray("alt"));
+
+    w.dialogs.questionAnswers << true;
+    w.answer({typed});
+    run();
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    if (command == u"Button3")
+        QCOMPARE(w.ws().state.OutputPath, linkwerk::app::pathFromQt(w.path(file)));
+    else
+        QVERIFY(readBytes(w.path(file)) != "alt");
+    // A new name asks nothing.
+    w.answer({w.path(QStringLiteral("neu"))});
+    run();
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+}
 
 void Form1Test::projectRoundTrip() {
     Window w;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch mode as a user meets it: the real linkwerk binary, run in a fresh copy of an
 // input folder, its exit code, its output and every file it leaves behind.
 //
@@ -934,6 +935,146 @@ TEST(CliStreams, TemplatesFromPipesAreReadAndDevicesRefused) {
     EXPECT_EQ(z.err, "linkwerk: Keine gewöhnliche Datei und keine Pipe, nur solche können "
                      "gelesen werden.\n/dev/zero\n");
     EXPECT_FALSE(fs::exists(s.work() / "z.html"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-link pages as they are published: a new page stands under its own name while it is
+// written, so every signal that ends the run removes the one under way; pages whose bytes
+// did not change are left alone.
+
+std::vector<std::string> pagesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A page of `folder` shorter than `full` bytes, if there is one now.
+bool somePagePartlyWritten(const fs::path& folder, std::uintmax_t full) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::uintmax_t size = fs::file_size(e.path(), ec);
+        if (!ec && size < full)
+            return true;
+    }
+    return false;
+}
+
+TEST(CliPublish, EverySignalThatEndsARunRemovesThePageBeingWritten) {
+    Scratch s;
+    fs::create_directory(s.work() / "viele");
+    for (int i = 0; i < 4; ++i)
+        writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
+    writeBytes(s.work() / "link.txt", std::string(8 << 20, 'x') + "\xA7\r\n"); // 8 MB a page
+    const std::vector<std::string> args = {"generate", "--folder",  "viele", "--template",
+                                           "link.txt", "--mode",    "per-link", "--output",
+                                           "web"};
+    // Every page of a complete run has the same size (the names are as long).
+    const Outcome whole = s.run(args);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::string page0 = readBytes(s.work() / "web/lied0.html");
+    const std::uintmax_t full = page0.size();
+
+    struct Case {
+        int signo;
+        const char* name;
+    };
+    for (const Case c : {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"},
+                         Case{SIGQUIT, "SIGQUIT"}, Case{SIGUSR1, "SIGUSR1"},
+                         Case{SIGUSR2, "SIGUSR2"}, Case{SIGALRM, "SIGALRM"},
+                         Case{SIGXFSZ, "SIGXFSZ"}}) {
+        SCOPED_TRACE(c.name);
+        bool caught = false;
+        for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
+            fs::remove_all(s.work() / "web");
+            const pid_t pid = s.spawn(args, Scratch::Start{});
+            // Stopped while a page stands half written under its own name.
+            for (int i = 0; i < 200000 && !caught; ++i) {
+                if (fs::exists(s.work() / "web") && somePagePartlyWritten(s.work() / "web", full)) {
+                    kill(pid, SIGSTOP);
+                    caught = somePagePartlyWritten(s.work() / "web", full);
+                    if (!caught)
+                        kill(pid, SIGCONT);
+                } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                    break;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            }
+            if (!caught) {
+                kill(pid, SIGKILL);
+                s.finish(pid);
+                continue;
+            }
+            kill(pid, c.signo);
+            kill(pid, SIGCONT);
+            const Outcome o = s.finish(pid);
+            EXPECT_EQ(o.exitCode, 128 + c.signo);
+            EXPECT_NE(o.err.find("Abgebrochen"), std::string::npos) << o.err;
+            // The pages before are whole, the one under way is gone, nothing else is left.
+            for (const auto& name : pagesIn(s.work() / "web")) {
+                EXPECT_EQ(fs::file_size(s.work() / "web" / name), full) << name;
+                EXPECT_EQ(name.rfind(".lwtmp-", 0), std::string::npos) << name;
+            }
+        }
+        EXPECT_TRUE(caught) << "never caught a page half written";
+    }
+}
+
+TEST(CliPublish, UnchangedPagesKeepTheirDatesAndTouchRewritesThem) {
+    Scratch s;
+    s.fill("example");
+    const std::vector<std::string> args = {"generate", "--filter", "?.mp3", "--template",
+                                           "link.txt", "--mode",   "per-link", "--output",
+                                           "web"};
+    const Outcome first = s.run(args);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n");
+    const Tree pages = snapshot(s.work() / "web");
+    ASSERT_EQ(pages.size(), 3u);
+
+    const auto age = [&](const char* name) {
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (s.work() / "web" / name).c_str(), old, 0), 0);
+    };
+    const auto isOld = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(stat((s.work() / "web" / name).c_str(), &st), 0);
+        return st.st_mtim.tv_sec == 1000000000;
+    };
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        age(name);
+    // The same size with one byte changed at the very end, and a shorter page: both are
+    // written again; the others keep their dates.
+    std::string b = pages.at("b.html");
+    b.back() = b.back() == 'x' ? 'y' : 'x';
+    writeBytes(s.work() / "web/b.html", b);
+    writeBytes(s.work() / "web/c.html", pages.at("c.html").substr(1));
+    age("b.html");
+    age("c.html");
+    const Outcome second = s.run(args);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, "3 Datei(en) gefunden!\n2 Seite(n) geschrieben, 1 schon aktuell.\n");
+    EXPECT_EQ(snapshot(s.work() / "web"), pages);
+    EXPECT_TRUE(isOld("a.html"));
+    EXPECT_FALSE(isOld("b.html"));
+    EXPECT_FALSE(isOld("c.html"));
+
+    const Outcome same = s.run(args);
+    EXPECT_EQ(same.out, "3 Datei(en) gefunden!\n0 Seite(n) geschrieben, 3 schon aktuell.\n");
+    EXPECT_TRUE(isOld("a.html"));
+
+    // --touch: every page written, every date new.
+    std::vector<std::string> touch = args;
+    touch.push_back("--touch");
+    const Outcome touched = s.run(touch);
+    EXPECT_EQ(touched.exitCode, 0) << touched.err;
+    EXPECT_EQ(touched.out, "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n");
+    EXPECT_EQ(snapshot(s.work() / "web"), pages);
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        EXPECT_FALSE(isOld(name)) << name;
+    EXPECT_TRUE(leftovers(s.work() / "web").empty());
 }
 
 } // namespace

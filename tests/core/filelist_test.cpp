@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Einlesen": which entries of a folder are listed, how names match, and the order.
 #include "filelist.h"
 #include "paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Generieren": the placeholder passes, both modes, page names, the output target and
 // what stays on disk when a run fails or is stopped.
 #include "filelist.h"
@@ -438,7 +439,8 @@ TEST(Generator, PageCollisions) {
             for (const auto& n : c.names)
                 EXPECT_EQ(readFile(dir / ("src/" + n)), "listed");
         }
-        const auto done = Generate(ws, {}, [](const auto&) { return true; });
+        // Rewritten all (without collisions the first run wrote the same pages already).
+        const auto done = Generate(ws, {}, [](const auto&) { return true; }, true);
         EXPECT_EQ(done.outcome, GenerateOutcome::Done);
         std::set<std::string> pages;
         for (const auto& n : c.names)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an inserted value lands in a page, and the form it is given there.
 #include "htmlcontext.h"
 

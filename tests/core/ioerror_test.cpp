@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // German messages for system error numbers, the error box text and the program title.
 #include "ioerror.h"
 #include "testdir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user controls in the list: several patterns with exclusions, subfolders, the
 // sort orders, and rearranging the entries by hand.
 #include "filelist.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -142,6 +144,34 @@ TEST(SortOrders, NaturalOrderReadsLikeAGermanReader) {
     const Names byName = readNames(dir.path(), "*.txt");
     EXPECT_EQ(byName.front(), "10 b.txt");
     EXPECT_EQ(byName.back(), "Über.txt");
+}
+
+// The list sorts by keys made once per name; listOrderLess, which compares two names
+// directly, is the order they must give, for every kind of character a name can hold.
+TEST(SortOrders, NameOrderIsListOrderLessForEveryKindOfName) {
+    TestDir dir;
+    const Names names = {
+        "b.txt", "B.txt", "a/b", "a.b", "a_b", "a b", "A[1]", "a[1]", "Zebra", "zebra",
+        "\xC3\xA4pfel", "\xC3\x84pfel", "apfel", "\xC3\x9F", "ss", "s\xC5\xBF", // ä Ä ß ſ
+        "\xE2\x84\xAA", "k", "K",                                       // Kelvin sign
+        "caf\xE9", "caf\xC3\xA9", "cafe", "caf\xC3\x89",                // Latin-1 é, é, É
+        "\xCE\xA9mega", "\xCF\x89mega", "\xE6\x97\xA5\xE6\x9C\xAC", "~", "!", "0", "10", "9",
+    };
+    ASSERT_EQ(::mkdir((dir.path() + "/a").c_str(), 0755), 0);
+    for (const auto& n : names)
+        writeFile(dir.path() + "/" + n, "x");
+    for (const bool descending : {false, true}) {
+        linkwerk::ListOptions options;
+        options.subfolders = true;
+        options.descending = descending;
+        Names got = readNames(dir.path(), "*", options);
+        ASSERT_EQ(got.size(), names.size());
+        if (descending)
+            std::reverse(got.begin(), got.end());
+        for (std::size_t i = 1; i < got.size(); ++i)
+            EXPECT_FALSE(linkwerk::listOrderLess(got[i], got[i - 1]))
+                << got[i - 1] << " before " << got[i];
+    }
 }
 
 TEST(SortOrders, DateAndSizeTiesByName) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project files: the seven lines, saving, and loading line by line.
 #include "ioerror.h"
 #include "project.h"
@@ -186,6 +187,44 @@ TEST(Project, ListSettingsRoundTrip) {
     LoadProject(ws, dir / "p.prj");
     EXPECT_EQ(ws.listing.sort, SortOrder::Name);
     EXPECT_FALSE(ws.listing.subfolders);
+}
+
+TEST(Project, PlaceholderSwitchesRoundTrip) {
+    using linkwerk::Switches;
+    TestDir dir;
+    const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    struct Case {
+        Switches switches; // datVor, datNach, vor, akt, nach
+        std::string lines; // after line 7, as bytes of the file (Windows-1252)
+    };
+    const Case cases[] = {
+        {{true, true, true, true, true}, ""},
+        {{false, false, true, true, true}, "Platzhalter=#|\r\n"},
+        {{true, true, true, false, true}, "Platzhalter=\xA7\r\n"},
+        {{false, false, false, false, false}, "Platzhalter=%\xA7$#|\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Workspace ws = Workspace::startState(dir.path());
+        ws.homeUrl = "H";
+        ws.switches = c.switches;
+        SaveProject(ws, dir / "p.prj");
+        EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
+
+        // Loading sets all five; a project without the line switches every one on.
+        Workspace back = Workspace::startState(dir.path());
+        back.switches = {false, true, false, true, false};
+        LoadProject(back, dir / "p.prj");
+        for (bool Switches::*each : {&Switches::datVor, &Switches::datNach, &Switches::vor,
+                                     &Switches::akt, &Switches::nach})
+            EXPECT_EQ(back.switches.*each, c.switches.*each);
+    }
+    // A character that is no placeholder leaves every switch on.
+    writeFile(dir / "p.prj", seven + "Platzhalter=#x\r\n");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.switches.akt = false;
+    LoadProject(ws, dir / "p.prj");
+    EXPECT_TRUE(ws.switches.akt && ws.switches.datVor);
 }
 
 TEST(Project, EncodingsRoundTrip) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three editors against their template files.
 #include "ioerror.h"
 #include "state.h"

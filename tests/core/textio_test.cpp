@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text files: the line rules for reading, CR LF and atomic replacement for writing.
 #include "ioerror.h"
 #include "testdir.h"

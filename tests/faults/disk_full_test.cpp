@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk that is full or read-only: the write ends in "Kein Platz auf dem Gerät" or "Dateizugriff
 // verweigert", the file that was at the target is intact and no temporary file is left.
 #include "generator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Odd contents: a template of 50 MB on one line, NUL bytes, CR-only line ends, project
 // files of 10,000 lines or of binary garbage. Nothing is cut, nothing escapes but an
 // IoError with a German message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Odd file names: the placeholder characters themselves, names Windows-1252 cannot hold,
 // names that are not UTF-8, and a folder of 100,000 files.
 #include "filelist.h"

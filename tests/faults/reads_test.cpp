@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads that cannot hang or fill the memory: FIFOs, endless devices and huge files end
 // in a German message at once; projects that could not be read back are not written.
 #include "project.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures for the fault tests: the shared test folders, a small disk of its own and a
 // check that an operation ends in the expected German message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other people's files and the user's own, as a careful editor treats them: a file the
 // user may not write is refused and stays as it was; a replaced file keeps its owner,
 // mode, ACL, extended attributes and hard links; a link the user chose is followed, one

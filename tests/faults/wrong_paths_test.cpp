@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths that name the wrong thing: a folder where a file is to be written or read, a
 // folder that does not exist, a regular file used as a folder, too many open files.
 // Each ends in the German message of the platform's error and leaves what was there.

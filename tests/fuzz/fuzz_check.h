@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check that libFuzzer reports as a crash: prints what failed and aborts.
 #pragma once
 

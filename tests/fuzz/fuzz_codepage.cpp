@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encodings: every byte string read as a name or a text file gives valid UTF-8;
 // Windows-1252 survives the trip through UTF-8; what a text file is written as reads back
 // as the same text; case folding is stable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line reader on arbitrary bytes: no line holds a line-end byte or Ctrl-Z, the lines
 // put back together give the content up to the first Ctrl-Z less its CRs, and lines
 // written as an editor text read back the same.

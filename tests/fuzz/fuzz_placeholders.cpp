@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling template lines, and page names. Input: a control byte (switches, mode), then
 // the line and up to five values separated by byte 0x01.
 #include "fuzz_check.h"

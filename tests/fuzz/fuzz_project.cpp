@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project loader and writer on arbitrary project files, in memory: the project's
 // bytes, its folders and its template files never touch the disk, so that a run is quick
 // (no fsync) and leaves nothing behind, however it ends. A project that cannot be applied

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard matcher against a plain recursive matcher on short inputs, and the list
 // order as a total order. The first byte splits the input into pattern and name.
 #include "codepage.h"

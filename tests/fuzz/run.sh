@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each one for a bounded time on a copy
 # of its seed corpus. Exits non-zero when a target crashes or fails a check.
 #   tests/fuzz/run.sh [SECONDS]      (default 10 per target)

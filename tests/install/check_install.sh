@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what desktops, shells and
 # package tools read from it: the man page, the completions, the AppStream metainfo, the
 # MIME type, the .desktop file and the icons; and that the installed `linkwerk` runs batch
@@ -31,8 +32,12 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
 }
 
 # --- the program --------------------------------------------------------------------
+# The release history (debian/changelog) gives the version and date of the release.
+changelog=$(dirname "$0")/../../debian/changelog
+version=$(sed -n '1s/^linkwerk (\([^)]*\)).*/\1/p' "$changelog")
+release_date=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$changelog" | head -n 1)" +%F)
 lw=$prefix/bin/linkwerk
-[[ $("$lw" --version) == "Linkwerk "* ]] || fail "linkwerk --version"
+[[ $("$lw" --version) == "Linkwerk $version" ]] || fail "linkwerk --version: $("$lw" --version), changelog: $version"
 mkdir "$tmp/leer"
 for args in "--version" "--help" "generate --output - --quiet"; do
     # shellcheck disable=SC2086
@@ -118,8 +123,14 @@ fi
 if [[ $with_window == 1 ]]; then
     # --- desktop integration ------------------------------------------------------------
     metainfo=$share/metainfo/com.example.linkwerk.metainfo.xml
-    appstreamcli validate --no-net "$metainfo" >"$tmp/as.log" 2>&1 ||
-        fail "appstreamcli validate: $(cat "$tmp/as.log")"
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$tmp/as.log" 2>&1 ||
+        fail "appstreamcli validate --pedantic: $(cat "$tmp/as.log")"
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+        fail "metainfo ohne project_license"
+    # The release in the metainfo is the newest entry of the changelog.
+    release=$(grep -o '<release version="[^"]*" date="[^"]*"' "$metainfo" | head -n 1)
+    [[ $release == "<release version=\"$version\" date=\"$release_date\"" ]] ||
+        fail "metainfo: $release, changelog: $version vom $release_date"
 
     desktop=$share/applications/linkwerk.desktop
     expect_empty "desktop-file-validate" "$(desktop-file-validate "$desktop" 2>&1)"
@@ -153,5 +164,13 @@ fi
 
 [[ -f $share/doc/linkwerk/copyright && -f $share/doc/linkwerk/changelog.gz ]] ||
     fail "copyright or changelog missing"
+# The copyright file is machine-readable (DEP-5) and names the licence of every file.
+copyright=$share/doc/linkwerk/copyright
+[[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    fail "copyright: not DEP-5"
+grep -q '^License: GPL-3+$' "$copyright" || fail "copyright names no licence"
+[[ $(grep -c '^Files: ' "$copyright") -ge 1 ]] || fail "copyright without a Files paragraph"
+zcat "$share/doc/linkwerk/changelog.gz" | head -n 1 | grep -qF "linkwerk ($version)" ||
+    fail "installed changelog is not the release history"
 
 exit $failed

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small tree of album folders through batch mode, every link read as a browser does.
 
     album_tree.py LINKWERK

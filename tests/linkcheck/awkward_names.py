@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Awkward file names through batch mode, every generated link read as a browser does.
 
     awkward_names.py LINKWERK

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Link checker for generated pages, reading them as a browser does from disk.
 
 Every page is decoded in its own charset (byte order mark, else a <meta> charset in its

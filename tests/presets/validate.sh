@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every HTML template set of "Datei > Vorlagen" (resources/presets) gives pages in which
 # html-validate (from npm) finds no error, for plain and for awkward file names: each set
 # is split into its three texts and settings, batch mode generates with them, and
@@ -8,46 +9,21 @@
 #
 #   tests/presets/validate.sh LINKWERK PRESETS_DIR WORK_DIR
 #
-# Exit 0 all valid, 1 an error found, 77 skipped (no npm, node or python3, or the npm
-# registry out of reach).
+# Exit 0 all valid, 1 an error found or a tool missing (scripts/install-deps.sh installs
+# node, npm and html-validate).
 set -euo pipefail
 linkwerk=$1
 presets=$2
 work=$3
-version=9.7.1 # the last release that runs on Debian 12's and the machine's Node.js 18/20
 
-for tool in npm node python3; do
+for tool in node python3 html-validate; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool fehlt: übersprungen"
-        exit 77
+        echo "FEHLER: $tool fehlt (scripts/install-deps.sh installiert es)"
+        exit 1
     fi
 done
-if ! "$linkwerk" --help | grep -q -- '--charset'; then
-    echo "Batch mode ohne --charset und --escape: übersprungen"
-    exit 77
-fi
+validate=$(command -v html-validate)
 mkdir -p "$work"
-# Names must reach the pages escaped; until batch mode does, the check cannot pass.
-rm -rf "$work/probe"
-mkdir -p "$work/probe"
-: >"$work/probe/a&b.mp3"
-printf '<p>\xC2\xA7</p>\r\n' >"$work/probe/vorlage.txt"
-"$linkwerk" generate --folder "$work/probe" --filter '*.mp3' --template "$work/probe/vorlage.txt" \
-    --escape --output "$work/probe/probe.html" >/dev/null
-if ! grep -q 'a&amp;b' "$work/probe/probe.html"; then
-    echo "Batch mode kodiert die Namen noch nicht (--escape): übersprungen"
-    exit 77
-fi
-prefix=$work/html-validate
-validate=$prefix/node_modules/.bin/html-validate
-if [[ ! -x $validate ]]; then
-    if ! timeout 600 npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error \
-        "html-validate@$version" >"$work/npm.log" 2>&1; then
-        cat "$work/npm.log"
-        echo "html-validate ließ sich nicht installieren (kein Netz?): übersprungen"
-        exit 77
-    fi
-fi
 echo '{ "extends": ["html-validate:recommended"] }' >"$work/htmlvalidate.json"
 
 # Two folders of files to list: plain names, and names that need care in a page.
@@ -61,43 +37,40 @@ for name in '$dollar.mp3' '01 intro.mp3' '50%.jpg' '<b>.png' 'a&b "x".ogg' 'Grü
     : >"$work/names/awkward/$name"
 done
 
-# Splits a set into kopf.txt, vorlage.txt and ende.txt in a folder and prints its mode,
-# charset and escaping as batch mode's options, or "-" when it is no HTML5 page.
-split() {
-    python3 - "$1" "$2" <<'PY'
+# Prints a set's mode as batch mode's option value, or "-" when its header is no HTML5
+# page.
+mode_of() {
+    python3 - "$1" <<'PY'
 import sys
-src, dest = sys.argv[1], sys.argv[2]
-texts = {"[Kopf]": [], "[Vorlage]": [], "[Ende]": []}
-settings, current = {}, None
-for line in open(src, encoding="utf-8-sig").read().splitlines():
-    if line in texts:
-        current = texts[line]
-    elif current is not None:
-        current.append(line)
+settings, head = {}, None
+for line in open(sys.argv[1], encoding="utf-8-sig").read().splitlines():
+    if line == "[Kopf]":
+        head = []
+    elif line.startswith("[") and line.endswith("]"):
+        break
+    elif head is not None:
+        head.append(line)
     elif line and not line.startswith("#"):
         key, _, value = line.partition("=")
         settings[key] = value
-for section, name in (("[Kopf]", "kopf"), ("[Vorlage]", "vorlage"), ("[Ende]", "ende")):
-    with open(f"{dest}/{name}.txt", "w", encoding="utf-8", newline="") as out:
-        out.write("".join(line + "\r\n" for line in texts[section]))
-if not (texts["[Kopf]"] and texts["[Kopf]"][0].lower() == "<!doctype html>"):
+if not (head and head[0].lower() == "<!doctype html>"):
     print("-")
-    sys.exit()
-mode = "per-link" if settings.get("Modus") == "Pro Link Eine Datei" else "one"
-charset = "utf-8" if settings.get("Zeichensatz") == "UTF-8" else "windows-1252"
-escape = "--escape" if settings.get("NamenKodieren") == "1" else "--no-escape"
-print(mode, charset, escape)
+else:
+    print("per-link" if settings.get("Modus") == "Pro Link Eine Datei" else "one")
 PY
 }
 
+# Each set is applied as batch mode's --preset applies it: its texts and its own settings.
 failed=0
 checked=0
 for preset in "$presets"/*.txt; do
     set_name=$(sed -n 's/^Name=//p' "$preset" | tr -d '&')
-    dir=$work/$(basename "$preset" .txt)
+    slug=$(basename "$preset" .txt)
+    slug=${slug#[0-9][0-9]-}
+    dir=$work/$slug
     rm -rf "$dir"
     mkdir -p "$dir"
-    read -r mode charset escape < <(split "$preset" "$dir")
+    mode=$(mode_of "$preset")
     if [[ $mode == - ]]; then
         echo "--   $set_name: keine HTML5-Seite, nicht geprüft"
         continue
@@ -107,9 +80,8 @@ for preset in "$presets"/*.txt; do
         mkdir -p "$out"
         target=$out/index.html
         [[ $mode == per-link ]] && target=$out/
-        "$linkwerk" generate --folder "$work/names/$names" --filter '*.*' \
-            --header "$dir/kopf.txt" --template "$dir/vorlage.txt" --footer "$dir/ende.txt" \
-            --mode "$mode" --charset "$charset" "$escape" --output "$target" >/dev/null
+        "$linkwerk" generate --preset "$slug" --folder "$work/names/$names" --filter '*.*' \
+            --output "$target" --quiet >/dev/null
         pages=("$out"/*.html)
         checked=$((checked + ${#pages[@]}))
         if "$validate" --config "$work/htmlvalidate.json" --formatter text "${pages[@]}"; then

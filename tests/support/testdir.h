@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small fixtures for the tests: a fresh folder per test and byte-exact file access.
 // Paths here are file-system paths (UTF-8); the temporary folder itself is plain ASCII,
 // so the same string is also a valid program path.

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Per-link pages in a folder others may tamper with: a symbolic link planted at a
+// subfolder, or swapped in for one while the run goes, is never followed out of the
+// output folder; a replaced file is never readable, not even for a moment, by anyone
+// the old file kept out.
+#include "filelist.h"
+#include "generator.h"
+#include "scratch.h"
+#include "state.h"
+#include "textwriter.h"
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace linkwerk;
+using namespace lwfault;
+using lwtest::folderEntries;
+using lwtest::writerLeftovers;
+
+namespace {
+
+// A recursive per-link run over src/ (the files named, below their folders) into out/.
+Workspace albumRun(const Scratch& d, const std::vector<std::string>& files) {
+    makeFolder(d / "src");
+    for (const auto& f : files) {
+        const auto slash = f.rfind('/');
+        if (slash != std::string::npos && !isFolder(d / ("src/" + f.substr(0, slash))))
+            makeFolder(d / ("src/" + f.substr(0, slash)));
+        touch(d / ("src/" + f));
+    }
+    Workspace ws = Workspace::startState(d.path());
+    ws.treeFolder = d / "src";
+    ws.filter = "*.mp3";
+    ws.listing.subfolders = true;
+    ReadFileList(ws);
+    ws.linkTemplate = "\u00A7\r\n";
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = d / "out/";
+    return ws;
+}
+
+std::vector<std::string> numbered(const std::string& folder, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d.mp3", i);
+        names.push_back(folder + "/" + name);
+    }
+    return names;
+}
+
+// The rights a file had when the writer first changed its owner or mode: what it was
+// created with. Recorded while `g_created` points somewhere.
+std::vector<mode_t>* g_created = nullptr;
+
+void recordCreatedMode(int fd) {
+    struct stat st {};
+    if (g_created && g_created->empty() && ::fstat(fd, &st) == 0)
+        g_created->push_back(st.st_mode & 07777);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+// The writer's calls to change a new file's owner and mode, seen first by this test.
+extern "C" int fchmod(int fd, mode_t mode) {
+    recordCreatedMode(fd);
+    return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
+extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+    recordCreatedMode(fd);
+    return static_cast<int>(::syscall(SYS_fchown, fd, owner, group));
+}
+
+TEST(PageFolders, PlantedFolderLinkStopsThatPageAndNothingOutsideIsTouched) {
+    struct Case {
+        const char* name;
+        const char* link; // below out/, pointing at ../elsewhere
+    };
+    for (const Case c : {Case{"a link at the subfolder", "Album"},
+                         Case{"a link one level deeper", "Album/CD1"}}) {
+        SCOPED_TRACE(c.name);
+        Scratch d;
+        Workspace ws = albumRun(d, {"a.mp3", "Album/CD1/b.mp3", "Album/CD1/c.mp3"});
+        ASSERT_EQ(ws.files.size(), 3u);
+        makeFolder(d / "elsewhere");
+        writeFile(d / "elsewhere/b.html", "geheim\r\n");
+        makeFolder(d / "out");
+        if (std::string(c.link) != "Album")
+            makeFolder(d / "out/Album");
+        const std::string target = std::string(c.link) == "Album" ? "../elsewhere" : "../../elsewhere";
+        ASSERT_EQ(::symlink(target.c_str(), (d / ("out/" + std::string(c.link))).c_str()), 0);
+        if (std::string(c.link) == "Album") {
+            // elsewhere/CD1 would be what the link leads to.
+            makeFolder(d / "elsewhere/CD1");
+            writeFile(d / "elsewhere/CD1/b.html", "geheim\r\n");
+        }
+
+        const Outcome o = run([&] { Generate(ws); });
+        EXPECT_EQ(o.errorNumber, ELOOP);
+        EXPECT_EQ(o.message, "An Stelle dieses Ordners steht ein symbolischer Link; er wird nicht "
+                             "verfolgt und die Seite nicht geschrieben");
+        EXPECT_EQ(o.path, d / ("out/" + std::string(c.link)));
+        // The page before it is written; nothing beside the link's target changed.
+        EXPECT_TRUE(isFile(d / "out/a.html"));
+        EXPECT_EQ(readFile(d / "elsewhere/b.html"), "geheim\r\n");
+        if (isFolder(d / "elsewhere/CD1")) {
+            EXPECT_EQ(folderEntries(d / "elsewhere/CD1"), std::vector<std::string>{"b.html"});
+        }
+        EXPECT_TRUE(writerLeftovers(d / "out").empty());
+    }
+}
+
+TEST(PageFolders, FolderSwappedForALinkDuringTheRunSendsNoPageThroughIt) {
+    Scratch d;
+    Workspace ws = albumRun(d, numbered("Album", 600));
+    ASSERT_EQ(ws.files.size(), 600u);
+    makeFolder(d / "elsewhere");
+    bool swapped = false;
+    const auto swap = [&](std::size_t done, std::size_t) {
+        if (done == 256 && !swapped) {
+            // The subfolder moves away and a link takes its name, as an attacker would.
+            EXPECT_EQ(::rename((d / "out/Album").c_str(), (d / "out/Album.alt").c_str()), 0);
+            EXPECT_EQ(::symlink("../elsewhere", (d / "out/Album").c_str()), 0);
+            swapped = true;
+        }
+        return true;
+    };
+    const Outcome o = run([&] { GeneratePerLink(ws, swap); });
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(o.threw) << o.message;
+    // Every page went into the folder the run had opened, none through the link.
+    EXPECT_TRUE(folderEntries(d / "elsewhere").empty());
+    EXPECT_EQ(folderEntries(d / "out/Album.alt").size(), 600u);
+
+    // A second run meets the link and refuses it, naming it.
+    const Outcome again = run([&] { GeneratePerLink(ws); });
+    EXPECT_EQ(again.errorNumber, ELOOP);
+    EXPECT_EQ(again.path, d / "out/Album");
+    EXPECT_TRUE(folderEntries(d / "elsewhere").empty());
+}
+
+TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
+    // The temporary file that replaces a file has, from its creation, no more rights for
+    // others than the file it replaces: 0600 stays 0600, and a group the new file may not
+    // keep gets nothing beyond what everyone may have.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        unsigned group; // the old file's group
+        mode_t atMost;  // the temporary file's rights while it is written
+    };
+    for (const Case c : {Case{"private file", 0600, 0, 0600}, Case{"group-readable", 0640, 0, 0640},
+                         Case{"another group's file", 0640, kNobody, 0600},
+                         Case{"readable by all", 0644, kNobody, 0644}}) {
+        SCOPED_TRACE(c.name);
+        Scratch d;
+        writeFile(d / "f.html", "alt\r\n");
+        ASSERT_EQ(::chown((d / "f.html").c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chmod((d / "f.html").c_str(), c.mode), 0);
+        {
+            std::vector<mode_t> created;
+            g_created = &created;
+            TextWriter w(d / "f.html");
+            g_created = nullptr;
+            const std::vector<std::string> temps = writerLeftovers(d.path());
+            ASSERT_EQ(temps.size(), 1u);
+            if (created.empty()) // neither owner nor mode changed since the creation
+                created.push_back(modeOf(d / temps[0]));
+            EXPECT_EQ(created[0] & ~c.atMost, 0u) << std::oct << created[0];
+            w.writeLine("neu");
+            w.commit();
+        }
+        EXPECT_EQ(readFile(d / "f.html"), "neu\r\n");
+        EXPECT_EQ(modeOf(d / "f.html"), c.mode);
+        struct stat st {};
+        ASSERT_EQ(::stat((d / "f.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.group);
+    }
+
+    // A per-link page of mode 0600 that changes stays 0600.
+    Scratch d;
+    Workspace ws = albumRun(d, {"a.mp3"});
+    makeFolder(d / "out");
+    writeFile(d / "out/a.html", "alt\r\n");
+    ASSERT_EQ(::chmod((d / "out/a.html").c_str(), 0600), 0);
+    EXPECT_EQ(Generate(ws).written, 1u);
+    EXPECT_EQ(modeOf(d / "out/a.html"), 0600u);
+    EXPECT_NE(readFile(d / "out/a.html").find("a.mp3"), std::string::npos);
+}
