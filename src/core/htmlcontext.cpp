@@ -529,7 +529,7 @@ void ContextScanner::valueChar(char c) {
         flushEntity();
     }
     if (c == '&') {
-        entity_ = "&";
+        entity_.assign(1, '&');
         return;
     }
     if (attr_ == Attr::Js)
@@ -904,14 +904,18 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
         s = link(" \t\n\f\r()'\"\\<>&");
         break;
     case Kind::JsCode:
-        s = "\"" + jsEscaped(utf8Value) + "\"";
+        s.assign(1, '"');
+        s += jsEscaped(utf8Value);
+        s += '"';
         break;
     case Kind::JsString:
     case Kind::JsComment:
         s = jsEscaped(utf8Value);
         break;
     case Kind::CssCode:
-        s = "\"" + cssEscaped(utf8Value) + "\"";
+        s.assign(1, '"');
+        s += cssEscaped(utf8Value);
+        s += '"';
         break;
     case Kind::CssString:
     case Kind::CssComment:
@@ -930,23 +934,67 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
     return s;
 }
 
+namespace {
+
+// Which bytes a place takes as they are: most names need nothing, and one look per byte
+// in a table finds that out.
+struct PlainBytes {
+    std::array<bool, 256> text{}, unquoted{}, comment{}, url{}, urlUnquoted{}, srcset{};
+
+    PlainBytes() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+            text[b] = !markup;
+            unquoted[b] = text[b] && !isSpace(c) && c != '=' && c != '`';
+            comment[b] = text[b] && c != '-';
+            // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
+            // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
+            url[b] = b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' && c != '?' &&
+                     c != '\\' && c != ':';
+            urlUnquoted[b] = url[b] && unquoted[b];
+            srcset[b] = url[b] && c != ' ' && c != ',';
+        }
+    }
+};
+
+const PlainBytes plainBytes;
+
+} // namespace
+
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
                    Escaping level, std::string_view raw) {
-    // Most names are letters, digits, dots, dashes and spaces: they need nothing in text
-    // and in quoted values, nor in links at "Nötige Zeichen".
-    const bool plainPlace =
-        c.kind == Kind::Text || c.kind == Kind::Value ||
-        (level == Escaping::Needed && (c.kind == Kind::Url || c.kind == Kind::Srcset));
-    if (plainPlace && raw.empty()) {
-        bool spaceOk = c.kind != Kind::Srcset;
-        for (std::uint8_t i = 0; i < c.wraps; ++i)
-            spaceOk = spaceOk && c.wrap[i] == Wrap::Quoted;
-        const bool plain = std::ranges::all_of(utf8Value, [&](char ch) {
-            return isAlnum(ch) || ch == '.' || ch == '-' || ch == '_' || ch == '/' ||
-                   (ch == ' ' && spaceOk) || (static_cast<unsigned char>(ch) >= 0x80 &&
-                                              c.kind != Kind::Url && c.kind != Kind::Srcset);
-        });
-        if (plain) {
+    const std::array<bool, 256>* plain = nullptr;
+    const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
+    if (c.wraps <= 1 && raw.empty()) {
+        switch (c.kind) {
+        case Kind::Text:
+            plain = &plainBytes.text;
+            break;
+        case Kind::Comment:
+            plain = &plainBytes.comment;
+            break;
+        case Kind::Value:
+            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
+            break;
+        case Kind::Url:
+            if (level == Escaping::Needed)
+                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.url;
+            break;
+        case Kind::Srcset:
+            if (level == Escaping::Needed)
+                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.srcset;
+            break;
+        default:
+            break;
+        }
+    }
+    if (plain != nullptr) {
+        const auto& table = *plain;
+        bool asIs = true;
+        for (char ch : utf8Value)
+            asIs &= table[static_cast<unsigned char>(ch)];
+        if (asIs) {
             out += utf8Value;
             return;
         }
