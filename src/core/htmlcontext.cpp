@@ -14,6 +14,7 @@ constexpr std::string_view kWhyCdata = "steht in einem CDATA-Abschnitt";
 constexpr std::string_view kWhyForeign =
     "steht in <script> oder <style> innerhalb von <svg> oder <math>";
 constexpr std::string_view kWhyEndTag = "steht in einem begonnenen End-Tag";
+constexpr std::string_view kWhyReference = "steht in einer begonnenen Zeichenreferenz";
 constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Seiten";
 
 bool isSpace(char c) {
@@ -165,7 +166,7 @@ void appendPercent(std::string& out, unsigned char b) {
 }
 
 // & < > " ' as references; in an unquoted value also what would end it; in a comment
-// also '-', so that no name ends the comment.
+// also '-' and '!', so that no name ends the comment ("-->", "--!>").
 void appendHtml(std::string& out, std::string_view s, bool unquoted, bool comment = false) {
     for (char ch : s) {
         switch (ch) {
@@ -185,7 +186,8 @@ void appendHtml(std::string& out, std::string_view s, bool unquoted, bool commen
             out += "&#39;";
             break;
         default:
-            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) || (comment && ch == '-')) {
+            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) ||
+                (comment && (ch == '-' || ch == '!'))) {
                 out += "&#";
                 out += std::to_string(static_cast<int>(ch));
                 out += ';';
@@ -333,18 +335,41 @@ void ContextScanner::feed(std::string_view utf8) {
 }
 
 void ContextScanner::value() {
-    if (state_ == State::BeforeAttrValue) {
+    // An escaped value holds none of the characters that move the states below; being
+    // there at all, it still ends what its first character would: "<!-" becomes a bogus
+    // comment, dashes or a slash just seen no longer pair with what follows.
+    switch (state_) {
+    case State::BeforeAttrValue:
         // The value starts an unquoted attribute value, which is fresh inside.
         state_ = State::AttrValueUnquoted;
         return;
+    case State::CommentStart:
+        state_ = State::BogusComment;
+        return;
+    case State::Comment:
+        commentDashes_ = 0;
+        return;
+    default:
+        break;
     }
     const bool inValue = state_ == State::AttrValueDouble || state_ == State::AttrValueSingle ||
                          state_ == State::AttrValueUnquoted;
-    if (inValue && attr_ == Attr::Srcdoc && inner_)
+    if (inValue && attr_ == Attr::Srcdoc && inner_) {
         inner_->value();
-    else if (((inValue && attr_ == Attr::Css) || (state_ == State::RawText && rawStyle_)) &&
-             css_ == Css::UrlStart)
-        css_ = Css::Url; // a value right after "url(" starts an unquoted URL
+        return;
+    }
+    const bool js = (inValue && attr_ == Attr::Js) || (state_ == State::RawText && rawScript_);
+    const bool css = (inValue && attr_ == Attr::Css) || (state_ == State::RawText && rawStyle_);
+    if (!js && !css)
+        return;
+    jsEscape_ = false;
+    // In code the value is a quoted string; in a comment it breaks "*" + "/".
+    jsPrev_ = (js ? js_ == Js::Code : css_ == Css::Code) ? '"' : 0;
+    if (css) {
+        cssWord_.clear();
+        if (css_ == Css::UrlStart)
+            css_ = Css::Url; // a value right after "url(" starts an unquoted URL
+    }
 }
 
 Context ContextScanner::innerContext() const {
@@ -397,6 +422,8 @@ Context ContextScanner::context() const {
     case State::AttrValueDouble:
     case State::AttrValueSingle:
     case State::AttrValueUnquoted: {
+        if (!entity_.empty())
+            return Context(Kind::Stop, kWhyReference); // "&am" + a name: one reference?
         Context c = innerContext();
         if (c.kind == Kind::Stop)
             return c;
@@ -947,7 +974,7 @@ struct PlainBytes {
             const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
             text[b] = !markup;
             unquoted[b] = text[b] && !isSpace(c) && c != '=' && c != '`';
-            comment[b] = text[b] && c != '-';
+            comment[b] = text[b] && c != '-' && c != '!';
             // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
             // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
             url[b] = b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' && c != '?' &&
@@ -968,11 +995,11 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
     const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
     if (c.wraps <= 1 && raw.empty()) {
         switch (c.kind) {
-        case Kind::Text:
-            plain = &plainBytes.text;
+        case Kind::Text: // in srcdoc's page a text may stand in an unquoted value
+            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
             break;
         case Kind::Comment:
-            plain = &plainBytes.comment;
+            plain = unquoted ? nullptr : &plainBytes.comment;
             break;
         case Kind::Value:
             plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
