@@ -48,8 +48,12 @@ bool plain(std::string_view s) {
 
 void checkPageName(std::string_view name) {
     const std::string page = pageName(name);
+    // The extension of the last part goes; a dot in a folder or at the start of the last
+    // part (a hidden file) stays.
+    const auto slash = name.rfind('/');
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
     const auto dot = name.rfind('.');
-    const std::size_t kept = dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+    const std::size_t kept = dot == std::string_view::npos || dot <= start ? name.size() : dot;
     FUZZ_CHECK(page.size() == kept + 5);
     FUZZ_CHECK(page.compare(0, kept, name.substr(0, kept)) == 0);
     FUZZ_CHECK(page.compare(kept, 5, ".html") == 0);
