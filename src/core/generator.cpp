@@ -12,7 +12,9 @@
 #include "paths.h"
 #include "textwriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -499,10 +501,39 @@ private:
         const std::string folder = shown(target.substr(0, target.size() - disk.size()));
         return folder + std::string(name);
     }
+    // The file's own status, following a link as the listing does. Items of one folder
+    // stand together: that folder is opened once and each file asked by its bare name.
     bool statItem(std::size_t i, struct stat& st) const {
-        const auto fs = paths::native(paths::resolve(currentDir_, files_.diskPath(i)));
-        return fs && ::stat(fs->c_str(), &st) == 0;
+        const std::string path = paths::resolve(currentDir_, files_.diskPath(i));
+        const std::string_view folder = paths::folderPartWithSlash(path);
+        if (path.find('\0') != std::string::npos || paths::fileName(path).empty())
+            return false;
+        if (folder.empty())
+            return ::stat(path.c_str(), &st) == 0;
+        if (folder != folder_.name) {
+            folder_.reset(std::string(folder));
+            folder_.fd = ::open(folder_.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return folder_.fd >= 0 &&
+               ::fstatat(folder_.fd, std::string(paths::fileName(path)).c_str(), &st, 0) == 0;
     }
+
+    // The folder last asked about, open.
+    struct OpenFolder {
+        std::string name;
+        int fd = -1;
+        OpenFolder() = default;
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+        ~OpenFolder() { reset({}); }
+        void reset(std::string to) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+            name = std::move(to);
+        }
+    };
+    mutable OpenFolder folder_;
 
     const FileList& files_;
     const ListNames& list_;
