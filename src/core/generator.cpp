@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 namespace linkwerk {
@@ -415,25 +416,29 @@ public:
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)) {}
 
-    // Every word of item i the texts use.
+    // Every word of item i the texts use; the others are not worked out.
     void item(std::size_t i, FieldValues& fv) const {
         using fields::Word;
         fv.clear();
-        const auto set = [&](Word w, std::string text, std::string raw = {}) {
-            if (!(used_ & fields::bit(w)))
-                return;
+        const auto used = [&](Word w) { return (used_ & fields::bit(w)) != 0; };
+        const auto set = [&](Word w, std::string_view text, std::string_view raw = {}) {
             const auto k = static_cast<std::size_t>(w);
-            fv.raw[k] = raw != text ? std::move(raw) : std::string();
-            fv.text[k] = std::move(text);
+            fv.text[k] = text;
+            if (raw != text)
+                fv.raw[k] = raw;
         };
         const std::string_view name = files_.name(i), disk = files_.diskName(i);
         const std::string_view file = paths::fileName(name), fileOnDisk = paths::fileName(disk);
-        set(Word::Name, std::string(file), std::string(fileOnDisk));
-        set(Word::Stem, std::string(stem(file)), std::string(stem(fileOnDisk)));
-        set(Word::Extension, std::string(extension(file)), std::string(extension(fileOnDisk)));
-        set(Word::Folder, withoutSlash(paths::folderPartWithSlash(name)),
-            withoutSlash(paths::folderPartWithSlash(disk)));
-        if (used_ & fields::bit(Word::Path)) {
+        if (used(Word::Name))
+            set(Word::Name, file, fileOnDisk);
+        if (used(Word::Stem))
+            set(Word::Stem, stem(file), stem(fileOnDisk));
+        if (used(Word::Extension))
+            set(Word::Extension, extension(file), extension(fileOnDisk));
+        if (used(Word::Folder))
+            set(Word::Folder, withoutSlash(paths::folderPartWithSlash(name)),
+                withoutSlash(paths::folderPartWithSlash(disk)));
+        if (used(Word::Path)) {
             // From the folder of the page that holds the item, wherever it lies.
             std::string here = out_, hereOnDisk = outOnDisk_;
             if (!list_.pages.empty()) {
@@ -444,17 +449,36 @@ public:
             set(Word::Path, paths::relativePath(here, shownPath(target, disk, name)),
                 paths::relativePath(hereOnDisk, target));
         }
-        set(Word::Number, std::to_string(i + 1));
-        set(Word::Count, std::to_string(files_.size()));
+        if (used(Word::Number))
+            set(Word::Number, std::to_string(i + 1));
+        if (used(Word::Count))
+            set(Word::Count, std::to_string(files_.size()));
         if (!fields::needsStat(used_))
             return;
         struct stat st {};
         if (!statItem(i, st))
             return; // gone since the list was read: no size, no date
-        set(Word::Size, fields::germanSize(static_cast<std::uint64_t>(st.st_size)));
-        set(Word::Bytes, std::to_string(st.st_size));
-        set(Word::Date, fields::germanDate(st.st_mtim.tv_sec));
-        set(Word::IsoDate, fields::isoDate(st.st_mtim.tv_sec));
+        if (used(Word::Size))
+            set(Word::Size, fields::germanSize(static_cast<std::uint64_t>(st.st_size)));
+        if (used(Word::Bytes))
+            set(Word::Bytes, std::to_string(st.st_size));
+        // Files of one folder often share their minute, or their second.
+        if (used(Word::Date)) {
+            const std::time_t t = st.st_mtim.tv_sec;
+            const std::time_t minute = t / 60 - (t % 60 < 0 ? 1 : 0); // also before 1970
+            if (minute != dateMinute_ || date_.empty()) {
+                dateMinute_ = minute;
+                date_ = fields::germanDate(st.st_mtim.tv_sec);
+            }
+            set(Word::Date, date_);
+        }
+        if (used(Word::IsoDate)) {
+            if (st.st_mtim.tv_sec != isoSecond_ || iso_.empty()) {
+                isoSecond_ = st.st_mtim.tv_sec;
+                iso_ = fields::isoDate(st.st_mtim.tv_sec);
+            }
+            set(Word::IsoDate, iso_);
+        }
     }
 
     // The words header and footer know: the list's count, total size and folder.
@@ -534,6 +558,9 @@ private:
         }
     };
     mutable OpenFolder folder_;
+    // The last date shown, by its minute, and the last ISO date, by its second.
+    mutable std::time_t dateMinute_ = 0, isoSecond_ = 0;
+    mutable std::string date_, iso_;
 
     const FileList& files_;
     const ListNames& list_;
