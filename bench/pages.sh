@@ -32,7 +32,8 @@ measure() {
     "$@" > /dev/null
     t1=$(date +%s.%N)
     c1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
-    echo "$(echo "$t1 - $t0" | bc -l) $(echo "($c1 - $c0) / $(getconf CLK_TCK)" | bc -l)" >> "$into"
+    awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.3f %.3f\n", t1 - t0, (c1 - c0) / hz }' >> "$into"
 }
 
 lw() { "$linkwerk" generate --folder "$tmp/in" --filter '*.mp3' --template "$1" \
@@ -55,9 +56,10 @@ row() {
     fl=$(best "$tmp/$3")
     printf '%-34s linkwerk %6.3f s CPU %6.3f s Wand | Boden %6.3f s CPU %6.3f s Wand | CPU %5.2fx  Wand %5.2fx (Ziel <= %s)\n' \
         "$1" "${lw#* }" "${lw% *}" "${fl#* }" "${fl% *}" \
-        "$(echo "${lw#* } / ${fl#* }" | bc -l)" "$(echo "${lw% *} / ${fl% *}" | bc -l)" "$4"
+        "$(awk -v a="${lw#* }" -v b="${fl#* }" 'BEGIN { print a / b }')" \
+        "$(awk -v a="${lw% *}" -v b="${fl% *}" 'BEGIN { print a / b }')" "$4"
 }
 echo "Pro Link, $n Seiten, bestes von $runs Läufen (Linkwerk liest den Ordner mit ein):"
 row "neue Seiten (open/write/close)" lw-new floor-new 1.2
 row "ersetzte Seiten (rename)" lw-replace floor-replace 1.5
-row "unveränderte Seiten" lw-same floor-replace 0.5
+row "unveraenderte Seiten" lw-same floor-replace 0.5

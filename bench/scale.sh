@@ -12,6 +12,8 @@
 #              pages <= 1.5x bare_perlink replacing by rename; regenerating unchanged pages
 #              <= 0.5x that rewrite
 #   charsets:  runs again with --charset utf-8; target: not slower than Windows-1252
+#   escaping:  --escape needed (the start value) against --escape none; target: CPU time
+#              at most 5 % more
 #   start:     `linkwerk --version` and `linkwerk generate` over an empty folder against
 #              /bin/true (hyperfine if installed, else a loop); target: within 2x. And
 #              LD_DEBUG=libs showing that batch mode maps no Qt library.
@@ -229,6 +231,21 @@ charsets "linkwerk" "rm -f '$tmp/lw8.html'" "$linkwerk" generate --template "$tm
 cmp <(tail -c +4 "$tmp/lw8.html") "$tmp/lw.html"
 v4=$(verdict "$u8_ratio" 1.05)
 echo "  UTF-8 / Windows-1252 = $u8_ratio, CPU-Zeit $u8_cpu (Ziel <= 1.0, 5 % Messrauschen: $v4)"
+
+# "Namen kodieren" at its start value, "Nötige Zeichen", against "Aus", timed one after the
+# other so that both meet the same load; the pages are the same bytes (plain names).
+prepare="rm -f '$tmp/lwe.html'"
+timed "linkwerk --escape none" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --escape none --output "$tmp/lwe.html"
+none_s=$best_s none_cpu=$best_cpu
+timed "linkwerk --escape needed (Start)" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --escape needed --output "$tmp/lwe.html"
+prepare=
+cmp "$tmp/lwe.html" "$tmp/lw.html"
+esc_ratio=$(ratio "$best_s" "$none_s") esc_cpu=$(ratio "$best_cpu" "$none_cpu")
+v6=$(verdict "$esc_cpu" 1.05)
+echo "  needed / none = $esc_ratio, CPU-Zeit $esc_cpu (Ziel <= 1.05: $v6)"
+[[ $v6 == ok ]] || status=1
 
 # The order "Natürlich" makes one collation key per name on top of the same work.
 prepare="rm -f '$tmp/lwn.html'"

@@ -78,6 +78,9 @@ void handleSignals(QApplication& application) {
             continue;
         ::sigaction(s, &stop, nullptr);
     }
+    // A pipe chosen as the output whose reader has gone is a failed write, shown in the
+    // error box, not the end of the window.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace

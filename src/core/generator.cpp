@@ -878,12 +878,8 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     return {GenerateOutcome::Done, 1};
 }
 
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch) {
-    return GeneratePerLink(ws, progress, touch, ignoresCase(outputFolder(ws, Mode::PerLink)));
-}
-
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
-                               bool foldCase) {
+                               std::optional<bool> foldCase) {
     const std::string folder = outputFolder(ws, Mode::PerLink);
     PageMaker maker(ws, Mode::PerLink, folder);
     const ListNames& list = maker.list;
@@ -900,12 +896,13 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         first[i] = i;
     }
     // Where the file system ignores case, Lied.html and lied.html are one file.
+    const bool fold = foldCase ? *foldCase : ignoresCase(folder);
     std::vector<std::string> folded;
-    if (foldCase)
-        for (const std::string_view page : onDisk)
-            folded.push_back(foldedName(page));
-    std::vector<std::string_view> same(folded.begin(), folded.end());
-    const std::vector<std::string_view>& compared = foldCase ? same : onDisk;
+    if (fold)
+        for (const std::string_view p : onDisk)
+            folded.push_back(foldedName(p));
+    const std::vector<std::string_view> same(folded.begin(), folded.end());
+    const std::vector<std::string_view>& compared = fold ? same : onDisk;
     const std::vector<std::size_t> order = pageOrder(compared);
     for (std::size_t k = 1; k < order.size(); ++k)
         if (compared[order[k]] == compared[order[k - 1]])

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,13 +96,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 // One page per item, in perLinkFolder(ws). A failure or a cancel on item k leaves the
 // pages of the items before k complete, and no part of page k. A page that already
 // holds its bytes is left alone (its date stays) unless `touch`. Pages and the folders
-// below the output folder are never reached through a symbolic link.
+// below the output folder are never reached through a symbolic link. `foldCase` tells
+// whether the output folder's file system ignores case (ignoresCase; probed when not
+// given), so that pages that are one file there count once.
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress = {},
-                               bool touch = false);
-// The same, told whether the output folder's file system ignores case (foldCase), so
-// that pages that are one file there count once.
-GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
-                               bool foldCase);
+                               bool touch = false, std::optional<bool> foldCase = std::nullopt);
 
 // Whether the page (one file) or the pages (per link) of a run without subfolders lie
 // in another folder than the files listed: their bare names then reach nothing from

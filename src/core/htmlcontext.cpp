@@ -15,6 +15,7 @@ constexpr std::string_view kWhyCdata = "steht in einem CDATA-Abschnitt";
 constexpr std::string_view kWhyForeign =
     "steht in <script> oder <style> innerhalb von <svg> oder <math>";
 constexpr std::string_view kWhyEndTag = "steht in einem begonnenen End-Tag";
+constexpr std::string_view kWhyReference = "steht in einer begonnenen Zeichenreferenz";
 constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Seiten";
 
 bool isSpace(char c) {
@@ -166,7 +167,7 @@ void appendPercent(std::string& out, unsigned char b) {
 }
 
 // & < > " ' as references; in an unquoted value also what would end it; in a comment
-// also '-', so that no name ends the comment.
+// also '-' and '!', so that no name ends the comment ("-->", "--!>").
 void appendHtml(std::string& out, std::string_view s, bool unquoted, bool comment = false) {
     for (char ch : s) {
         switch (ch) {
@@ -186,7 +187,8 @@ void appendHtml(std::string& out, std::string_view s, bool unquoted, bool commen
             out += "&#39;";
             break;
         default:
-            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) || (comment && ch == '-')) {
+            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) ||
+                (comment && (ch == '-' || ch == '!'))) {
                 out += "&#";
                 out += std::to_string(static_cast<int>(ch));
                 out += ';';
@@ -334,18 +336,41 @@ void ContextScanner::feed(std::string_view utf8) {
 }
 
 void ContextScanner::value() {
-    if (state_ == State::BeforeAttrValue) {
+    // An escaped value holds none of the characters that move the states below; being
+    // there at all, it still ends what its first character would: "<!-" becomes a bogus
+    // comment, dashes or a slash just seen no longer pair with what follows.
+    switch (state_) {
+    case State::BeforeAttrValue:
         // The value starts an unquoted attribute value, which is fresh inside.
         state_ = State::AttrValueUnquoted;
         return;
+    case State::CommentStart:
+        state_ = State::BogusComment;
+        return;
+    case State::Comment:
+        commentDashes_ = 0;
+        return;
+    default:
+        break;
     }
     const bool inValue = state_ == State::AttrValueDouble || state_ == State::AttrValueSingle ||
                          state_ == State::AttrValueUnquoted;
-    if (inValue && attr_ == Attr::Srcdoc && inner_)
+    if (inValue && attr_ == Attr::Srcdoc && inner_) {
         inner_->value();
-    else if (((inValue && attr_ == Attr::Css) || (state_ == State::RawText && rawStyle_)) &&
-             css_ == Css::UrlStart)
-        css_ = Css::Url; // a value right after "url(" starts an unquoted URL
+        return;
+    }
+    const bool js = (inValue && attr_ == Attr::Js) || (state_ == State::RawText && rawScript_);
+    const bool css = (inValue && attr_ == Attr::Css) || (state_ == State::RawText && rawStyle_);
+    if (!js && !css)
+        return;
+    jsEscape_ = false;
+    // In code the value is a quoted string; in a comment it breaks "*" + "/".
+    jsPrev_ = (js ? js_ == Js::Code : css_ == Css::Code) ? '"' : 0;
+    if (css) {
+        cssWord_.clear();
+        if (css_ == Css::UrlStart)
+            css_ = Css::Url; // a value right after "url(" starts an unquoted URL
+    }
 }
 
 Context ContextScanner::innerContext() const {
@@ -398,6 +423,8 @@ Context ContextScanner::context() const {
     case State::AttrValueDouble:
     case State::AttrValueSingle:
     case State::AttrValueUnquoted: {
+        if (!entity_.empty())
+            return Context(Kind::Stop, kWhyReference); // "&am" + a name: one reference?
         Context c = innerContext();
         if (c.kind == Kind::Stop)
             return c;
@@ -530,7 +557,7 @@ void ContextScanner::valueChar(char c) {
         flushEntity();
     }
     if (c == '&') {
-        entity_ = "&";
+        entity_.assign(1, '&');
         return;
     }
     if (attr_ == Attr::Js)
@@ -905,14 +932,18 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
         s = link(" \t\n\f\r()'\"\\<>&");
         break;
     case Kind::JsCode:
-        s = "\"" + jsEscaped(utf8Value) + "\"";
+        s.assign(1, '"');
+        s += jsEscaped(utf8Value);
+        s += '"';
         break;
     case Kind::JsString:
     case Kind::JsComment:
         s = jsEscaped(utf8Value);
         break;
     case Kind::CssCode:
-        s = "\"" + cssEscaped(utf8Value) + "\"";
+        s.assign(1, '"');
+        s += cssEscaped(utf8Value);
+        s += '"';
         break;
     case Kind::CssString:
     case Kind::CssComment:
@@ -931,23 +962,67 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
     return s;
 }
 
+namespace {
+
+// Which bytes a place takes as they are: most names need nothing, and one look per byte
+// in a table finds that out.
+struct PlainBytes {
+    std::array<bool, 256> text{}, unquoted{}, comment{}, url{}, urlUnquoted{}, srcset{};
+
+    PlainBytes() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+            text[b] = !markup;
+            unquoted[b] = text[b] && !isSpace(c) && c != '=' && c != '`';
+            comment[b] = text[b] && c != '-' && c != '!';
+            // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
+            // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
+            url[b] = b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' && c != '?' &&
+                     c != '\\' && c != ':';
+            urlUnquoted[b] = url[b] && unquoted[b];
+            srcset[b] = url[b] && c != ' ' && c != ',';
+        }
+    }
+};
+
+const PlainBytes plainBytes;
+
+} // namespace
+
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
                    Escaping level, std::string_view raw) {
-    // Most names are letters, digits, dots, dashes and spaces: they need nothing in text
-    // and in quoted values, nor in links at "Nötige Zeichen".
-    const bool plainPlace =
-        c.kind == Kind::Text || c.kind == Kind::Value ||
-        (level == Escaping::Needed && (c.kind == Kind::Url || c.kind == Kind::Srcset));
-    if (plainPlace && raw.empty()) {
-        bool spaceOk = c.kind != Kind::Srcset;
-        for (std::uint8_t i = 0; i < c.wraps; ++i)
-            spaceOk = spaceOk && c.wrap[i] == Wrap::Quoted;
-        const bool plain = std::ranges::all_of(utf8Value, [&](char ch) {
-            return isAlnum(ch) || ch == '.' || ch == '-' || ch == '_' || ch == '/' ||
-                   (ch == ' ' && spaceOk) || (static_cast<unsigned char>(ch) >= 0x80 &&
-                                              c.kind != Kind::Url && c.kind != Kind::Srcset);
-        });
-        if (plain) {
+    const std::array<bool, 256>* plain = nullptr;
+    const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
+    if (c.wraps <= 1 && raw.empty()) {
+        switch (c.kind) {
+        case Kind::Text: // in srcdoc's page a text may stand in an unquoted value
+            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
+            break;
+        case Kind::Comment:
+            plain = unquoted ? nullptr : &plainBytes.comment;
+            break;
+        case Kind::Value:
+            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
+            break;
+        case Kind::Url:
+            if (level == Escaping::Needed)
+                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.url;
+            break;
+        case Kind::Srcset:
+            if (level == Escaping::Needed)
+                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.srcset;
+            break;
+        default:
+            break;
+        }
+    }
+    if (plain != nullptr) {
+        const auto& table = *plain;
+        bool asIs = true;
+        for (char ch : utf8Value)
+            asIs &= table[static_cast<unsigned char>(ch)];
+        if (asIs) {
             out += utf8Value;
             return;
         }

@@ -153,11 +153,12 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
     return here;
 }
 
-bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) != bytes.size())
+bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
+                       struct stat& seen, bool& looked) {
+    looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
         return false;
+    struct stat st {};
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false; // a page the user may not read is written as any other
@@ -214,9 +215,14 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     if (e != EEXIST)
         throw IoError(e, shownPath);
 
-    if (!touch && holds(dir, name, bytes))
+    struct stat seen {};
+    bool looked = false;
+    if (!touch && holds(dir, name, bytes, seen, looked))
         return PageWrite::Current;
-    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false});
+    // What holds() found at the name, unless it was opened since: read again then.
+    const bool fresh = looked && !(S_ISREG(seen.st_mode) &&
+                                   static_cast<std::size_t>(seen.st_size) == bytes.size());
+    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr);
     out.write(bytes);
     out.commit();
     return PageWrite::Written;

@@ -5,6 +5,8 @@
 // name at a time, and no symbolic link below the folder is ever followed.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,8 @@ public:
 private:
     int folderOf(std::string_view sub, std::string_view shownSub);
     int walk(std::string_view sub, std::string_view shownSub);
-    bool holds(int dir, const std::string& name, std::string_view bytes);
+    bool holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+               bool& looked);
 
     std::string folder_; // program path with one trailing '/'
     int root_ = -1;

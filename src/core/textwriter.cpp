@@ -209,15 +209,15 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
 }
 
 TextWriter::TextWriter(int dir, std::string_view name, std::string shown,
-                       const WriteOptions& options)
+                       const WriteOptions& options, const struct stat* seen)
     : path_(std::move(shown)), dir_(dir), target_(name), options_(options) {
     options_.followLink = false;
-    kind_ = chooseStrategy();
+    kind_ = chooseStrategy(seen);
 }
 
 // The one place that decides how the bytes reach the file, by what is at its name now,
 // and opens what that way needs.
-TextWriter::Kind TextWriter::chooseStrategy() {
+TextWriter::Kind TextWriter::chooseStrategy(const struct stat* seen) {
     if (options_.followLink) {
         int own = -1;
         target_ = followLinks(target_, own);
@@ -232,7 +232,9 @@ TextWriter::Kind TextWriter::chooseStrategy() {
     }
 
     struct stat st {};
-    if (::fstatat(dir_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (seen)
+        st = *seen;
+    else if (::fstatat(dir_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             fail(errno);
         // New file: written under a temporary name, published on commit.

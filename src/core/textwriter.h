@@ -44,8 +44,10 @@ public:
     static TextWriter toDescriptor(int fd, std::string name);
     // The file `name` (file-system bytes, one component) in the open folder `dir`, which
     // stays open while the writer lives. Links are never followed: one at `name` is
-    // refused. `shown` stands for the path in messages.
-    TextWriter(int dir, std::string_view name, std::string shown, const WriteOptions& options);
+    // refused. `shown` stands for the path in messages. `seen`: what the caller has just
+    // found at the name (lstat), so that it is not looked up again.
+    TextWriter(int dir, std::string_view name, std::string shown, const WriteOptions& options,
+               const struct stat* seen = nullptr);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -62,7 +64,7 @@ public:
 private:
     enum class Kind { NewFile, Replace, InPlace, Stream };
     TextWriter(int fd, std::string name);
-    Kind chooseStrategy();
+    Kind chooseStrategy(const struct stat* seen = nullptr);
     void openStream(int flags);
     int openTemporary(mode_t mode);
     bool prepareReplacement(const struct stat& old);

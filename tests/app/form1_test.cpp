@@ -1293,7 +1293,7 @@ void Form1Test::failedGenerationShowsErrorBoxAndWindowGoesOn() {
     const auto& box = w.dialogs.boxes[0];
     QCOMPARE(box.kind, QStringLiteral("error"));
     QCOMPARE(box.caption, QStringLiteral("Linkwerk"));
-    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(box.text.section(u'\n', 0, 0), QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
     QVERIFY(box.text.contains(w.path(QStringLiteral("datei"))));
 
     w.chooseOutput(QStringLiteral("ok.html"));

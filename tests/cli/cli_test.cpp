@@ -1053,7 +1053,7 @@ bool somePagePartlyWritten(const fs::path& folder, std::uintmax_t full) {
 TEST(CliPublish, EverySignalThatEndsARunRemovesThePageBeingWritten) {
     Scratch s;
     fs::create_directory(s.work() / "viele");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
     writeBytes(s.work() / "link.txt", std::string(8 << 20, 'x') + "\xA7\r\n"); // 8 MB a page
     const std::vector<std::string> args = {"generate", "--folder",  "viele", "--template",

@@ -328,6 +328,8 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         {"<!-- ", "--> x", "&#45;&#45;&gt; x"},
         // HTML inside srcdoc, inside an attribute
         {"<iframe srcdoc=\"<p>", "a&b", "a&amp;amp;b"},
+        {"<iframe srcdoc=&lt;p&gt;", "a b", "a&#32;b"},
+        {"<!-- ", "x--!>", "x&#45;&#45;&#33;&gt;"},
         {"<iframe srcdoc=\"<a href='", "javascript:x'", "javascript%3Ax&amp;#39;"},
         // foreign content reads its text as markup, as HTML does
         {"<svg><text>", "<b>", "&lt;b&gt;"},
@@ -339,8 +341,31 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
     for (const std::string_view before :
          {"<", "<a ", "<a href=\"x\" ", "</", "<!", "<svg><![CDATA[", "<svg><script>",
           "<math><style>", "<iframe></iframe", "<title>x</ti", "<script>var s = '<",
-          "<style></"})
+          "<style></", "<p onclick=\"a&am"})
         EXPECT_EQ(contextAfter(before).kind, Kind::Stop) << before;
     EXPECT_EQ(contextAfter("<svg><script></script></svg><p>").kind, Kind::Text);
     EXPECT_EQ(contextAfter("<svg/><script>").kind, Kind::JsCode) << "<svg/> opens nothing";
+}
+
+TEST(HtmlContext, AValueMovesTheStateAsItsEscapedFormDoes) {
+    // The scanner is not fed the names; value() stands in for any escaped one.
+    struct Case {
+        std::string_view before, after, expected;
+    };
+    const std::vector<Case> cases = {
+        {"<a href=", " title=\"", "value\""},       // a value starts an unquoted one
+        {"<!-", "-><p>", "text"},                   // "<!-" and a name: a bogus comment
+        {"<!-- --", "><p>", "comment"},             // "--" and a name and ">" ends nothing
+        {"<script>a = 1 /", "/ 2; b = '", "jsstring"}, // '/' and a string: no comment
+        {"<script>/* *", "/ x = '", "jscomment"},    // '*' and a name: no end of comment
+        {"<p style=\"background: url(", ") ; content: '", "cssstring\""},
+        {"<iframe srcdoc=\"<a title=", " href='", "url\"\""},
+    };
+    for (const auto& c : cases) {
+        ContextScanner scanner;
+        scanner.feed(c.before);
+        scanner.value();
+        scanner.feed(c.after);
+        EXPECT_EQ(describe(scanner.context()), c.expected) << c.before << " | " << c.after;
+    }
 }

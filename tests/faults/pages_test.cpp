@@ -198,3 +198,39 @@ TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
     EXPECT_EQ(modeOf(d / "out/a.html"), 0600u);
     EXPECT_NE(readFile(d / "out/a.html").find("a.mp3"), std::string::npos);
 }
+
+// New pages stand under their own names while they are written: the one the disk has no
+// room for is removed again, the ones before stay complete.
+TEST(PageFolders, NewPageThatDoesNotFitIsRemovedAndTheEarlierOnesStayWhole) {
+    SmallDisk disk("64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'p'; ++c)
+        names.push_back(std::string(1, c) + ".mp3");
+    Workspace ws = Workspace::startState(disk.path());
+    std::vector<std::string> items;
+    for (const auto& n : names)
+        items.push_back("/m/" + n);
+    ws.files = FileList(items);
+    ws.state.FilesRead = true;
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = disk / "web/";
+    ws.header = std::string(6000, 'h'); // every page takes two blocks
+    ws.linkTemplate = "\u00A7\r\n";
+    ws.footer = "</html>";
+
+    const Outcome o = run([&] { Generate(ws); });
+    ASSERT_TRUE(o.threw) << "sixteen pages of 6 KB do not fit on 64 KB";
+    EXPECT_EQ(o.errorNumber, ENOSPC);
+    const std::vector<std::string> left = folderEntries(disk / "web");
+    ASSERT_FALSE(left.empty());
+    EXPECT_LT(left.size(), names.size());
+    // Exactly the pages of the first items, each complete; the failing one is gone.
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(left[i], pageName(names[i]));
+        EXPECT_EQ(readFile(disk / ("web/" + left[i])), ws.header + "\r\n" + names[i] + "\r\n</html>\r\n");
+    }
+    EXPECT_EQ(o.path, disk / ("web/" + pageName(names[left.size()])));
+}

@@ -62,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written the way an editor holds them and read again: the same lines.
     const std::string text = linkwerk::editorText(lines);
+    // The reader's editor text, made in its own buffer, is that text, and the reader is
+    // at its end afterwards.
+    LineReader whole = LineReader::fromBytes(bytes);
+    FUZZ_CHECK(whole.takeEditorText() == text);
+    FUZZ_CHECK(whole.atEnd());
     FUZZ_CHECK(readAll(LineReader::fromBytes(text), text.size()) == lines);
     FUZZ_CHECK(linkwerk::editorLines(text) == lines);
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -106,16 +107,20 @@ private:
             return Found::Folder;
         if (files_.count(n))
             return path.back() == '/' ? Found::UnderFile : Found::File;
-        for (std::string up = n; up.size() > 1;) {
-            up = normal(std::string(paths::folderPartWithSlash(up)));
-            if (files_.count(up))
+        // A file part way up: the rest of the path cannot be reached. Every file lies in
+        // the scratch folder, so only paths below it need looking at.
+        if (!n.starts_with(kDir + "/"))
+            return Found::Nothing;
+        const std::string_view up = n;
+        for (std::size_t slash = up.rfind('/'); slash > kDir.size();
+             slash = up.rfind('/', slash - 1))
+            if (files_.count(up.substr(0, slash)))
                 return Found::UnderFile;
-        }
         return Found::Nothing;
     }
 
-    std::set<std::string> folders_;
-    std::map<std::string, std::string> files_;
+    std::set<std::string, std::less<>> folders_;
+    std::map<std::string, std::string, std::less<>> files_;
 };
 
 const MemoryFiles& files() {
