@@ -14,6 +14,7 @@
 #include "progressrun.h"
 
 #include "codepage.h"
+#include "fields.h"
 #include "filelist.h"
 #include "generator.h"
 #include "ioerror.h"
@@ -42,6 +43,7 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace linkwerk::app {
@@ -92,6 +94,23 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo3, ui->Memo2}) {
         memo->setTabStopDistance(8 * memo->fontMetrics().horizontalAdvance(u' '));
         memo->installEventFilter(this);
+        // The editor's own menu, and below it every field word to insert at the cursor.
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, this, [memo](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(memo->createStandardContextMenu(at));
+            menu->addSeparator();
+            QMenu* words = menu->addMenu(QStringLiteral("Feld &einfügen"));
+            words->setObjectName(QStringLiteral("FeldEinfuegen1"));
+            for (const fields::WordName& w : fields::words()) {
+                const QString field = QLatin1Char('{') + toQt(w.german) +
+                                      QLatin1Char('}');
+                QAction* entry = words->addAction(field + QStringLiteral("\t") +
+                                                  toQt(w.meaning));
+                connect(entry, &QAction::triggered, memo,
+                        [memo, field] { memo->insertPlainText(field); });
+            }
+            menu->exec(memo->mapToGlobal(at));
+        });
     }
 
     stretcher_ = std::make_unique<look::Stretcher>(*ui);
@@ -169,6 +188,10 @@ void TForm1::createMenuEntries() {
         entry->setCheckable(true);
         pageNameGroup->addAction(entry);
     }
+    // {Name}, {Größe}, ... in the three texts replaced by their values.
+    fields_ = options->addAction(QStringLiteral("&Felder {…}"));
+    fields_->setObjectName(QStringLiteral("Felder1"));
+    fields_->setCheckable(true);
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("&Info"), this);
@@ -776,6 +799,7 @@ void TForm1::readPageControls(Workspace& page) const {
                              : escapeAll_->isChecked() ? Escaping::All
                                                        : Escaping::Needed;
     page.settings.pageNames = pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem;
+    page.settings.fields = fields_->isChecked();
 }
 
 void TForm1::showEditors() {
@@ -843,6 +867,7 @@ void TForm1::showPageControls() {
                                               : escapeNeeded_)
         ->setChecked(true);
     (ws_.settings.pageNames == PageNames::Full ? pageNamesFull_ : pageNamesStem_)->setChecked(true);
+    fields_->setChecked(ws_.settings.fields);
 }
 
 QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
@@ -921,6 +946,7 @@ void TForm1::watchControlsForPreview() {
     for (QAction* entry : {escapeNone_, escapeNeeded_, escapeAll_})
         watch(entry, &QAction::toggled);
     watch(pageNamesFull_, &QAction::toggled);
+    watch(fields_, &QAction::toggled);
     QAbstractItemModel* list = ui->ListBox1->model();
     watch(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged);
     watch(list, &QAbstractItemModel::modelReset);

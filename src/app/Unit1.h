@@ -177,6 +177,7 @@ private:
     QAction* escapeAll_ = nullptr;     // ... > Alle Zeichen
     QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
     QAction* pageNamesFull_ = nullptr;
+    QAction* fields_ = nullptr; // Optionen > Felder {…}
 
     QLabel* statusPanel_ = nullptr;
     QLabel* statusText_ = nullptr;

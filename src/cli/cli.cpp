@@ -342,6 +342,8 @@ int generate(const ParsedOptions& o) {
         ws.settings.escaping = Escaping::None;
     if (pageNames)
         ws.settings.pageNames = *pageNames;
+    if (o.has(settings::fieldsCli))
+        ws.settings.fields = true;
 
     // With the page on stdout, the status goes to stderr.
     const bool quiet = o.has("--quiet");

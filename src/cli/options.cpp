@@ -64,6 +64,10 @@ const std::array options{
     Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},
+    Option{settings::fieldsCli, "", "", ValueKind::None, "",
+           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Ordner}, {Größe}, {Bytes}, "
+           "{Datum}, {ISO-Datum}, {Nr}, {Anzahl} in Vorlage, Kopf und Ende, {A|B} das erste "
+           "nicht leere; anderes in geschweiften Klammern bleibt stehen"},
     Option{"--force", "", "", ValueKind::None, "",
            "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
            "überschreiben würden"},

@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "collisions.h"
 #include "editortext.h"
+#include "fields.h"
 #include "htmlcontext.h"
 #include "ioerror.h"
 #include "outputtarget.h"
@@ -11,10 +12,14 @@
 #include "paths.h"
 #include "textwriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 namespace linkwerk {
@@ -28,13 +33,18 @@ bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
     return !progress || done % kProgressEvery != 0 || progress(done, total);
 }
 
-// A template the escaper cannot make safe, reported with its line.
-IoError templateError(std::size_t line, const std::string& what) {
-    return IoError(EINVAL, {}, "Link-Vorlage, Zeile " + std::to_string(line) + ": " + what);
+// A template the escaper cannot make safe, reported with its line (0: the whole text
+// `part`, the header or the footer).
+IoError templateError(std::size_t line, const std::string& what,
+                      std::string_view part = "Link-Vorlage") {
+    std::string where(part);
+    if (line > 0)
+        where += ", Zeile " + std::to_string(line);
+    return IoError(EINVAL, {}, where + ": " + what);
 }
 
-// What a placeholder inserts, in the order of LinkValues.
-enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount };
+// What a placeholder inserts, in the order of LinkValues; FieldPiece: a field's value.
+enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount, FieldPiece };
 
 // A value as a placeholder inserts it: a name (with the bytes it has on disk, when those
 // are not its UTF-8), or the home address, which goes in as typed.
@@ -44,12 +54,38 @@ struct Value {
     bool asTyped = false;
 };
 
+// The values of the words for one item, or for the list in header and footer: only the
+// words a text uses are filled in, the others stay empty.
+struct FieldValues {
+    static constexpr std::size_t kWords = static_cast<std::size_t>(fields::Word::Count_);
+    std::array<std::string, kWords> text;
+    std::array<std::string, kWords> raw; // bytes on disk where they differ; else empty
+
+    void clear() {
+        for (auto& t : text)
+            t.clear();
+        for (auto& r : raw)
+            r.clear();
+    }
+    std::string& operator[](fields::Word w) { return text[static_cast<std::size_t>(w)]; }
+    // The first word of the field that has a value.
+    Value of(const fields::Field& field) const {
+        for (const fields::Word w : field) {
+            const auto k = static_cast<std::size_t>(w);
+            if (!text[k].empty())
+                return {text[k], raw[k]};
+        }
+        return {};
+    }
+};
+
 // A template line cut at its placeholders once, before the items are filled in: the text
 // before each placeholder, the placeholder, and the text after the last one.
 struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
+        fields::Field field = {}; // FieldPiece: its words
         // Where the value lands: in the first repetition of the template, and in every
         // later one (they differ when the template ends in another context than it began).
         html::Context context[2] = {};
@@ -57,12 +93,23 @@ struct CompiledLine {
     std::vector<Piece> pieces;
     std::string tail;
 
-    CompiledLine(std::string_view line, const Switches& sw, Mode mode) {
+    CompiledLine(std::string_view line, const Switches& sw, Mode mode, bool withFields = false) {
         const bool perLink = mode == Mode::PerLink;
         std::size_t from = 0;
         for (std::size_t i = 0; i < line.size(); ++i) {
             Slot slot = SlotCount;
             std::size_t len = 1;
+            // A field comes first: "{Titel|Stamm}" holds no placeholder.
+            if (withFields && line[i] == '{') {
+                if (auto field = fields::fieldAt(line.substr(i), len)) {
+                    pieces.push_back(
+                        {std::string(line.substr(from, i - from)), FieldPiece, std::move(*field), {}});
+                    from = i + len;
+                    i += len - 1;
+                    continue;
+                }
+                len = 1;
+            }
             switch (line[i]) {
             case PrevPageChar:
                 slot = perLink && sw.datVor ? PrevPage : SlotCount;
@@ -87,7 +134,7 @@ struct CompiledLine {
             }
             if (slot == SlotCount)
                 continue;
-            pieces.push_back({std::string(line.substr(from, i - from)), slot, {}});
+            pieces.push_back({std::string(line.substr(from, i - from)), slot, {}, {}});
             from = i + len;
             i += len - 1;
         }
@@ -104,14 +151,18 @@ struct CompiledLine {
     // Works out where each value lands in repetition `rep` (0: the first, 1: the later
     // ones), the scanner standing where the line starts. A value no escaping can make
     // safe stops the run, naming the template line (`number`, counted from 1).
-    void findContexts(html::ContextScanner& scanner, int rep, std::size_t number) {
+    void findContexts(html::ContextScanner& scanner, int rep, std::size_t number,
+                      std::string_view part = "Link-Vorlage") {
         for (auto& piece : pieces) {
             scanner.feed(piece.text);
             piece.context[rep] = scanner.context();
             if (piece.context[rep].kind == html::Kind::Stop)
-                throw templateError(number, "Ein Platzhalter " +
-                                                std::string(piece.context[rep].why) +
-                                                "; dort kann kein Name sicher stehen");
+                throw templateError(number,
+                                    std::string(piece.slot == FieldPiece ? "Ein Feld "
+                                                                         : "Ein Platzhalter ") +
+                                        std::string(piece.context[rep].why) +
+                                        "; dort kann kein Name sicher stehen",
+                                    part);
             // The value itself is not fed: escaped, it moves the state only where it
             // starts an unquoted attribute value.
             scanner.value();
@@ -122,11 +173,14 @@ struct CompiledLine {
 
     // Names go in as they are (Escaping::None), or in the form their place needs, links
     // made from their bytes on disk.
+    // Fields take their values from `fv` (none: empty).
     void fill(std::string& out, const Value (&values)[SlotCount], Escaping level,
-              bool later = false) const {
+              bool later = false, const FieldValues* fv = nullptr) const {
         for (const auto& piece : pieces) {
             out += piece.text;
-            const Value& v = values[piece.slot];
+            const Value v = piece.slot != FieldPiece ? values[piece.slot]
+                            : fv                     ? fv->of(piece.field)
+                                                     : Value{};
             if (level == Escaping::None || v.asTyped)
                 out += v.text;
             else
@@ -136,28 +190,57 @@ struct CompiledLine {
     }
 };
 
-// The template's lines, cut once. With escaping, the places of the values are found by
-// reading the header and the lines as the page will hold them. In one file the template
-// is repeated: a template that ends where it did not begin (an attribute it opens at its
-// end, say) puts the second item elsewhere than the first; from there on each
-// repetition must land alike, or the run stops.
-std::vector<CompiledLine> compile(const Workspace& ws, Mode mode, Escaping level) {
+// The template's lines, cut once, and with fields on the header and the footer too.
+// With escaping, the places of the values are found by reading the header and the lines
+// as the page will hold them. In one file the template is repeated: a template that
+// ends where it did not begin (an attribute it opens at its end, say) puts the second
+// item elsewhere than the first; from there on each repetition must land alike, or the
+// run stops. The footer follows the last repetition, or the header in a list of none.
+struct Compiled {
     std::vector<CompiledLine> lines;
-    for (const auto& line : editorLines(ws.linkTemplate))
-        lines.emplace_back(line, ws.switches, mode);
+    CompiledLine head, foot;
+    bool fields = false; // the lines hold a field
+};
+
+Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
+    const bool withFields = ws.settings.fields;
+    // Header and footer hold fields only: their placeholder characters are text.
+    const Switches none{false, false, false, false, false};
+    Compiled c{{},
+               CompiledLine(withFields ? std::string_view(ws.header) : std::string_view(),
+                            none, Mode::OneFile, withFields),
+               CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(),
+                            none, Mode::OneFile, withFields)};
+    std::vector<CompiledLine>& lines = c.lines;
+    for (const auto& line : editorLines(ws.linkTemplate)) {
+        lines.emplace_back(line, ws.switches, mode, withFields);
+        for (const auto& piece : lines.back().pieces)
+            c.fields = c.fields || piece.slot == FieldPiece;
+    }
     if (level == Escaping::None)
-        return lines;
+        return c;
     html::ContextScanner scanner;
-    scanner.feed(ws.header);
-    scanner.feed("\r\n");
+    if (withFields) {
+        c.head.findContexts(scanner, 0, 0, "HTML-Kopf");
+    } else {
+        scanner.feed(ws.header);
+        scanner.feed("\r\n");
+    }
     const html::ContextScanner first = scanner;
     for (std::size_t j = 0; j < lines.size(); ++j)
         lines[j].findContexts(scanner, 0, j + 1);
+    // Where the footer starts: after one repetition the state no longer changes.
+    html::ContextScanner end = ws.files.empty() ? first : scanner;
+    const auto footer = [&] {
+        if (withFields)
+            c.foot.findContexts(end, 0, 0, "HTML-Ende");
+    };
     if (mode == Mode::PerLink || scanner == first) {
         for (auto& line : lines)
             for (auto& piece : line.pieces)
                 piece.context[1] = piece.context[0];
-        return lines;
+        footer();
+        return c;
     }
     const html::ContextScanner second = scanner;
     for (std::size_t j = 0; j < lines.size(); ++j)
@@ -181,7 +264,8 @@ std::vector<CompiledLine> compile(const Workspace& ws, Mode mode, Escaping level
                                     "beginnt, und ihre Wiederholungen landen jedes Mal "
                                     "woanders; so kann kein Name sicher eingesetzt werden");
     }
-    return lines;
+    footer();
+    return c;
 }
 
 // Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
@@ -323,6 +407,168 @@ struct ListNames {
     }
 };
 
+// The values of the words, worked out for one item at a time: nothing is kept per file.
+// Size and date are asked of the file system only when a text uses such a word.
+class FieldMaker {
+public:
+    FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
+               fields::WordSet used)
+        : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
+          outOnDisk_(outFolder), out_(shown(outFolder)) {}
+
+    // Every word of item i the texts use; the others are not worked out.
+    void item(std::size_t i, FieldValues& fv) const {
+        using fields::Word;
+        fv.clear();
+        const auto used = [&](Word w) { return (used_ & fields::bit(w)) != 0; };
+        const auto set = [&](Word w, std::string_view text, std::string_view raw = {}) {
+            const auto k = static_cast<std::size_t>(w);
+            fv.text[k] = text;
+            if (raw != text)
+                fv.raw[k] = raw;
+        };
+        const std::string_view name = files_.name(i), disk = files_.diskName(i);
+        const std::string_view file = paths::fileName(name), fileOnDisk = paths::fileName(disk);
+        if (used(Word::Name))
+            set(Word::Name, file, fileOnDisk);
+        if (used(Word::Stem))
+            set(Word::Stem, stem(file), stem(fileOnDisk));
+        if (used(Word::Extension))
+            set(Word::Extension, extension(file), extension(fileOnDisk));
+        if (used(Word::Folder))
+            set(Word::Folder, withoutSlash(paths::folderPartWithSlash(name)),
+                withoutSlash(paths::folderPartWithSlash(disk)));
+        if (used(Word::Path)) {
+            // From the folder of the page that holds the item, wherever it lies.
+            std::string here = out_, hereOnDisk = outOnDisk_;
+            if (!list_.pages.empty()) {
+                here += paths::folderPartWithSlash(list_.pages[i]);
+                hereOnDisk += paths::folderPartWithSlash(list_.diskPage(i));
+            }
+            const std::string target = paths::resolve(currentDir_, files_.diskPath(i));
+            set(Word::Path, paths::relativePath(here, shownPath(target, disk, name)),
+                paths::relativePath(hereOnDisk, target));
+        }
+        if (used(Word::Number))
+            set(Word::Number, std::to_string(i + 1));
+        if (used(Word::Count))
+            set(Word::Count, std::to_string(files_.size()));
+        if (!fields::needsStat(used_))
+            return;
+        struct stat st {};
+        if (!statItem(i, st))
+            return; // gone since the list was read: no size, no date
+        if (used(Word::Size))
+            set(Word::Size, fields::germanSize(static_cast<std::uint64_t>(st.st_size)));
+        if (used(Word::Bytes))
+            set(Word::Bytes, std::to_string(st.st_size));
+        // Files of one folder often share their minute, or their second.
+        if (used(Word::Date)) {
+            const std::time_t t = st.st_mtim.tv_sec;
+            const std::time_t minute = t / 60 - (t % 60 < 0 ? 1 : 0); // also before 1970
+            if (minute != dateMinute_ || date_.empty()) {
+                dateMinute_ = minute;
+                date_ = fields::germanDate(st.st_mtim.tv_sec);
+            }
+            set(Word::Date, date_);
+        }
+        if (used(Word::IsoDate)) {
+            if (st.st_mtim.tv_sec != isoSecond_ || iso_.empty()) {
+                isoSecond_ = st.st_mtim.tv_sec;
+                iso_ = fields::isoDate(st.st_mtim.tv_sec);
+            }
+            set(Word::IsoDate, iso_);
+        }
+    }
+
+    // The words header and footer know: the list's count, total size and folder.
+    void wholeList(FieldValues& fv) const {
+        using fields::Word;
+        fv.clear();
+        fv[Word::Count] = std::to_string(files_.size());
+        const std::string read =
+            withoutSlash(paths::resolve(currentDir_, files_.folder()));
+        fv[Word::Folder] = shown(std::string(paths::fileName(read)));
+        if (!(used_ & fields::bit(Word::TotalSize)))
+            return;
+        std::uint64_t total = 0;
+        struct stat st {};
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (statItem(i, st))
+                total += static_cast<std::uint64_t>(st.st_size);
+        fv[Word::TotalSize] = fields::germanSize(total);
+    }
+
+private:
+    static std::string shown(std::string path) {
+        return codepage::isValidUtf8(path) ? path : codepage::fromFileSystemPath(path);
+    }
+    static std::string withoutSlash(std::string_view folder) {
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.remove_suffix(1);
+        return std::string(folder);
+    }
+    // The name up to its extension's dot; a dot that starts the name is no extension.
+    static std::string_view stem(std::string_view file) {
+        const auto dot = file.rfind('.');
+        return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+    }
+    static std::string_view extension(std::string_view file) {
+        const auto dot = file.rfind('.');
+        return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot + 1);
+    }
+    // The path on disk as shown: its folders read as names are shown, its name the item's.
+    static std::string shownPath(const std::string& target, std::string_view disk,
+                                 std::string_view name) {
+        if (disk == name && codepage::isValidUtf8(target))
+            return target;
+        const std::string folder = shown(target.substr(0, target.size() - disk.size()));
+        return folder + std::string(name);
+    }
+    // The file's own status, following a link as the listing does. Items of one folder
+    // stand together: that folder is opened once and each file asked by its bare name.
+    bool statItem(std::size_t i, struct stat& st) const {
+        const std::string path = paths::resolve(currentDir_, files_.diskPath(i));
+        const std::string_view folder = paths::folderPartWithSlash(path);
+        if (path.find('\0') != std::string::npos || paths::fileName(path).empty())
+            return false;
+        if (folder.empty())
+            return ::stat(path.c_str(), &st) == 0;
+        if (folder != folder_.name) {
+            folder_.reset(std::string(folder));
+            folder_.fd = ::open(folder_.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return folder_.fd >= 0 &&
+               ::fstatat(folder_.fd, std::string(paths::fileName(path)).c_str(), &st, 0) == 0;
+    }
+
+    // The folder last asked about, open.
+    struct OpenFolder {
+        std::string name;
+        int fd = -1;
+        OpenFolder() = default;
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+        ~OpenFolder() { reset({}); }
+        void reset(std::string to) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+            name = std::move(to);
+        }
+    };
+    mutable OpenFolder folder_;
+    // The last date shown, by its minute, and the last ISO date, by its second.
+    mutable std::time_t dateMinute_ = 0, isoSecond_ = 0;
+    mutable std::string date_, iso_;
+
+    const FileList& files_;
+    const ListNames& list_;
+    std::string_view currentDir_;
+    fields::WordSet used_;
+    std::string outOnDisk_, out_;
+};
+
 } // namespace
 
 void makeFolders(const std::string& folder) {
@@ -353,19 +599,33 @@ struct Frame {
     // folder), which is the same in both charsets.
     bool asIs;
 
-    Frame(const Workspace& ws, const ListNames& list, const std::vector<CompiledLine>& lines)
+    // With fields on, header and footer are filled with the list's values first.
+    Frame(const Workspace& ws, const ListNames& list, const Compiled& compiled,
+          const FieldMaker& fieldMaker, Escaping level)
         : charset(pageCharset(ws).charset),
           asIs(charset == Charset::Utf8 ||
-               (list.ascii && codepage::isAscii(ws.homeUrl) &&
-                std::all_of(lines.begin(), lines.end(),
+               (list.ascii && !compiled.fields && codepage::isAscii(ws.homeUrl) &&
+                std::all_of(compiled.lines.begin(), compiled.lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
         // A plain-text page (a playlist, say: no tag in header, template or footer) gets
         // none: players read UTF-8 without it and some stumble over it.
         if (charset == Charset::Utf8 && !declaresCharset(ws.header) && isMarkup(ws))
             head = codepage::kBom;
-        codepage::appendEncoded(head, ws.header, charset);
+        if (!ws.settings.fields) {
+            codepage::appendEncoded(head, ws.header, charset);
+            codepage::appendEncoded(foot, ws.footer, charset);
+        } else {
+            FieldValues fv;
+            fieldMaker.wholeList(fv);
+            const Value noValues[SlotCount] = {};
+            std::string filled;
+            compiled.head.fill(filled, noValues, level, false, &fv);
+            codepage::appendEncoded(head, filled, charset);
+            filled.clear();
+            compiled.foot.fill(filled, noValues, level, false, &fv);
+            codepage::appendEncoded(foot, filled, charset);
+        }
         head += "\r\n";
-        codepage::appendEncoded(foot, ws.footer, charset);
         foot += "\r\n";
     }
 
@@ -396,21 +656,25 @@ struct Frame {
 class PageMaker {
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder)
-        : lines(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          frame(ws, list, lines), home_(ws.homeUrl), level_(escapingOf(ws)),
-          oneFile_(mode == Mode::OneFile) {}
+        : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
+          fieldMaker(ws, list, outFolder, usedWords(ws)),
+          frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile) {}
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
         list.valuesFor(i, home_, values_, scratch_);
-        for (const auto& line : lines) {
-            line.fill(text, values_, level_, oneFile_ && i > 0);
+        if (compiled.fields)
+            fieldMaker.item(i, fields_);
+        for (const auto& line : compiled.lines) {
+            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_);
             text += "\r\n";
         }
     }
 
-    const std::vector<CompiledLine> lines;
+    const Compiled compiled;
     const ListNames list;
+    const FieldMaker fieldMaker;
     const Frame frame;
 
 private:
@@ -419,6 +683,14 @@ private:
     bool oneFile_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
+    FieldValues fields_;
+
+    static fields::WordSet usedWords(const Workspace& ws) {
+        if (!ws.settings.fields)
+            return 0;
+        return fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) |
+               fields::wordsIn(ws.footer);
+    }
 };
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view lower) {

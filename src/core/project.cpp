@@ -151,6 +151,9 @@ const std::vector<ProjectSetting>& projectSettings() {
          [](Workspace& ws, std::string_view v) {
              return applyWord(settings::pageNameWords, ws.settings.pageNames, v);
          }},
+        {settings::fieldsStored,
+         [](const Workspace& ws) -> std::string { return ws.settings.fields ? "1" : "0"; },
+         [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.fields, v); }},
         // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
         {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },
          [](Workspace& ws, std::string_view v) {

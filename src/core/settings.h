@@ -58,6 +58,11 @@ inline constexpr std::array pageNameWords{
     Word<PageNames>{PageNames::Full, "full", "MitEndung"},
 };
 
+// "Optionen > Felder {…}": the option of the command line and the project line that
+// switch fields on ("Felder=1", written only when on).
+inline constexpr std::string_view fieldsCli = "--fields";
+inline constexpr std::string_view fieldsStored = "Felder";
+
 // The row of a command line word, or null.
 template <class E, std::size_t N>
 constexpr const Word<E>* byCli(const std::array<Word<E>, N>& words, std::string_view word) {

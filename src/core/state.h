@@ -84,6 +84,7 @@ struct Settings {
     Charset charset = Charset::Windows1252; // "Zeichensatz"
     Escaping escaping = Escaping::Needed;   // "Namen kodieren"
     PageNames pageNames = PageNames::Stem;  // "Seitennamen"
+    bool fields = false;                    // "Felder": {Name}, {Größe}, ... are replaced
 };
 
 // How a text file was read, to write the same text back the same way: a file read and

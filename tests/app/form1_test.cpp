@@ -431,7 +431,10 @@ void Form1Test::menuOrder() {
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
-                          "-", "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
+                          "Felder1=&Felder {…}", "-", "Unterordner1=&Unterordner einbeziehen",
+                          "=&Sortierung"}));
+    // Fields are off at start: a page keeps the bytes it always had.
+    QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
              QStringList({"OhneEndung1=&ohne Endung (lied.html)",
                           "MitEndung1=&mit Endung (lied.mp3.html)"}));

@@ -607,6 +607,17 @@ const PagesCase pagesCases[] = {
                      "e.mp3\">"}},
      "linkwerk: Hinweis: Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), nicht in "
      "Windows-1252 wie unter „Zeichensatz“ eingestellt.\n"},
+    // Fields: words replaced with --fields, the page in another folder still reaching
+    // the file; without it the same template keeps its braces.
+    {"fields",
+     "fields",
+     {"generate", "--fields", "--template", "seiten/vorlage.txt", "--output", "seiten/index.html",
+      "-q"},
+     {{"seiten/index.html", "<li>1. <a href=\"../lied.mp3\">lied</a> (3 Bytes) {Unbekannt}\r\n"}}},
+    {"fields off at start",
+     "fields",
+     {"generate", "--template", "seiten/vorlage.txt", "--output", "index.html"},
+     {{"index.html", "<li>{Nr}. <a href=\"{Pfad}\">{Titel|Stamm}</a> ({Groesse}) {Unbekannt}"}}},
     {"the options after a preset win",
      "pair",
      {"generate", "--mode", "one", "--preset", "seite-pro-datei", "--output", "x.html"},

@@ -97,6 +97,7 @@ TEST(Project, SettingsAfterTheSevenLines) {
         linkwerk::Escaping escape;
         std::string lines; // after line 7
         PageNames pageNames = PageNames::Stem;
+        bool fields = false;
     };
     const Case cases[] = {
         {"start values: seven lines only", Charset::Windows1252, Escaping::Needed, ""},
@@ -107,6 +108,8 @@ TEST(Project, SettingsAfterTheSevenLines) {
         {"both", Charset::Utf8, Escaping::All, "Zeichensatz=UTF-8\r\nNamenKodieren=1\r\n"},
         {"page names with extension", Charset::Windows1252, Escaping::Needed,
          "Seitennamen=MitEndung\r\n", PageNames::Full},
+        {"fields on", Charset::Windows1252, Escaping::Needed, "Felder=1\r\n", PageNames::Stem,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +118,7 @@ TEST(Project, SettingsAfterTheSevenLines) {
         ws.settings.charset = c.charset;
         ws.settings.escaping = c.escape;
         ws.settings.pageNames = c.pageNames;
+        ws.settings.fields = c.fields;
         EXPECT_EQ(projectText(ws), seven + c.lines);
         SaveProject(ws, dir / "p.prj");
         EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
@@ -124,7 +128,9 @@ TEST(Project, SettingsAfterTheSevenLines) {
         back.settings.escaping = c.escape == Escaping::None ? Escaping::All : Escaping::None;
         back.settings.pageNames =
             c.pageNames == PageNames::Full ? PageNames::Stem : PageNames::Full;
+        back.settings.fields = !c.fields;
         LoadProject(back, dir / "p.prj");
+        EXPECT_EQ(back.settings.fields, c.fields);
         EXPECT_EQ(back.settings.charset, c.charset) << "missing lines load the start values";
         EXPECT_EQ(back.settings.escaping, c.escape);
         EXPECT_EQ(back.settings.pageNames, c.pageNames);

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fields.h"
+
+#include <cstdio>
+
+namespace linkwerk::fields {
+
+const std::vector<WordName>& words() {
+    static const std::vector<WordName> list = {
+        {Word::Name, "Name", "", "Name der Datei"},
+        {Word::Stem, "Stamm", "", "Name ohne Endung"},
+        {Word::Extension, "Endung", "", "Endung ohne Punkt"},
+        {Word::Path, "Pfad", "", "Pfad der Datei von der Seite aus"},
+        {Word::Folder, "Ordner", "", "Ordner der Datei im eingelesenen Ordner"},
+        {Word::Size, "Größe", "Groesse", "Größe: 3,4 MB"},
+        {Word::Bytes, "Bytes", "", "Größe in Bytes"},
+        {Word::Date, "Datum", "", "Änderungsdatum: 15.12.2026 14:05"},
+        {Word::IsoDate, "ISO-Datum", "", "Änderungsdatum für <time datetime>"},
+        {Word::Number, "Nr", "", "Platz in der Liste, ab 1"},
+        {Word::Count, "Anzahl", "", "Einträge der Liste"},
+        {Word::TotalSize, "Gesamtgröße", "Gesamtgroesse", "Größe aller Dateien"},
+        {Word::TotalDuration, "Gesamtdauer", "", "Dauer aller Stücke"},
+        {Word::Title, "Titel", "", "Titel eines Musikstücks"},
+        {Word::Artist, "Interpret", "", "Interpret"},
+        {Word::Album, "Album", "", "Album"},
+        {Word::Track, "Titelnummer", "", "Nummer auf dem Album"},
+        {Word::Year, "Jahr", "", "Jahr"},
+        {Word::Genre, "Genre", "", "Genre"},
+        {Word::Duration, "Dauer", "", "Dauer: 3:07"},
+        {Word::Seconds, "Sekunden", "", "Dauer in Sekunden"},
+        {Word::Width, "Breite", "", "Breite eines Bildes"},
+        {Word::Height, "Höhe", "Hoehe", "Höhe eines Bildes"},
+        {Word::Taken, "Aufnahmedatum", "", "Aufnahmedatum eines Fotos"},
+        {Word::Camera, "Kamera", "", "Kamera"},
+    };
+    return list;
+}
+
+std::optional<Word> wordOf(std::string_view name) {
+    for (const WordName& w : words())
+        if (name == w.german || (!w.plain.empty() && name == w.plain))
+            return w.word;
+    return std::nullopt;
+}
+
+std::optional<Field> fieldAt(std::string_view text, std::size_t& length) {
+    // Longer than any field of known words: a brace that does not close soon is CSS.
+    constexpr std::size_t kLongest = 160;
+    if (text.empty() || text.front() != '{')
+        return std::nullopt;
+    const std::size_t close = text.substr(0, kLongest).find('}');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string_view inside = text.substr(1, close - 1);
+    Field field;
+    for (;;) {
+        const std::size_t bar = inside.find('|');
+        const auto word = wordOf(inside.substr(0, bar));
+        if (!word)
+            return std::nullopt;
+        field.push_back(*word);
+        if (bar == std::string_view::npos)
+            break;
+        inside.remove_prefix(bar + 1);
+    }
+    length = close + 1;
+    return field;
+}
+
+WordSet wordsIn(std::string_view text) {
+    WordSet set = 0;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos;
+         at = text.find('{', at + 1)) {
+        std::size_t length = 0;
+        if (const auto field = fieldAt(text.substr(at), length))
+            for (const Word w : *field)
+                set |= bit(w);
+    }
+    return set;
+}
+
+std::string germanSize(std::uint64_t bytes) {
+    if (bytes < 1000)
+        return std::to_string(bytes) + (bytes == 1 ? " Byte" : " Bytes");
+    static constexpr const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    // Tenths of the unit, rounded half up; a value that rounds to 1000 takes the next
+    // unit ("1,0 MB", not "1000,0 kB").
+    long double value = static_cast<long double>(bytes) / 1000.0L;
+    std::size_t unit = 0;
+    auto tenths = static_cast<std::uint64_t>(value * 10.0L + 0.5L);
+    while (tenths >= 10000 && unit + 1 < std::size(units)) {
+        value /= 1000.0L;
+        ++unit;
+        tenths = static_cast<std::uint64_t>(value * 10.0L + 0.5L);
+    }
+    return std::to_string(tenths / 10) + ',' + std::to_string(tenths % 10) + ' ' + units[unit];
+}
+
+namespace {
+
+bool local(std::time_t t, std::tm& tm) {
+    return ::localtime_r(&t, &tm) != nullptr;
+}
+
+} // namespace
+
+std::string germanDate(std::time_t t) {
+    std::tm tm{};
+    if (!local(t, tm))
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
+    return text;
+}
+
+std::string isoDate(std::time_t t) {
+    std::tm tm{};
+    if (!local(t, tm))
+        return {};
+    const long offset = tm.tm_gmtoff / 60; // minutes east of UTC
+    const long away = offset < 0 ? -offset : offset;
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, offset < 0 ? '-' : '+', away / 60, away % 60);
+    return text;
+}
+
+} // namespace linkwerk::fields

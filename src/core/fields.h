@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fields ("Optionen > Felder"): words in braces that header, template and footer hold,
+// such as {Name}, {Größe} or {Titel|Stamm}, each replaced by a value of the file or of
+// the list. A brace whose content is not a known word, or a list of them joined by '|',
+// stays as it is, so that style sheets and scripts keep their braces.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkwerk::fields {
+
+enum class Word : std::uint8_t {
+    // Every file.
+    Name,
+    Stem,
+    Extension,
+    Path,
+    Folder,
+    Size,
+    Bytes,
+    Date,
+    IsoDate,
+    Number,
+    Count,
+    // The list (header and footer).
+    TotalSize,
+    TotalDuration,
+    // Music and photos: known words, without a value until their readers come.
+    Title,
+    Artist,
+    Album,
+    Track,
+    Year,
+    Genre,
+    Duration,
+    Seconds,
+    Width,
+    Height,
+    Taken,
+    Camera,
+    Count_, // the number of words
+};
+
+struct WordName {
+    Word word;
+    std::string_view german;  // as the help lists it: "Größe"
+    std::string_view plain;   // without umlauts: "Groesse" (empty: the same)
+    std::string_view meaning; // for the help and the editors' menu
+};
+
+// Every word, in the order the help lists them.
+const std::vector<WordName>& words();
+
+// The word a name in braces stands for: its German spelling or the one without umlauts.
+std::optional<Word> wordOf(std::string_view name);
+
+// A field: the words of "{A|B}" in order; the first one with a value gives it.
+using Field = std::vector<Word>;
+
+// The field that `text` starts with ("{Name}..." gives Name and its length), or nothing
+// when `text` does not start with '{' followed by known words and '}'.
+std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
+
+// Bit mask of a set of words.
+using WordSet = std::uint32_t;
+constexpr WordSet bit(Word w) { return WordSet{1} << static_cast<unsigned>(w); }
+static_assert(static_cast<unsigned>(Word::Count_) <= 32);
+
+// Every word the fields of `text` name.
+WordSet wordsIn(std::string_view text);
+
+// Whether any of `set` needs the file's size or date.
+constexpr bool needsStat(WordSet set) {
+    return (set & (bit(Word::Size) | bit(Word::Bytes) | bit(Word::Date) | bit(Word::IsoDate) |
+                   bit(Word::TotalSize))) != 0;
+}
+
+// A size in German: "512 Bytes", "1 Byte", "1,0 kB", "3,4 MB" (1 kB = 1000 bytes).
+std::string germanSize(std::uint64_t bytes);
+// A modification time in local time: "15.12.2026 14:05".
+std::string germanDate(std::time_t t);
+// The same for <time datetime>: "2026-12-15T14:05:09+01:00".
+std::string isoDate(std::time_t t);
+
+} // namespace linkwerk::fields

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fields: {Name}, {Größe}, {Pfad}, ... in header, template and footer, against a small
+// folder whose sizes and dates are known.
+#include "fields.h"
+#include "filelist.h"
+#include "generator.h"
+#include "state.h"
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+using linkwerk::Mode;
+using linkwerk::renderPage;
+using linkwerk::Workspace;
+using lwtest::TestDir;
+
+namespace {
+
+// 2026-12-15 13:05:00 UTC: 14:05 in Berlin.
+constexpr std::time_t kWhen = 1797339900;
+
+// Local time is Central European Time, given as a POSIX rule so that no time zone data is
+// needed.
+struct BerlinTime {
+    BerlinTime() {
+        if (const char* tz = std::getenv("TZ"))
+            old_ = tz, hadOld_ = true;
+        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        ::tzset();
+    }
+    ~BerlinTime() {
+        if (hadOld_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+void makeFile(const std::string& path, std::uintmax_t size) {
+    lwtest::writeFile(path, "");
+    std::filesystem::resize_file(path, size);
+    const timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// <dir>/src/a&b.mp3 (512 bytes) and <dir>/src/sub/x#y.flac (1000 bytes), read with
+// subfolders; the page one file at <dir>/out.html, or per link into <dir>/out/.
+Workspace fixture(const TestDir& dir, std::string linkTemplate, Mode mode = Mode::OneFile) {
+    lwtest::makeFolder(dir / "src");
+    lwtest::makeFolder(dir / "src/sub");
+    lwtest::makeFolder(dir / "out");
+    makeFile(dir / "src/a&b.mp3", 512);
+    makeFile(dir / "src/sub/x#y.flac", 1000);
+    Workspace ws = Workspace::startState(dir.path());
+    ws.files.reset(dir / "src/", true);
+    ws.files.add("a&b.mp3");
+    ws.files.add("sub/x#y.flac");
+    ws.state.FilesRead = true;
+    ws.state.FoundCount = 2;
+    ws.header = "<h>";
+    ws.footer = "<f>";
+    ws.linkTemplate = std::move(linkTemplate);
+    ws.mode = mode;
+    ws.state.OutputPath = mode == Mode::OneFile ? dir / "out.html" : dir / "out/";
+    ws.settings.fields = true;
+    return ws;
+}
+
+std::string items(const Workspace& ws) {
+    const std::string page = renderPage(ws, 0, ws.files.size());
+    const std::string head = ws.header + "\r\n", foot = ws.footer + "\r\n";
+    EXPECT_TRUE(page.starts_with(head) && page.ends_with(foot)) << page;
+    return page.substr(head.size(), page.size() - head.size() - foot.size());
+}
+
+} // namespace
+
+TEST(Fields, WordsOfEveryFile) {
+    const BerlinTime berlin;
+    struct Case {
+        const char* what;
+        const char* line;
+        const char* first;  // a&b.mp3
+        const char* second; // sub/x#y.flac
+    };
+    const Case cases[] = {
+        {"names, escaped as text", "{Name};{Stamm};{Endung};{Ordner}", "a&amp;b.mp3;a&amp;b;mp3;",
+         "x#y.flac;x#y;flac;sub"},
+        {"sizes, with and without umlaut", "{Größe};{Groesse};{Bytes}", "512 Bytes;512 Bytes;512",
+         "1,0 kB;1,0 kB;1000"},
+        {"dates in local time", "{Datum};<time datetime=\"{ISO-Datum}\">",
+         "15.12.2026 14:05;<time datetime=\"2026-12-15T14:05:00+01:00\">",
+         "15.12.2026 14:05;<time datetime=\"2026-12-15T14:05:00+01:00\">"},
+        {"position and count", "{Nr}/{Anzahl}", "1/2", "2/2"},
+        {"no tags: empty, and the fallback", "{Titel|Stamm};[{Titel}];[{Titel|Kamera}]",
+         "a&amp;b;[];[]", "x#y;[];[]"},
+        {"the path from the page, escaped as a link", "<a href=\"{Pfad}\">{Name}</a>",
+         "<a href=\"src/a&amp;b.mp3\">a&amp;b.mp3</a>",
+         "<a href=\"src/sub/x%23y.flac\">x#y.flac</a>"},
+        {"anything else in braces stays",
+         "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name", "{Foo};{Name|Foo};{ Name};"
+         "{name};{};p { color: red };{Name", "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name"},
+        {"beside the placeholder", "{Stamm} \u00A7", "a&amp;b src/a&amp;b.mp3",
+         "x#y src/sub/x#y.flac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const Workspace ws = fixture(dir, c.line);
+        EXPECT_EQ(items(ws), std::string(c.first) + "\r\n" + c.second + "\r\n");
+    }
+}
+
+TEST(Fields, HeaderAndFooterKnowTheList) {
+    TestDir dir;
+    Workspace ws = fixture(dir, "{Nr}");
+    ws.header = "<title>{Ordner}: {Anzahl} Dateien, {Gesamtgröße}</title>{Name}";
+    ws.footer = "<p>{Anzahl} / {Gesamtgroesse}</p><style>p { color: red }</style>";
+    EXPECT_EQ(renderPage(ws, 0, 2), "<title>src: 2 Dateien, 1,5 kB</title>\r\n1\r\n2\r\n"
+                                    "<p>2 / 1,5 kB</p><style>p { color: red }</style>\r\n");
+}
+
+TEST(Fields, PathReachesTheFileFromEveryPage) {
+    // Per link with subfolders: from out/sub/x#y.html. The bar of a field is no
+    // placeholder of the next page.
+    TestDir dir;
+    Workspace ws = fixture(dir, "<a href=\"{Pfad}\">{Titel|Stamm}</a>|", Mode::PerLink);
+    ws.homeUrl = "HOME";
+    EXPECT_EQ(renderPage(ws, 1, 1),
+              "<h>\r\n<a href=\"../../src/sub/x%23y.flac\">x#y</a>HOME\r\n<f>\r\n");
+    // Without subfolders the placeholder gives the bare name; the field still reaches it.
+    TestDir flat;
+    ws = fixture(flat, "\u00A7 {Pfad}", Mode::PerLink);
+    ws.files.reset(flat / "src/");
+    ws.files.add("a&b.mp3");
+    EXPECT_EQ(renderPage(ws, 0, 1), "<h>\r\na&amp;b.mp3 ../src/a&amp;b.mp3\r\n<f>\r\n");
+}
+
+TEST(Fields, OffAtStartPagesKeepTheirBytes) {
+    TestDir dir;
+    Workspace ws = fixture(dir, "{Name} {Titel|Stamm} {Nr}|\u00A7");
+    ws.header = "<h>{Anzahl}";
+    ws.settings.fields = Workspace::startState(dir.path()).settings.fields;
+    EXPECT_FALSE(ws.settings.fields);
+    EXPECT_EQ(renderPage(ws, 0, 2), "<h>{Anzahl}\r\n{Name} {Titel|Stamm} {Nr}|src/a&amp;b.mp3\r\n"
+                                    "{Name} {Titel|Stamm} {Nr}|src/sub/x#y.flac\r\n<f>\r\n");
+}
+
+TEST(Fields, AFileGoneSinceReadingHasNoSizeOrDate) {
+    TestDir dir;
+    Workspace ws = fixture(dir, "[{Größe}][{Datum}][{Name}]");
+    std::filesystem::remove(dir / "src/a&b.mp3");
+    EXPECT_EQ(items(ws), "[][][a&amp;b.mp3]\r\n[1,0 kB][" + linkwerk::fields::germanDate(kWhen) +
+                             "][x#y.flac]\r\n");
+}
+
+TEST(Fields, GermanSizes) {
+    using linkwerk::fields::germanSize;
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 Bytes"},         {1, "1 Byte"},         {512, "512 Bytes"},
+        {999, "999 Bytes"},     {1000, "1,0 kB"},      {1449, "1,4 kB"},
+        {3400000, "3,4 MB"},    {999949, "999,9 kB"},  {999950, "1,0 MB"},
+        {5'000'000'000, "5,0 GB"}, {UINT64_MAX, "18,4 EB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(germanSize(bytes), text) << bytes;
+}
