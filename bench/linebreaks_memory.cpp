@@ -3,7 +3,7 @@
 // breaks (100 MB by default), the worst case for a reader that keeps a string per line.
 // Prints the file size, the growth of the peak resident memory while reading, their
 // ratio (bound: 2) and the CPU and wall time of the read.
-#include "templates.h"
+#include "core/templates.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's hot paths: filling a template line and generating a long list, in both
 // charsets.
-#include "generator.h"
-#include "state.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // the preview shows the new page. Target: within 100 ms for a one-file page.
 //
 //   preview_bench [N] [KEYSTROKES]
-#include "Unit1.h"
-#include "dialogs.h"
-#include "previewwindow.h"
+#include "app/Unit1.h"
+#include "app/dialogs.h"
+#include "app/previewwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,9 +7,9 @@
 // (user + sys) is shown beside wall time. Targets: stall <= 100 ms, tree memory <= 50 MB.
 //
 //   tree_bench FOLDER      (compare: bench/bare_folders FOLDER)
-#include "Unit1.h"
-#include "dialogs.h"
-#include "foldertree.h"
+#include "app/Unit1.h"
+#include "app/dialogs.h"
+#include "app/foldertree.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

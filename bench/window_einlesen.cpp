@@ -2,8 +2,8 @@
 // window_einlesen FOLDER [RUNS]: times "Einlesen" in the window (Qt's offscreen platform)
 // over the *.mp3 files of FOLDER, from the click until the list is laid out and painted.
 // Prints the best of RUNS (default 3) as wall and CPU seconds, and the number of entries.
-#include "Unit1.h"
-#include "dialogs.h"
+#include "app/Unit1.h"
+#include "app/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

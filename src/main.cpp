@@ -2,13 +2,13 @@
 // The program `linkwerk`. Batch mode, --help and --version run here and load no window
 // library; the window is a program of its own, which takes this one's place when the
 // arguments ask for it.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <iostream>
 
 #ifdef LINKWERK_WINDOW_PROGRAM
-#include "codepage.h"
-#include "ioerror.h"
+#include "core/codepage.h"
+#include "core/ioerror.h"
 
 #include <unistd.h>
 

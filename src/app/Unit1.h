@@ -4,8 +4,8 @@
 // workspace, calls the core and shows the result; failures end in one error box.
 #pragma once
 
-#include "state.h"
-#include "templates.h"
+#include "core/state.h"
+#include "core/templates.h"
 
 #include <QHash>
 #include <QList>

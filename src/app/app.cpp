@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app.h"
+#include "app/app.h"
 
-#include "Unit1.h"
-#include "dialogs.h"
-#include "progressrun.h"
-#include "tempfiles.h"
+#include "app/Unit1.h"
+#include "app/dialogs.h"
+#include "app/progressrun.h"
+#include "core/tempfiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

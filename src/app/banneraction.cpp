@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "banneraction.h"
+#include "app/banneraction.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

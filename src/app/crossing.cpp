@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "crossing.h"
+#include "app/crossing.h"
 
 #include <QByteArray>
 #include <QFileInfo>

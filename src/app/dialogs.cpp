@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dialogs.h"
+#include "app/dialogs.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "filelistview.h"
+#include "app/filelistview.h"
 
-#include "crossing.h"
+#include "app/crossing.h"
 
-#include "namestore.h"
+#include "core/filelist.h"
 
 #include <QCoreApplication>
 #include <QDrag>

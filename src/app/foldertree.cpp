@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "foldertree.h"
+#include "app/foldertree.h"
 
 #include <QComboBox>
 #include <QFile>

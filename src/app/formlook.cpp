@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formlook.h"
+#include "app/formlook.h"
 #include "ui_Unit1.h"
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "presetfiles.h"
+#include "app/presetfiles.h"
 
-#include "crossing.h"
+#include "app/crossing.h"
 
 #include <QDir>
 #include <QFile>

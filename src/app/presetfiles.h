@@ -2,7 +2,7 @@
 // The template sets built into the program (resources/presets, one file per set).
 #pragma once
 
-#include "presets.h"
+#include "core/presets.h"
 
 #include <vector>
 

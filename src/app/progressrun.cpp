@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "progressrun.h"
+#include "app/progressrun.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

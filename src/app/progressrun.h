@@ -4,7 +4,7 @@
 // the next item.
 #pragma once
 
-#include "progress.h"
+#include "core/progress.h"
 
 #include <QString>
 

@@ -2,22 +2,22 @@
 // Batch mode. `linkwerk generate` does what "Einlesen" followed by "Generieren" does in
 // the window, on a workspace built from the start state, an optional project and the
 // options, without any display.
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "codepage.h"
-#include "filelist.h"
-#include "generator.h"
-#include "ioerror.h"
-#include "linereader.h"
-#include "options.h"
-#include "paths.h"
-#include "presets.h"
-#include "project.h"
-#include "settings.h"
-#include "state.h"
-#include "tempfiles.h"
-#include "templates.h"
-#include "textwriter.h"
+#include "cli/options.h"
+#include "core/codepage.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
+#include "core/linereader.h"
+#include "core/paths.h"
+#include "core/presets.h"
+#include "core/project.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/tempfiles.h"
+#include "core/templates.h"
+#include "core/textwriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

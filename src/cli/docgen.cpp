@@ -6,7 +6,7 @@
 //                                      filled in, every character beyond ASCII escaped
 //   linkwerk_docgen bash OUT           the bash completion
 //   linkwerk_docgen zsh OUT            the zsh completion
-#include "options.h"
+#include "cli/options.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "collation.h"
+#include "core/collation.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "collisions.h"
+#include "core/collisions.h"
 
-#include "codepage.h"
-#include "generator.h"
-#include "ioerror.h"
-#include "outputtarget.h"
-#include "paths.h"
+#include "core/codepage.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
+#include "core/outputtarget.h"
+#include "core/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // of the list, found before anything is written.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editortext.h"
+#include "core/editortext.h"
 
 namespace linkwerk {
 

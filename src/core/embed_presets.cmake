@@ -19,7 +19,7 @@ foreach(file IN LISTS files)
 endforeach()
 file(WRITE "${OUTPUT}.new"
 "// Made by embed_presets.cmake from resources/presets: do not edit.
-#include \"presets.h\"
+#include \"core/presets.h\"
 
 namespace linkwerk {
 

@@ -1,619 +1,140 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "filelist.h"
-
-#include "codepage.h"
-#include "collation.h"
-#include "ioerror.h"
-#include "paths.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <limits>
-#include <utility>
+#include "core/filelist.h"
 
 namespace linkwerk {
 
-namespace {
-
-// Case folding of ASCII once per byte value: the sort of a large folder compares names
-// millions of times, and most names are ASCII.
-const std::array<unsigned char, 128> asciiFold = [] {
-    std::array<unsigned char, 128> t{};
-    for (unsigned b = 0; b < 128; ++b)
-        t[b] = static_cast<unsigned char>(codepage::foldCase(b));
-    return t;
-}();
-
-// The code point at s[i] and its length; a byte that starts no valid sequence stands for
-// itself (names are UTF-8, patterns typed by the user may not be).
-inline std::size_t next(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    }
-    const std::size_t len = codepage::decodeUtf8(s, i, cp);
-    if (len == 0) {
-        cp = b;
-        return 1;
-    }
-    return len;
+FileList::FileList(std::initializer_list<std::string> paths) {
+    for (const auto& p : paths)
+        add(p);
 }
 
-// Iterative matcher with one backtrack point: linear in practice, never exponential.
-// For ASCII, where every byte is a character.
-template <typename Seq, typename Same> bool matchPlain(const Seq& p, const Seq& s, Same same) {
-    std::size_t pi = 0, si = 0;
-    std::size_t star = static_cast<std::size_t>(-1), mark = 0;
-    while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && same(p[pi], s[si])))) {
-            ++pi, ++si;
-        } else if (pi < p.size() && p[pi] == '*') {
-            star = pi++;
-            mark = si;
-        } else if (star != static_cast<std::size_t>(-1)) {
-            pi = star + 1;
-            si = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == '*')
-        ++pi;
-    return pi == p.size();
+FileList::FileList(const std::vector<std::string>& paths) {
+    for (const auto& p : paths)
+        add(p);
 }
 
-// The matcher above, stepping through UTF-8 one code point at a time: '?' is one
-// character, letters compare case-folded, and no name is copied.
-bool matchUtf8(std::string_view p, std::string_view s) {
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::size_t pi = 0, si = 0, star = none, mark = 0;
-    char32_t pc = 0, sc = 0;
-    while (si < s.size()) {
-        const std::size_t sl = next(s, si, sc);
-        std::size_t pl = 0;
-        if (pi < p.size())
-            pl = next(p, pi, pc);
-        if (pl != 0 && (pc == '?' || (pc != '*' && (pc == sc || codepage::foldCase(pc) ==
-                                                                   codepage::foldCase(sc))))) {
-            pi += pl;
-            si += sl;
-        } else if (pl != 0 && pc == '*') {
-            star = pi++;
-            mark = si;
-        } else if (star != none) {
-            pi = star + 1;
-            mark += next(s, mark, sc);
-            si = mark;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == '*')
-        ++pi;
-    return pi == p.size();
+void FileList::reset(std::string folder, bool withSubfolders) {
+    folder_ = std::move(folder);
+    withSubfolders_ = withSubfolders;
+    chars_.clear();
+    entries_.clear();
 }
 
-bool matchText(std::string_view p, std::string_view s) {
-    if (codepage::isAscii(p) && codepage::isAscii(s))
-        return matchPlain(p, s, [](char a, char b) {
-            return asciiFold[static_cast<unsigned char>(a)] ==
-                   asciiFold[static_cast<unsigned char>(b)];
-        });
-    return matchUtf8(p, s);
+void FileList::reserve(std::size_t entries, std::size_t chars) {
+    entries_.reserve(entries);
+    chars_.reserve(chars);
 }
 
-// listOrderLess's weights of ASCII: the folded byte, with '/' below everything else.
-const std::array<unsigned char, 128> asciiOrder = [] {
-    std::array<unsigned char, 128> t = asciiFold;
-    t[static_cast<unsigned char>('/')] = 0;
-    return t;
-}();
-
-bool isDotOrDotDot(const char* n) {
-    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+void FileList::add(std::string_view name, std::string_view disk) {
+    if (disk == name)
+        disk = {};
+    entries_.push_back({chars_.size(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(disk.size())});
+    chars_.append(name);
+    chars_.append(disk);
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
+std::string FileList::path(std::size_t i) const {
+    const std::string_view n = name(i);
+    std::string p;
+    p.reserve(folder_.size() + n.size());
+    p += folder_;
+    p += n;
+    return p;
 }
 
-bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
-                std::string_view name) {
-    for (const auto& p : patterns)
-        if (wildcardMatch(p, p.find('/') == std::string::npos ? name : path))
-            return true;
-    return false;
+std::string FileList::diskPath(std::size_t i) const {
+    return folder_ + std::string(diskName(i));
 }
 
-// One search: the folders below `root` (if wanted), the matching files appended to the
-// list as paths relative to root, and for the orders "Datum" and "Größe" one key per file.
-class Search {
-public:
-    Search(const PatternList& patterns, const ListOptions& options, FileList& list,
-           std::vector<std::int64_t>& keys, const Progress& progress)
-        : patterns_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
-          wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
-          wantsPath_(patterns.wantsPath() || options.subfolders) {}
-
-    // The errno of a folder read that could not be searched, or cut short, at the top.
-    int rootError() const { return rootError_; }
-    // Subfolders that could not be searched (unreadable, or too deep to be named).
-    std::vector<SkippedFolder> takeSkipped() { return std::move(skipped_); }
-
-    // Returns false if the progress callback stopped the search.
-    bool run(const std::string& rootFs) {
-        // (file-system path, program path), both relative to root and ending in '/'
-        std::vector<std::pair<std::string, std::string>> pending{{{}, {}}};
-        while (!pending.empty()) {
-            auto [fsRel, rel] = std::move(pending.back());
-            pending.pop_back();
-            if (!folder(rootFs + fsRel, fsRel, rel, pending))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    bool folder(const std::string& fs, const std::string& fsRel, const std::string& rel,
-                std::vector<std::pair<std::string, std::string>>& pending) {
-        const bool root = fsRel.empty();
-        DIR* dir = ::opendir(fs.c_str());
-        if (!dir) {
-            if (root)
-                rootError_ = errno;
-            else // its files are missing from the list: the user is told which folder
-                skipped_.push_back({rel, errno});
-            return true; // a folder that cannot be searched yields nothing
-        }
-        const int fd = ::dirfd(dir);
-        const bool sameBytes = fsRel == rel;
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir);
-            if (!e) {
-                if (root && errno != 0)
-                    rootError_ = errno;
-                else if (errno != 0)
-                    skipped_.push_back({rel, errno});
-                break;
-            }
-            if ((++seen_ & 1023) == 0 && progress_ && !progress_(list_.size(), 0)) {
-                ::closedir(dir);
-                return false;
-            }
-            if (isDotOrDotDot(e->d_name))
-                continue;
-            unsigned char type = e->d_type;
-            struct stat st {};
-            // Where the file system gives no type, one lstat tells it; for a regular file
-            // it also gives the date and size.
-            bool statted = false;
-            if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = IFTODT(st.st_mode);
-                statted = type == DT_REG;
-            }
-            if (type == DT_DIR) {
-                // Hidden folders are skipped; links to folders never get here, so a
-                // loop of links cannot make the search endless.
-                if (options_.subfolders && e->d_name[0] != '.') {
-                    const std::string name(programName(e->d_name));
-                    pending.emplace_back(fsRel + e->d_name + '/', rel + name + '/');
-                }
-                continue;
-            }
-            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-                continue;
-
-            const std::string_view name = programName(e->d_name);
-            std::string_view path = name;
-            if (wantsPath_) {
-                path_.assign(rel);
-                path_.append(name);
-                path = path_;
-            }
-            if (!patterns_.matches(path, name))
-                continue;
-            // Regular files and links to them count; FIFOs, sockets and devices are
-            // this platform's system entries.
-            const bool needStat = !statted && (type != DT_REG || wantsKey_);
-            if (needStat && (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
-                continue;
-            // A name (or a folder above it) that is not UTF-8 is shown otherwise than
-            // the disk spells it: the entry keeps its bytes on disk too.
-            if (sameBytes && name.data() == e->d_name) {
-                list_.add(path);
-            } else {
-                disk_.assign(fsRel);
-                disk_.append(e->d_name);
-                list_.add(path, disk_);
-            }
-            if (wantsKey_)
-                keys_.push_back(options_.sort == SortOrder::Size
-                                    ? static_cast<std::int64_t>(st.st_size)
-                                    : static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                                          st.st_mtim.tv_nsec);
-        }
-        ::closedir(dir);
-        return true;
-    }
-
-    // A name as the program holds it. Plain ASCII names are taken as they are, without
-    // building a string for each.
-    std::string_view programName(const char* fsName) {
-        const char* p = fsName;
-        while (*p && static_cast<unsigned char>(*p) < 0x80)
-            ++p;
-        if (*p == '\0')
-            return {fsName, static_cast<std::size_t>(p - fsName)};
-        name_ = codepage::fromFileSystem(fsName);
-        return name_;
-    }
-
-    const PatternList& patterns_;
-    const ListOptions& options_;
-    FileList& list_;
-    std::vector<std::int64_t>& keys_;
-    const Progress& progress_;
-    const bool wantsKey_;
-    const bool wantsPath_;
-    int rootError_ = 0;
-    std::vector<SkippedFolder> skipped_;
-    std::size_t seen_ = 0;
-    std::string name_, path_, disk_;
-};
-
-// Every name's sort key, made once: its characters folded as listOrderLess folds them,
-// ASCII as its weight and every other character as the UTF-8 of its folded code point.
-// UTF-8 keeps the order of code points, so comparing two keys byte by byte gives
-// listOrderLess's order without decoding or folding anything again. The keys share one
-// buffer; each entry also carries its key's first eight bytes, which settle most
-// comparisons without a look into the buffer.
-class NameKeys {
-public:
-    struct Slot {
-        std::uint64_t head; // the key's first bytes, big-endian
-        std::uint32_t index;
-    };
-
-    // False if the progress callback stopped it.
-    bool build(const FileList& list, const Progress& progress) {
-        list_ = &list;
-        const std::size_t n = list.size();
-        start_.assign(n + 1, 0);
-        slots_.resize(n);
-        chars_.clear();
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            total += list.name(i).size();
-        chars_.reserve(total + total / 4);
-        char32_t cp;
-        for (std::size_t i = 0; i < n; ++i) {
-            if ((i & 4095) == 4095 && progress && !progress(i, n))
-                return false;
-            start_[i] = chars_.size();
-            const std::string_view name = list.name(i);
-            for (std::size_t k = 0; k < name.size();) {
-                const auto b = static_cast<unsigned char>(name[k]);
-                if (b < 0x80) {
-                    chars_ += static_cast<char>(asciiOrder[b]);
-                    ++k;
-                    continue;
-                }
-                k += next(name, k, cp);
-                cp = codepage::foldCase(cp);
-                if (cp < 0x80)
-                    chars_ += static_cast<char>(asciiOrder[cp]);
-                else
-                    codepage::appendUtf8(chars_, cp);
-            }
-            std::uint64_t head = 0;
-            const std::size_t len = chars_.size() - start_[i];
-            for (std::size_t k = 0; k < 8; ++k)
-                head = (head << 8) |
-                       (k < len ? static_cast<unsigned char>(chars_[start_[i] + k]) : 0u);
-            slots_[i] = {head, static_cast<std::uint32_t>(i)};
-        }
-        start_[n] = chars_.size();
-        return true;
-    }
-
-    std::string_view key(std::size_t i) const {
-        return std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i]);
-    }
-    // listOrderLess, then for names that show alike their bytes on disk, so that every
-    // run lists them the same way.
-    bool less(std::size_t a, std::size_t b) const {
-        if (const int c = key(a).compare(key(b)); c != 0)
-            return c < 0;
-        if (const int c = list_->name(a).compare(list_->name(b)); c != 0)
-            return c < 0;
-        return list_->diskName(a) < list_->diskName(b);
-    }
-    bool less(const Slot& a, const Slot& b) const {
-        return a.head != b.head ? a.head < b.head : less(a.index, b.index);
-    }
-    std::vector<Slot>& slots() { return slots_; }
-
-private:
-    const FileList* list_ = nullptr;
-    std::string chars_;
-    std::vector<std::size_t> start_;
-    std::vector<Slot> slots_;
-};
-
-// The list in the chosen order. keys: one per entry for "Datum" and "Größe".
-bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
-              const Progress& progress) {
-    const std::size_t n = list.size();
-    switch (options.sort) {
-    case SortOrder::Name:
-    case SortOrder::Date:
-    case SortOrder::Size: {
-        // A stable merge sort: folders list names in ordered runs, which it takes as they
-        // come.
-        NameKeys names;
-        if (!names.build(list, progress))
-            return false;
-        auto& slots = names.slots();
-        if (options.sort == SortOrder::Name)
-            std::stable_sort(slots.begin(), slots.end(),
-                             [&](const auto& a, const auto& b) { return names.less(a, b); });
-        else
-            std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
-                return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
-                                                      : names.less(a, b);
-            });
-        std::vector<std::size_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = slots[i].index;
-        list.reorder(order);
-        break;
-    }
-    case SortOrder::Natural: {
-        // One key per entry, made once: comparing keys is a plain memcmp. A path gets
-        // one key per folder, so that it sorts folder by folder.
-        NaturalCollator collator;
-        std::string chars;
-        std::vector<std::size_t> start(n + 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            if ((i & 4095) == 4095 && progress && !progress(i, n))
-                return false;
-            start[i] = chars.size();
-            std::string_view rest = list.name(i);
-            for (;;) {
-                const std::size_t slash = rest.find('/');
-                collator.appendKey(rest.substr(0, slash), chars);
-                if (slash == std::string_view::npos)
-                    break;
-                rest.remove_prefix(slash + 1);
-            }
-        }
-        start[n] = chars.size();
-        const auto key = [&](std::size_t i) {
-            return std::string_view(chars).substr(start[i], start[i + 1] - start[i]);
-        };
-        std::vector<std::size_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = key(a).compare(key(b));
-            return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
-        });
-        list.reorder(order);
-        break;
-    }
-    }
-    if (options.descending)
-        list.reverse();
-    return true;
-}
-
-// Lists the folder of `prefix` (taken against currentDir) into `list`, with every name
-// relative to it, in the chosen order. False if the progress callback stopped it.
-bool listFiles(const std::string& prefix, const PatternList& patterns, const ListOptions& options,
-               std::string_view currentDir, FileList& list, const Progress& progress,
-               int* folderError = nullptr, std::vector<SkippedFolder>* skipped = nullptr) {
-    list.reset(prefix, options.subfolders);
-    if (folderError)
-        *folderError = 0;
-    if (!patterns.any())
-        return true; // the pattern names the folder itself: no file matches
-    const std::string folder =
-        prefix.empty() ? std::string(currentDir) : paths::resolve(currentDir, prefix);
-    const auto rootFs = paths::native(paths::withTrailingSlash(folder.empty() ? "." : folder));
-    if (!rootFs) {
-        if (folderError)
-            *folderError = EINVAL;
-        return true;
-    }
-    std::vector<std::int64_t> keys;
-    Search search(patterns, options, list, keys, progress);
-    const auto discard = [&] { list.reset(prefix, options.subfolders); };
-    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
-        discard();
-        return false;
-    }
-    if (search.rootError() != 0) {
-        discard(); // a listing cut short is not shown
-        if (folderError)
-            *folderError = search.rootError();
-    } else if (skipped) {
-        *skipped = search.takeSkipped();
-        std::sort(skipped->begin(), skipped->end(),
-                  [](const SkippedFolder& a, const SkippedFolder& b) {
-                      return listOrderLess(a.folder, b.folder);
-                  });
-    }
-    return true;
-}
-
-} // namespace
-
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (matchText(pattern, name))
-        return true;
-    // "x.*" also takes names without any extension, as the original platform's search did.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
-        return matchText(pattern.substr(0, pattern.size() - 2), name);
-    return false;
-}
-
-bool listOrderLess(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const auto ba = static_cast<unsigned char>(a[i]);
-        const auto bb = static_cast<unsigned char>(b[j]);
-        if ((ba | bb) < 0x80) {
-            const auto fa = asciiOrder[ba], fb = asciiOrder[bb];
-            if (fa != fb)
-                return fa < fb;
-            ++i, ++j;
-            continue;
-        }
-        char32_t ca, cb;
-        i += next(a, i, ca);
-        j += next(b, j, cb);
-        ca = codepage::foldCase(ca);
-        cb = codepage::foldCase(cb);
-        if (ca != cb)
-            return ca < cb;
-    }
-    if (i < a.size() || j < b.size())
-        return i == a.size();
-    // Equal but for case: the code points decide, which for UTF-8 is the order of bytes.
-    return a < b;
-}
-
-bool PatternList::wantsPath() const {
-    const auto hasSlash = [](const std::string& p) { return p.find('/') != std::string::npos; };
-    return std::any_of(include.begin(), include.end(), hasSlash) ||
-           std::any_of(exclude.begin(), exclude.end(), hasSlash);
-}
-
-bool PatternList::matches(std::string_view path, std::string_view name) const {
-    return matchesAny(include, path, name) && !matchesAny(exclude, path, name);
-}
-
-PatternList parsePatterns(std::string_view filter) {
-    PatternList out;
-    const bool several = filter.find(';') != std::string_view::npos;
-    bool first = true;
-    while (true) {
-        const std::size_t semicolon = filter.find(';');
-        std::string_view piece = filter.substr(0, semicolon);
-        if (several)
-            piece = trimmed(piece);
-        const bool excluding = !piece.empty() && piece.front() == '!';
-        if (excluding)
-            piece.remove_prefix(1);
-        if (first) {
-            // As a single pattern always did: its folder part is the folder searched, and
-            // a pattern naming only a folder matches nothing.
-            out.folder = paths::folderPartWithSlash(piece);
-            piece = paths::fileName(piece);
-            if (!piece.empty() || !several)
-                (excluding ? out.exclude : out.include).emplace_back(piece);
-            first = false;
-        } else if (!piece.empty()) {
-            if (!out.folder.empty() && piece.substr(0, out.folder.size()) == out.folder)
-                piece.remove_prefix(out.folder.size());
-            (excluding ? out.exclude : out.include).emplace_back(piece);
-        }
-        if (semicolon == std::string_view::npos)
-            break;
-        filter.remove_prefix(semicolon + 1);
-    }
-    if (out.include.empty() && !out.exclude.empty())
-        out.include.emplace_back("*");
-    // An empty pattern matches no name.
-    std::erase_if(out.include, [](const std::string& p) { return p.empty(); });
+std::vector<std::string> FileList::paths() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        out.push_back(path(i));
     return out;
 }
 
-bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
-                     std::int32_t& foundCount, std::string_view currentDir,
-                     const Progress& progress, paths::RawNames* rawNamesOut, int* folderError) {
-    // The folder part already ends in '/'; a pattern without one lists relative names.
-    FileList found;
-    const PatternList patterns = parsePatterns(pattern);
-    if (!listFiles(patterns.folder, patterns, {}, currentDir, found, progress, folderError))
-        return false;
-    list.reserve(list.size() + found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        list.push_back(found.path(i));
-        ++foundCount;
-        if (rawNamesOut && found.diskName(i) != found.name(i))
-            rawNamesOut->insert_or_assign(list.back(), std::string(found.diskName(i)));
+void FileList::reorder(const std::vector<std::size_t>& order) {
+    std::vector<Entry> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order)
+        sorted.push_back(entries_[i]);
+    entries_ = std::move(sorted);
+}
+
+void FileList::reverse() {
+    std::reverse(entries_.begin(), entries_.end());
+}
+
+void FileList::remove(const std::vector<std::size_t>& rows) {
+    std::size_t out = 0, next = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        entries_[out++] = entries_[i];
     }
-    return true;
+    entries_.resize(out);
+    // Names nobody refers to any more stay in the block until the next reading; only an
+    // emptied list gives its characters back at once.
+    if (entries_.empty())
+        chars_.clear();
 }
 
-std::string foundText(std::int32_t count) {
-    return std::to_string(count) + " Datei(en) gefunden!";
+std::vector<std::size_t> FileList::moveByOne(const std::vector<std::size_t>& rows, bool up) {
+    std::vector<std::size_t> now = rows;
+    const std::size_t n = entries_.size();
+    if (up) {
+        std::size_t stuck = 0; // rows at the top that cannot move any further
+        for (std::size_t& r : now) {
+            if (r == stuck) {
+                ++stuck;
+                continue;
+            }
+            std::swap(entries_[r - 1], entries_[r]);
+            stuck = r;
+            --r;
+        }
+    } else {
+        std::size_t stuck = n; // rows at the bottom that cannot move any further
+        for (auto it = now.rbegin(); it != now.rend(); ++it) {
+            std::size_t& r = *it;
+            if (r + 1 == stuck) {
+                --stuck;
+                continue;
+            }
+            std::swap(entries_[r], entries_[r + 1]);
+            stuck = r + 1;
+            ++r;
+        }
+    }
+    return now;
 }
 
-std::string listCountText(std::size_t count) {
-    return std::to_string(count) + " Datei(en) in der Liste";
-}
-
-std::string ReadFileList(Workspace& ws, const Progress& progress) {
-    return readFileListChecked(ws, progress).status;
-}
-
-FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
-    ws.state.FoundCount = 0;
-    FileListRead result;
-    const PatternList patterns = parsePatterns(ws.filter);
-    const std::string prefix = paths::withTrailingSlash(ws.treeFolder) + patterns.folder;
-    result.folder = paths::resolve(ws.currentDir, prefix);
-    ws.skippedFolders.clear();
-    if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress,
-                  &result.folderError, &ws.skippedFolders))
-        ws.state.FoundCount = static_cast<std::int32_t>(
-            std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
-    ws.state.FilesRead = true;
-    result.status = foundText(ws.state.FoundCount);
-    if (!ws.skippedFolders.empty())
-        result.status += " " + skippedFoldersText(ws.skippedFolders, 3);
-    // A folder that is gone shows as an empty one, as it always did; one that is there
-    // but cannot be read says so.
-    if (result.folderError != 0 && result.folderError != ENOENT && result.folderError != ENOTDIR)
-        result.status = "Der Ordner konnte nicht gelesen werden (" +
-                        errorMessage(result.folderError, true) + ").";
-    return result;
-}
-
-std::string skippedFolderLines(const std::vector<SkippedFolder>& skipped, std::size_t limit) {
-    std::string text;
-    for (std::size_t i = 0; i < skipped.size() && i < limit; ++i)
-        text += shownText(skipped[i].folder) + " (" + errorMessage(skipped[i].errorNumber, true) +
-                ")\n";
-    if (skipped.size() > limit)
-        text += "… und " + std::to_string(skipped.size() - limit) + " weitere\n";
-    return text;
-}
-
-std::string skippedFoldersText(const std::vector<SkippedFolder>& skipped, std::size_t limit) {
-    std::string text = std::to_string(skipped.size()) + " Unterordner nicht gelesen, ihre Dateien "
-                                                        "fehlen: ";
-    for (std::size_t i = 0; i < skipped.size() && i < limit; ++i)
-        text += (i == 0 ? "" : ", ") + shownText(skipped[i].folder) + " (" +
-                errorMessage(skipped[i].errorNumber, true) + ")";
-    if (skipped.size() > limit)
-        text += " …";
-    return text + ".";
+std::vector<std::size_t> FileList::moveTo(const std::vector<std::size_t>& rows,
+                                          std::size_t before) {
+    std::vector<Entry> moved, rest;
+    moved.reserve(rows.size());
+    rest.reserve(entries_.size() - rows.size());
+    std::size_t insertAt = 0, next = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            moved.push_back(entries_[i]);
+            ++next;
+            continue;
+        }
+        if (i < before)
+            ++insertAt;
+        rest.push_back(entries_[i]);
+    }
+    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(insertAt), moved.begin(), moved.end());
+    entries_ = std::move(rest);
+    std::vector<std::size_t> now(moved.size());
+    for (std::size_t k = 0; k < now.size(); ++k)
+        now[k] = insertAt + k;
+    return now;
 }
 
 } // namespace linkwerk

@@ -1,85 +1,90 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading the matching files of a folder into the file list ("Einlesen"), the unit
-// unit_filefkt of the design.
+// The file list (ListBox1) as the program holds it: one folder and, for every entry, the
+// file's name relative to that folder. The names share one block of characters, so a
+// list of a million files costs two allocations, not a million, and the folder is held
+// once rather than repeated in every entry.
 #pragma once
 
-#include "progress.h"
-#include "state.h"
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace linkwerk {
 
-// '*' matches any run of characters, '?' any one character (not one byte); letters match
-// without regard to case (codepage::foldCase). A pattern ending in ".*" also
-// matches names without a dot, so "*.*" matches every name, as on the original platform.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
+class FileList {
+public:
+    FileList() = default;
+    // A list of the given paths, each held whole (no common folder).
+    FileList(std::initializer_list<std::string> paths);
+    FileList(const std::vector<std::string>& paths);
 
-// Order of the list ("Name"): case-insensitive, ties broken by the code points. A '/'
-// comes before every other character, so that paths into subfolders sort folder by folder.
-bool listOrderLess(std::string_view a, std::string_view b);
+    // Empties the list and sets the folder every name is relative to: empty, or ending
+    // in '/'.
+    void reset(std::string folder, bool withSubfolders = false);
+    void clear() { reset({}); }
+    void reserve(std::size_t entries, std::size_t chars);
+    // `disk`: the name's bytes on disk where they differ from `name` (a name that is not
+    // valid UTF-8 in a file or folder part); empty when they are the same.
+    void add(std::string_view name, std::string_view disk = {});
 
-// The filter text as patterns. Several patterns are separated by ';' (spaces around each
-// are dropped), and a pattern starting with '!' excludes. The folder part of the first
-// pattern names the folder searched, as a single pattern's always did; a later pattern
-// that starts with the same folder part is taken without it. A pattern holding a '/'
-// is matched against the path below the searched folder, any other against the file's
-// name. With only excluding patterns, every file is taken that none of them excludes.
-struct PatternList {
-    std::string folder; // folder part of the first pattern, with its '/', or empty
-    std::vector<std::string> include, exclude;
+    const std::string& folder() const noexcept { return folder_; }
+    // Whether the names are paths relative to the folder that may reach into subfolders.
+    bool withSubfolders() const noexcept { return withSubfolders_; }
 
-    bool any() const { return !include.empty(); }
-    bool wantsPath() const; // whether a pattern holds a '/'
-    // path: the file's path below the searched folder; name: its last part.
-    bool matches(std::string_view path, std::string_view name) const;
+    std::size_t size() const noexcept { return entries_.size(); }
+    bool empty() const noexcept { return entries_.empty(); }
+    // The name of entry i relative to folder(); valid until the list changes.
+    std::string_view name(std::size_t i) const {
+        const Entry e = entries_[i];
+        return {chars_.data() + e.offset, e.length};
+    }
+    // The bytes on disk of entry i relative to folder(): its name, unless a part of it
+    // is not valid UTF-8 on disk. Each entry keeps its own bytes, so two files whose
+    // names show alike are still two files.
+    std::string_view diskName(std::size_t i) const { return diskView(entries_[i]); }
+    // folder() followed by the name: the entry as the list shows it.
+    std::string path(std::size_t i) const;
+    // folder() followed by diskName(i): where entry i lies on disk.
+    std::string diskPath(std::size_t i) const;
+    std::vector<std::string> paths() const;
+
+    // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
+    void reorder(const std::vector<std::size_t>& order);
+    void reverse();
+
+    // Manual order. `rows` are distinct indexes in ascending order.
+    void remove(const std::vector<std::size_t>& rows);
+    // Moves each of the rows one place up (or down) unless the rows before it (after it)
+    // up to the end are all moving too. Returns where the rows stand now.
+    std::vector<std::size_t> moveByOne(const std::vector<std::size_t>& rows, bool up);
+    // Moves the rows, in their order, to stand before the entry that was at `before`
+    // (size() for the end). Returns where the rows stand now.
+    std::vector<std::size_t> moveTo(const std::vector<std::size_t>& rows, std::size_t before);
+
+    // The same entries as shown, in the same order.
+    bool operator==(const FileList& other) const { return paths() == other.paths(); }
+
+private:
+    // The name, then (diskLength > 0) its bytes on disk, one after the other in chars_.
+    struct Entry {
+        std::size_t offset;
+        std::uint32_t length;
+        std::uint32_t diskLength;
+    };
+    std::string_view view(const Entry& e) const { return {chars_.data() + e.offset, e.length}; }
+    std::string_view diskView(const Entry& e) const {
+        return e.diskLength == 0
+                   ? view(e)
+                   : std::string_view(chars_.data() + e.offset + e.length, e.diskLength);
+    }
+    std::string folder_;
+    std::string chars_;
+    std::vector<Entry> entries_;
+    bool withSubfolders_ = false;
 };
-PatternList parsePatterns(std::string_view filter);
-
-// The routine of the design: appends prefix + name for every regular file (links to regular files
-// included) whose name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
-// skipped, hidden files are listed. The prefix is the folder part of the pattern with one
-// trailing '/'. Adds one to foundCount per file. A folder that cannot be searched adds
-// nothing; its errno goes to *folderError when that is given (0 when it was searched).
-// Returns false if the progress callback stopped the search (nothing is appended then).
-// Names are UTF-8; a name on disk that is not valid UTF-8 is listed with each byte read
-// as a Windows-1252 character, and recorded in rawNamesOut (if given) with its bytes on
-// disk.
-bool FindFilesToList(std::string_view pattern, std::vector<std::string>& list,
-                     std::int32_t& foundCount, std::string_view currentDir = {},
-                     const Progress& progress = {}, paths::RawNames* rawNamesOut = nullptr,
-                     int* folderError = nullptr);
-
-// The status text after reading: "3 Datei(en) gefunden!".
-std::string foundText(std::int32_t count);
-
-// The status text after the user has changed the list: "3 Datei(en) in der Liste".
-std::string listCountText(std::size_t count);
-
-// "Einlesen": clears the list, searches the tree's folder for the filter text (and its
-// subfolders if ws.listing says so), puts the list in the chosen order, sets FoundCount
-// and FilesRead. Returns the status text. If the progress callback stops the search, the
-// list stays empty, FoundCount is 0, and FilesRead is still set.
-std::string ReadFileList(Workspace& ws, const Progress& progress = {});
-
-// The warning about subfolders "Einlesen" could not search (state.h: SkippedFolder), for
-// the status line: "2 Unterordner nicht gelesen, ihre Dateien fehlen: a/ (…), b/ (…)."
-// naming at most `limit` of them.
-std::string skippedFoldersText(const std::vector<SkippedFolder>& skipped, std::size_t limit);
-// The same as lines for a message box or stderr: "a/ (Dateizugriff verweigert)".
-std::string skippedFolderLines(const std::vector<SkippedFolder>& skipped, std::size_t limit = 20);
-
-// ReadFileList, also telling whether the folder could be read. The window lists nothing
-// for a folder that exists but cannot be read, and its status text says so; the command
-// line stops with the error.
-struct FileListRead {
-    std::string status;  // the status text
-    int folderError = 0; // errno of the failed search, 0 when the folder was read
-    std::string folder;  // the folder searched
-};
-FileListRead readFileListChecked(Workspace& ws, const Progress& progress = {});
 
 } // namespace linkwerk

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "generator.h"
+#include "core/generator.h"
 
-#include "codepage.h"
-#include "collisions.h"
-#include "editortext.h"
-#include "fields.h"
-#include "htmlcontext.h"
-#include "ioerror.h"
-#include "outputtarget.h"
-#include "pagefolder.h"
-#include "paths.h"
-#include "textwriter.h"
+#include "core/codepage.h"
+#include "core/collisions.h"
+#include "core/editortext.h"
+#include "core/fields.h"
+#include "core/htmlcontext.h"
+#include "core/ioerror.h"
+#include "core/outputtarget.h"
+#include "core/pagefolder.h"
+#include "core/paths.h"
+#include "core/textwriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 // Writing the link pages ("Generieren").
 #pragma once
 
-#include "collisions.h"
-#include "outputtarget.h"
-#include "progress.h"
-#include "state.h"
-#include "textwriter.h"
+#include "core/collisions.h"
+#include "core/outputtarget.h"
+#include "core/progress.h"
+#include "core/state.h"
+#include "core/textwriter.h"
 
 #include <cstddef>
 #include <functional>

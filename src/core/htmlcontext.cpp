@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "htmlcontext.h"
+#include "core/htmlcontext.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ioerror.h"
+#include "core/ioerror.h"
 
-#include "codepage.h"
-#include "paths.h"
+#include "core/codepage.h"
+#include "core/paths.h"
 
 #include <cctype>
 #include <cerrno>

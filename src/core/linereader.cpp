@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linereader.h"
+#include "core/linereader.h"
 
-#include "ioerror.h"
-#include "paths.h"
+#include "core/ioerror.h"
+#include "core/paths.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputtarget.h"
+#include "core/outputtarget.h"
 
-#include "generator.h"
-#include "paths.h"
+#include "core/generator.h"
+#include "core/paths.h"
 
 namespace linkwerk {
 

@@ -3,7 +3,7 @@
 // what the output dialog and the project record of them.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pagefolder.h"
+#include "core/pagefolder.h"
 
-#include "generator.h"
-#include "ioerror.h"
-#include "paths.h"
-#include "tempfiles.h"
-#include "textwriter.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
+#include "core/paths.h"
+#include "core/tempfiles.h"
+#include "core/textwriter.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

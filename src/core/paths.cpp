@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "paths.h"
+#include "core/paths.h"
 
-#include "codepage.h"
+#include "core/codepage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

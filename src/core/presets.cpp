@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "presets.h"
+#include "core/presets.h"
 
-#include "codepage.h"
-#include "settings.h"
+#include "core/codepage.h"
+#include "core/settings.h"
 
 #include <array>
 

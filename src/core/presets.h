@@ -20,7 +20,7 @@
 // line after it belongs to the text. Line ends may be LF or CR LF.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <optional>
 #include <span>

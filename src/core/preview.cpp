@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preview.h"
+#include "core/preview.h"
 
-#include "generator.h"
-#include "ioerror.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
 
 #include <algorithm>
 

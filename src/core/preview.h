@@ -4,7 +4,7 @@
 // the result; every rule of the preview is here.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <cstddef>
 #include <optional>

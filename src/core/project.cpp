@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "project.h"
+#include "core/project.h"
 
-#include "codepage.h"
-#include "editortext.h"
-#include "ioerror.h"
-#include "linereader.h"
-#include "paths.h"
-#include "settings.h"
-#include "templates.h"
+#include "core/codepage.h"
+#include "core/editortext.h"
+#include "core/ioerror.h"
+#include "core/linereader.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/templates.h"
 
 #include <dirent.h>
 

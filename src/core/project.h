@@ -4,7 +4,7 @@
 // that differ from the start state.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <string>
 #include <string_view>

@@ -5,8 +5,8 @@
 // template sets all read them from here.
 #pragma once
 
-#include "codepage.h"
-#include "state.h"
+#include "core/codepage.h"
+#include "core/state.h"
 
 #include <array>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "state.h"
+#include "core/state.h"
 
 namespace linkwerk {
 

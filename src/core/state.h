@@ -5,10 +5,10 @@
 // afterwards; the command line builds one from its options.
 #pragma once
 
-#include "codepage.h"
-#include "htmlcontext.h"
-#include "namestore.h"
-#include "paths.h"
+#include "core/codepage.h"
+#include "core/filelist.h"
+#include "core/htmlcontext.h"
+#include "core/paths.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tempfiles.h"
+#include "core/tempfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "templates.h"
+#include "core/templates.h"
 
-#include "codepage.h"
-#include "editortext.h"
-#include "linereader.h"
-#include "textwriter.h"
+#include "core/codepage.h"
+#include "core/editortext.h"
+#include "core/linereader.h"
+#include "core/textwriter.h"
 
 namespace linkwerk {
 

@@ -2,7 +2,7 @@
 // Filling the three editors from text files and writing them back.
 #pragma once
 
-#include "state.h"
+#include "core/state.h"
 
 #include <string>
 #include <string_view>

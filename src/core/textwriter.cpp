@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "textwriter.h"
+#include "core/textwriter.h"
 
-#include "ioerror.h"
-#include "paths.h"
-#include "tempfiles.h"
+#include "core/ioerror.h"
+#include "core/paths.h"
+#include "core/tempfiles.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -2,17 +2,17 @@
 // The window driven as a user drives it: controls found by their layout names, buttons
 // clicked, menu entries triggered, and every file dialog and message box answered by a
 // script instead of a person.
-#include "Unit1.h"
-#include "crossing.h"
-#include "dialogs.h"
-#include "foldertree.h"
-#include "formlook.h"
-#include "helpwindow.h"
-#include "previewwindow.h"
-#include "progressrun.h"
+#include "app/Unit1.h"
+#include "app/crossing.h"
+#include "app/dialogs.h"
+#include "app/foldertree.h"
+#include "app/formlook.h"
+#include "app/helpwindow.h"
+#include "app/previewwindow.h"
+#include "app/progressrun.h"
 
-#include "codepage.h"
-#include "state.h"
+#include "core/codepage.h"
+#include "core/state.h"
 
 #include <QAction>
 #include <QCheckBox>

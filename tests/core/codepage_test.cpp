@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The encodings module: text files read as UTF-8 or Windows-1252, pages and files
 // written in either, names of the file system, case folding.
-#include "codepage.h"
+#include "core/codepage.h"
 
 #include <gtest/gtest.h>
 

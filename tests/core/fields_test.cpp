@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fields: {Name}, {Größe}, {Pfad}, ... in header, template and footer, against a small
 // folder whose sizes and dates are known.
-#include "fields.h"
-#include "filelist.h"
-#include "generator.h"
-#include "state.h"
+#include "core/fields.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

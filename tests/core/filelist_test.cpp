@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Einlesen": which entries of a folder are listed, how names match, and the order.
-#include "filelist.h"
-#include "paths.h"
-#include "state.h"
+#include "core/folderscan.h"
+#include "core/paths.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Generieren": the placeholder passes, both modes, page names, the output target and
 // what stays on disk when a run fails or is stopped.
-#include "filelist.h"
-#include "generator.h"
-#include "ioerror.h"
-#include "paths.h"
-#include "state.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
+#include "core/paths.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

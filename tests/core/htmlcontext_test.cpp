@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where an inserted value lands in a page, and the form it is given there.
-#include "htmlcontext.h"
+#include "core/htmlcontext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // German messages for system error numbers, the error box text and the program title.
-#include "ioerror.h"
+#include "core/ioerror.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

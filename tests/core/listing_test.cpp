@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the user controls in the list: several patterns with exclusions, subfolders, the
 // sort orders, and rearranging the entries by hand.
-#include "filelist.h"
-#include "namestore.h"
-#include "state.h"
+#include "core/filelist.h"
+#include "core/folderscan.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Template sets: the file format, and the sets that ship with the program.
-#include "presets.h"
-#include "state.h"
+#include "core/presets.h"
+#include "core/state.h"
 
 #include <gtest/gtest.h>
 

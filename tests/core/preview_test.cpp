@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Vorschau": which page is shown for which entry, under which title and note, and which
 // entry a clicked link leads to.
-#include "generator.h"
-#include "preview.h"
-#include "state.h"
+#include "core/generator.h"
+#include "core/preview.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Project files: the seven lines, saving, and loading line by line.
-#include "ioerror.h"
-#include "project.h"
-#include "state.h"
+#include "core/ioerror.h"
+#include "core/project.h"
+#include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

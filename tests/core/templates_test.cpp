@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The three editors against their template files.
-#include "ioerror.h"
-#include "state.h"
-#include "templates.h"
+#include "core/ioerror.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

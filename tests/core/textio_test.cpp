@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text files: the line rules for reading, CR LF and atomic replacement for writing.
-#include "ioerror.h"
+#include "core/editortext.h"
+#include "core/ioerror.h"
+#include "core/linereader.h"
+#include "core/textwriter.h"
 #include "testdir.h"
-#include "editortext.h"
-#include "linereader.h"
-#include "textwriter.h"
 
 #include <gtest/gtest.h>
 

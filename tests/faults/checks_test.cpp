@@ -3,13 +3,13 @@
 // system that ignores case, an output folder inside the folder read, subfolders that
 // cannot be read, project lines with values nobody knows, names with control characters.
 // Each is reported with a German message before a page is written, or read as intended.
-#include "collisions.h"
-#include "filelist.h"
-#include "generator.h"
-#include "project.h"
+#include "core/collisions.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "scratch.h"
-#include "state.h"
-#include "templates.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A disk that is full or read-only: the write ends in "Kein Platz auf dem Gerät" or "Dateizugriff
 // verweigert", the file that was at the target is intact and no temporary file is left.
-#include "generator.h"
-#include "project.h"
+#include "core/generator.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
+#include "core/textwriter.h"
 #include "scratch.h"
-#include "state.h"
-#include "templates.h"
-#include "textwriter.h"
 
 #include <sys/stat.h>
 

@@ -2,11 +2,11 @@
 // Odd contents: a template of 50 MB on one line, NUL bytes, CR-only line ends, project
 // files of 10,000 lines or of binary garbage. Nothing is cut, nothing escapes but an
 // IoError with a German message.
-#include "generator.h"
-#include "project.h"
+#include "core/generator.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "scratch.h"
-#include "state.h"
-#include "templates.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Odd file names: the placeholder characters themselves, names Windows-1252 cannot hold,
 // names that are not UTF-8, and a folder of 100,000 files.
-#include "filelist.h"
-#include "generator.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/state.h"
 #include "scratch.h"
-#include "state.h"
 
 #include <algorithm>
 #include <cstdio>

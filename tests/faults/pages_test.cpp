@@ -3,11 +3,11 @@
 // subfolder, or swapped in for one while the run goes, is never followed out of the
 // output folder; a replaced file is never readable, not even for a moment, by anyone
 // the old file kept out.
-#include "filelist.h"
-#include "generator.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/state.h"
+#include "core/textwriter.h"
 #include "scratch.h"
-#include "state.h"
-#include "textwriter.h"
 
 #include <sys/stat.h>
 #include <sys/syscall.h>

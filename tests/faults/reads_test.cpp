@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reads that cannot hang or fill the memory: FIFOs, endless devices and huge files end
 // in a German message at once; projects that could not be read back are not written.
-#include "project.h"
+#include "core/linereader.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "scratch.h"
-#include "state.h"
-#include "templates.h"
-#include "linereader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // check that an operation ends in the expected German message.
 #pragma once
 
-#include "ioerror.h"
+#include "core/ioerror.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // mode, ACL, extended attributes and hard links; a link the user chose is followed, one
 // planted at a page's name is not. Tests run as root, so the user is dropped to nobody
 // in a child process.
-#include "filelist.h"
-#include "generator.h"
+#include "core/folderscan.h"
+#include "core/generator.h"
+#include "core/state.h"
+#include "core/textwriter.h"
 #include "scratch.h"
-#include "state.h"
-#include "textwriter.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 // Paths that name the wrong thing: a folder where a file is to be written or read, a
 // folder that does not exist, a regular file used as a folder, too many open files.
 // Each ends in the German message of the platform's error and leaves what was there.
-#include "generator.h"
-#include "project.h"
+#include "core/generator.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "scratch.h"
-#include "state.h"
-#include "templates.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 // The encodings: every byte string read as a name or a text file gives valid UTF-8;
 // Windows-1252 survives the trip through UTF-8; what a text file is written as reads back
 // as the same text; case folding is stable.
-#include "codepage.h"
+#include "core/codepage.h"
 #include "fuzz_check.h"
 
 #include <cstddef>

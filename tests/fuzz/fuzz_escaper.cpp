@@ -10,11 +10,11 @@
 //
 // Input: a control byte (bit 0: "Alle Zeichen" instead of "Nötige Zeichen"; bit 1: per
 // link), then header, template and names separated by byte 0x02, the names by 0x01.
-#include "codepage.h"
+#include "core/codepage.h"
+#include "core/generator.h"
+#include "core/ioerror.h"
+#include "core/state.h"
 #include "fuzz_check.h"
-#include "generator.h"
-#include "ioerror.h"
-#include "state.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,9 +2,9 @@
 // The line reader on arbitrary bytes: no line holds a line-end byte or Ctrl-Z, the lines
 // put back together give the content up to the first Ctrl-Z less its CRs, and lines
 // written as an editor text read back the same.
+#include "core/editortext.h"
+#include "core/linereader.h"
 #include "fuzz_check.h"
-#include "editortext.h"
-#include "linereader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The option parser of `linkwerk generate`: any words give either a usage error or
 // options that read back the same when written out again, as "--name=value" and as
 // "--name value". Input: the words, separated by NUL bytes.
+#include "cli/options.h"
 #include "fuzz_check.h"
-#include "options.h"
 
 #include <cstddef>
 #include <cstdint>

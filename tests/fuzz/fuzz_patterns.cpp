@@ -3,8 +3,8 @@
 // spaces around each dropped, one starting with '!' excludes, only excluding ones take
 // every file they do not exclude. Input: a split byte, then two patterns and a name
 // separated by 0x01; the whole input is also parsed as a filter of its own.
-#include "codepage.h"
-#include "filelist.h"
+#include "core/codepage.h"
+#include "core/folderscan.h"
 #include "fuzz_check.h"
 
 #include <cstddef>

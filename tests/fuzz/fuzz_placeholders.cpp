@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Filling template lines, and page names. Input: a control byte (switches, mode), then
 // the line and up to five values separated by byte 0x01.
+#include "core/generator.h"
+#include "core/state.h"
 #include "fuzz_check.h"
-#include "generator.h"
-#include "state.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,15 +4,15 @@
 // (no fsync) and leaves nothing behind, however it ends. A project that cannot be applied
 // ends in an IoError with a German message; nothing else may escape. Values without line
 // breaks come back unchanged through saving and loading.
-#include "codepage.h"
-#include "editortext.h"
+#include "core/codepage.h"
+#include "core/editortext.h"
+#include "core/ioerror.h"
+#include "core/linereader.h"
+#include "core/paths.h"
+#include "core/project.h"
+#include "core/state.h"
+#include "core/templates.h"
 #include "fuzz_check.h"
-#include "ioerror.h"
-#include "linereader.h"
-#include "paths.h"
-#include "project.h"
-#include "state.h"
-#include "templates.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard matcher against a plain recursive matcher on short inputs, and the list
 // order as a total order. The first byte splits the input into pattern and name.
-#include "codepage.h"
-#include "filelist.h"
+#include "core/codepage.h"
+#include "core/folderscan.h"
 #include "fuzz_check.h"
 
 #include <cstddef>
