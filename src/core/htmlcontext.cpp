@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/htmlcontext.h"
 
+#include "core/codepage.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -63,24 +65,6 @@ void appendCapped(std::string& s, char c, std::size_t cap) {
         s += lower(c);
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // What a character reference ("&amp;", "&#39;", "&#x27;") stands for; empty for one this
 // scanner does not know, which then stays as written. `ref` holds '&' up to the ';'.
 std::string decodeReference(std::string_view ref) {
@@ -121,7 +105,7 @@ std::string decodeReference(std::string_view ref) {
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
     std::string out;
-    appendUtf8(out, cp);
+    codepage::appendUtf8(out, static_cast<char32_t>(cp));
     return out;
 }
 

@@ -23,20 +23,6 @@ namespace {
 // Pages are compared in the blocks they are written in.
 constexpr std::size_t kCompareBlock = 256 * 1024;
 
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // openat2() beneath `dir` without any link, or -1 with errno set (ENOSYS where the
 // kernel or a sandbox does not have it).
 int openBeneath(int dir, const std::string& path) {

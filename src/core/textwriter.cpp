@@ -29,21 +29,6 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 constexpr std::size_t kCopyBlock = 256 * 1024;
 constexpr int kMaxLinkHops = 40; // as the kernel follows at most
 
-// write() until done; returns 0 or the errno of the failure.
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Copies the whole of `from` over the start of `to` and cuts `to` to that length.
 // Returns 0 or the errno of the failure.
 int copyOver(int from, int to) {
@@ -200,6 +185,20 @@ private:
 };
 
 } // namespace
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
                        const WriteOptions& options)

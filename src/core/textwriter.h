@@ -88,4 +88,8 @@ private:
     std::string buffer_;
 };
 
+// write() until every byte is written (a signal between two writes does not stop it);
+// returns 0 or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size);
+
 } // namespace linkwerk
