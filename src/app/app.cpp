@@ -66,21 +66,10 @@ void handleSignals(QApplication& application) {
         ProgressRun::stopAll();
         QCoreApplication::exit(128 + signo);
     });
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    for (const int s : kStopSignals)
-        sigaddset(&stop.sa_mask, s);
-    for (const int s : kStopSignals) {
-        // A signal the desktop or `nohup` told the program to ignore stays ignored.
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(s, &stop, nullptr);
-    }
-    // A pipe chosen as the output whose reader has gone is a failed write, shown in the
-    // error box, not the end of the window.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A signal the desktop or `nohup` told the program to ignore stays ignored. A pipe chosen
+    // as the output whose reader has gone is a failed write, shown in the error box, not the
+    // end of the window.
+    catchStopSignals(onStopSignal);
 }
 
 } // namespace

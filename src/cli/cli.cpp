@@ -187,22 +187,10 @@ extern "C" void onStopSignal(int signo) {
 }
 
 void handleSignals() {
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    for (const int s : kStopSignals)
-        sigaddset(&stop.sa_mask, s);
-    for (const int s : kStopSignals) {
-        // A signal the shell told this program to ignore (`nohup`) stays ignored.
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN && s != SIGXFSZ &&
-            s != SIGALRM)
-            continue;
-        ::sigaction(s, &stop, nullptr);
-    }
-    // Status lines go to a stdout that may be closed (`| head -c0`): that must not stop
-    // the pages being written.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A signal the shell told this program to ignore (`nohup`) stays ignored, but for a file
+    // over `ulimit -f` and a timer, which end the run all the same. Status lines go to a
+    // stdout that may be closed (`| head -c0`): that must not stop the pages being written.
+    catchStopSignals(onStopSignal, {SIGXFSZ, SIGALRM});
 }
 
 // The shell's folder, by its bytes. One that was deleted is an error: nothing falls back

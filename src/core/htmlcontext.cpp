@@ -584,29 +584,17 @@ void ContextScanner::stepJs(char c) {
         return;
     case Js::Single:
     case Js::Double:
-    case Js::Template: {
-        if (jsEscape_) {
-            jsEscape_ = false;
-            return;
-        }
-        const char quote = js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`';
-        if (c == '\\')
-            jsEscape_ = true;
-        else if (c == quote)
+    case Js::Template:
+        if (endsString(c, js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`', false))
             js_ = Js::Code;
         return;
-    }
     case Js::Line:
         if (c == '\n' || c == '\r')
             js_ = Js::Code;
         return;
     case Js::Block:
-        if (jsPrev_ == '*' && c == '/') {
+        if (endsBlockComment(c))
             js_ = Js::Code;
-            jsPrev_ = 0;
-            return;
-        }
-        jsPrev_ = c;
         return;
     }
 }
@@ -637,13 +625,7 @@ void ContextScanner::stepCss(char c) {
         return;
     case Css::Single:
     case Css::Double:
-        if (jsEscape_) {
-            jsEscape_ = false;
-            return;
-        }
-        if (c == '\\')
-            jsEscape_ = true;
-        else if (c == (css_ == Css::Single ? '\'' : '"') || c == '\n')
+        if (endsString(c, css_ == Css::Single ? '\'' : '"', true))
             css_ = Css::Code;
         return;
     case Css::UrlStart:
@@ -659,14 +641,31 @@ void ContextScanner::stepCss(char c) {
             css_ = Css::Code;
         return;
     case Css::Comment:
-        if (jsPrev_ == '*' && c == '/') {
+        if (endsBlockComment(c))
             css_ = Css::Code;
-            jsPrev_ = 0;
-            return;
-        }
-        jsPrev_ = c;
         return;
     }
+}
+
+bool ContextScanner::endsString(char c, char quote, bool lineEnds) {
+    if (jsEscape_) {
+        jsEscape_ = false;
+        return false;
+    }
+    if (c == '\\') {
+        jsEscape_ = true;
+        return false;
+    }
+    return c == quote || (lineEnds && c == '\n');
+}
+
+bool ContextScanner::endsBlockComment(char c) {
+    if (jsPrev_ == '*' && c == '/') {
+        jsPrev_ = 0;
+        return true;
+    }
+    jsPrev_ = c;
+    return false;
 }
 
 void ContextScanner::step(char c) {

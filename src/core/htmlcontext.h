@@ -119,6 +119,11 @@ private:
     void flushEntity();
     void stepJs(char c);
     void stepCss(char c);
+    // One character in a JavaScript or CSS string: whether it ends it (its quote, not
+    // escaped; with `lineEnds`, also a line break).
+    bool endsString(char c, char quote, bool lineEnds);
+    // One character in a /* */ comment: whether it ends it.
+    bool endsBlockComment(char c);
     Context innerContext() const; // inside an attribute value, before its wrap
 
     static constexpr std::size_t nameCap = 16; // longer than every name the scanner tests

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -103,6 +104,23 @@ const char* stopSignalName(int signo) noexcept {
     default:
         return "?";
     }
+}
+
+void catchStopSignals(void (*handler)(int), std::initializer_list<int> caughtAnyway) {
+    struct sigaction stop {};
+    stop.sa_handler = handler;
+    sigemptyset(&stop.sa_mask);
+    for (const int s : kStopSignals)
+        sigaddset(&stop.sa_mask, s);
+    for (const int s : kStopSignals) {
+        struct sigaction old {};
+        const bool anyway = std::find(caughtAnyway.begin(), caughtAnyway.end(), s) !=
+                            caughtAnyway.end();
+        if (!anyway && ::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(s, &stop, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace linkwerk

@@ -3,6 +3,8 @@
 // program, so that no half-written file is left behind.
 #pragma once
 
+#include <initializer_list>
+
 #include <string>
 
 namespace linkwerk {
@@ -31,6 +33,11 @@ bool removeTemporaryFileOnSignal() noexcept;
 inline constexpr int kStopSignals[] = {1 /*SIGHUP*/,  2 /*SIGINT*/,   3 /*SIGQUIT*/,
                                        10 /*SIGUSR1*/, 12 /*SIGUSR2*/, 14 /*SIGALRM*/,
                                        15 /*SIGTERM*/, 25 /*SIGXFSZ*/};
+
+// Installs `handler` for every stop signal, with all of them blocked while it runs. A
+// signal ignored when the program started (`nohup`, a desktop) stays ignored, unless it is
+// in `caughtAnyway`. SIGPIPE is ignored: a vanished reader is a failed write.
+void catchStopSignals(void (*handler)(int), std::initializer_list<int> caughtAnyway = {});
 
 // The signal's name for messages ("SIGTERM"). Async-signal-safe.
 const char* stopSignalName(int signo) noexcept;

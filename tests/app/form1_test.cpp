@@ -13,6 +13,7 @@
 
 #include "core/codepage.h"
 #include "core/state.h"
+#include "deepfolders.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -979,34 +980,6 @@ void Form1Test::pageCollisionsAsk() {
     QVERIFY(QFile::exists(w.path(QStringLiteral("notes.html"))));
 }
 
-namespace {
-
-// A chain of folders below `fd` whose path is longer than any the system takes, made and
-// removed relative to the folder above each; x.mp3 at the bottom.
-void makeDeepChain(int fd, const std::string& name, int levels) {
-    int at = ::dup(fd);
-    for (int i = 0; i < levels && at >= 0; ++i) {
-        ::mkdirat(at, name.c_str(), 0755);
-        const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(at);
-        at = next;
-    }
-    ::close(::openat(at, "x.mp3", O_WRONLY | O_CREAT, 0644));
-    ::close(at);
-}
-
-void removeDeepChain(int fd, const std::string& name) {
-    const int at = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    if (at < 0)
-        return;
-    ::unlinkat(at, "x.mp3", 0);
-    removeDeepChain(at, name);
-    ::close(at);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-}
-
-} // namespace
-
 void Form1Test::skippedSubfolderToldAndAsked() {
     // A subfolder too deep to be named (root reads every folder it can name): its files
     // are missing, and the window says so before it generates without them.
@@ -1015,10 +988,10 @@ void Form1Test::skippedSubfolderToldAndAsked() {
     const std::string name(200, 'o');
     const int root = ::open(QFile::encodeName(w.dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(root >= 0);
-    makeDeepChain(root, name, 25);
+    QVERIFY(lwtest::makeDeepChain(root, name, 25));
     w.trigger("Unterordner1");
     w.click("Button1");
-    removeDeepChain(root, name);
+    lwtest::removeDeepChain(root, name);
     ::close(root);
     QVERIFY2(w.statusText().startsWith(
                  QStringLiteral("3 Datei(en) gefunden! 1 Unterordner nicht gelesen, ihre "

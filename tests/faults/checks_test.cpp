@@ -9,6 +9,7 @@
 #include "core/project.h"
 #include "core/state.h"
 #include "core/templates.h"
+#include "deepfolders.h"
 #include "scratch.h"
 
 #include <fcntl.h>
@@ -100,34 +101,6 @@ private:
     bool mounted_ = false;
     std::string why_;
 };
-
-// A chain of `levels` folders named `name` below `fd`, each made relative to the one
-// above, so that its path may be longer than any path the system takes; a file x.mp3 at
-// its bottom.
-void makeDeepChain(int fd, const std::string& name, int levels) {
-    int at = ::dup(fd);
-    for (int i = 0; i < levels; ++i) {
-        ASSERT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
-        const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(at);
-        ASSERT_GE(next, 0);
-        at = next;
-    }
-    const int file = ::openat(at, "x.mp3", O_WRONLY | O_CREAT, 0644);
-    ::close(file);
-    ::close(at);
-}
-
-// Removes what makeDeepChain made, below `fd`, the same way.
-void removeDeepChain(int fd, const std::string& name) {
-    const int at = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    if (at < 0)
-        return;
-    ::unlinkat(at, "x.mp3", 0);
-    removeDeepChain(at, name);
-    ::close(at);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-}
 
 } // namespace
 
@@ -249,12 +222,12 @@ TEST(Checks, FolderTooDeepToNameIsNamedNotPassedOver) {
     const std::string name(200, 'o');
     const int root = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(root, 0);
-    makeDeepChain(root, name, 25); // 25 * 201 bytes: past PATH_MAX
+    ASSERT_TRUE(lwtest::makeDeepChain(root, name, 25)); // 25 * 201 bytes: past PATH_MAX
 
     Workspace ws = Workspace::startState(dir.path());
     ws.listing.subfolders = true;
     ReadFileList(ws);
-    removeDeepChain(root, name);
+    lwtest::removeDeepChain(root, name);
     ::close(root);
 
     EXPECT_EQ(ws.files.size(), 1u) << "the file at the bottom is out of reach";

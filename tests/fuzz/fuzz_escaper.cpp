@@ -29,17 +29,6 @@ using namespace linkwerk;
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = s.find(sep);
-        parts.push_back(s.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        s.remove_prefix(at + 1);
-    }
-}
-
 bool alpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -356,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const auto parts = split(rest, '\x02');
+    const auto parts = fuzz::split(rest, '\x02');
     if (parts.size() < 3)
         return 0;
     Workspace ws = Workspace::startState("/m");
@@ -370,7 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ws.mode = (data[0] & 2) ? Mode::PerLink : Mode::OneFile;
     // Pages of whole, valid names: no '/' or NUL in a file name.
     std::vector<std::string> names, plain;
-    for (auto name : split(parts[2], '\x01')) {
+    for (auto name : fuzz::split(parts[2], '\x01')) {
         if (names.size() == 3)
             break;
         std::string n(name);

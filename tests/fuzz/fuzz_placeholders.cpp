@@ -16,17 +16,6 @@ using namespace linkwerk;
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = s.find(sep);
-        parts.push_back(s.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        s.remove_prefix(at + 1);
-    }
-}
-
 // One pass of the five the program once ran: every c the line holds replaced by r.
 std::string pass(std::string_view line, std::string_view c, bool on, std::string_view r) {
     std::string out;
@@ -66,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t control = data[0];
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    auto parts = split(rest, '\x01');
+    auto parts = fuzz::split(rest, '\x01');
     parts.resize(6);
     const std::string_view line = parts[0];
     for (const auto part : parts)
