@@ -242,7 +242,12 @@ bool ignoresCase(const std::string& folder) {
         if (fd >= 0) {
             folds = ::fstatat(dir, upper.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
             ::close(fd);
-            ::unlinkat(dir, lower.c_str(), 0);
+            // A FUSE file system (a USB stick through fusefat) may still be releasing the
+            // file when close() returns and refuse to remove it for a moment: the probe
+            // must not stay behind.
+            for (int tries = 0;
+                 ::unlinkat(dir, lower.c_str(), 0) != 0 && errno != ENOENT && tries < 50; ++tries)
+                ::usleep(2000);
         }
     }
     ::close(dir);
