@@ -526,10 +526,12 @@ PatternList parsePatterns(std::string_view filter) {
             if (!piece.empty() || !several)
                 (excluding ? out.exclude : out.include).emplace_back(piece);
             first = false;
-        } else if (!piece.empty()) {
+        } else {
             if (!out.folder.empty() && piece.substr(0, out.folder.size()) == out.folder)
                 piece.remove_prefix(out.folder.size());
-            (excluding ? out.exclude : out.include).emplace_back(piece);
+            // A piece that names only the folder adds no pattern, as an empty one does not.
+            if (!piece.empty())
+                (excluding ? out.exclude : out.include).emplace_back(piece);
         }
         if (semicolon == std::string_view::npos)
             break;
