@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace linkwerk;
+
+TEST(Workers, EveryItemOnceWithAnyNumberOfThreads) {
+    for (const std::size_t count : {0u, 1u, 7u, 1000u}) {
+        for (const unsigned threads : {1u, 2u, 8u}) {
+            std::vector<std::atomic<int>> seen(count);
+            std::size_t lastDone = 0, lastTotal = 99;
+            const bool all = forEachInParallel(
+                count, threads, [&](std::size_t i) { seen[i].fetch_add(1); },
+                [&](std::size_t done, std::size_t total) {
+                    EXPECT_GE(done, lastDone);
+                    lastDone = done;
+                    lastTotal = total;
+                    return true;
+                });
+            EXPECT_TRUE(all);
+            EXPECT_EQ(lastTotal, count);
+            EXPECT_EQ(lastDone, count);
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_EQ(seen[i].load(), 1) << i << " of " << count << ", " << threads;
+        }
+    }
+}
+
+TEST(Workers, CancelStartsNoFurtherItemAndFinishesThoseStarted) {
+    std::atomic<int> started{0}, finished{0};
+    const bool all = forEachInParallel(
+        10000, 2,
+        [&](std::size_t) {
+            started.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            finished.fetch_add(1);
+        },
+        [](std::size_t done, std::size_t) { return done < 20; });
+    EXPECT_FALSE(all);
+    EXPECT_EQ(started.load(), finished.load());
+    EXPECT_LT(finished.load(), 10000);
+}
