@@ -68,12 +68,36 @@ struct FieldValues {
             r.clear();
     }
     std::string& operator[](fields::Word w) { return text[static_cast<std::size_t>(w)]; }
-    // The first word of the field that has a value.
-    Value of(const fields::Field& field) const {
-        for (const fields::Word w : field) {
-            const auto k = static_cast<std::size_t>(w);
-            if (!text[k].empty())
+    // The first alternative of the field that has a value. One word alone is given as it
+    // is held; words joined with texts are put together in `joined` (the value as
+    // shown, then as the disk spells it).
+    Value of(const fields::Field& field, std::string (&joined)[2]) const {
+        for (const fields::Alternative& alternative : field) {
+            const bool hasValue = std::all_of(
+                alternative.begin(), alternative.end(), [&](const fields::Part& part) {
+                    return !part.isWord() || !text[static_cast<std::size_t>(part.word)].empty();
+                });
+            if (!hasValue)
+                continue;
+            if (alternative.size() == 1 && alternative.front().isWord()) {
+                const auto k = static_cast<std::size_t>(alternative.front().word);
                 return {text[k], raw[k]};
+            }
+            joined[0].clear();
+            joined[1].clear();
+            bool differs = false;
+            for (const fields::Part& part : alternative) {
+                if (!part.isWord()) {
+                    joined[0] += part.text;
+                    joined[1] += part.text;
+                    continue;
+                }
+                const auto k = static_cast<std::size_t>(part.word);
+                joined[0] += text[k];
+                joined[1] += raw[k].empty() ? text[k] : raw[k];
+                differs = differs || !raw[k].empty();
+            }
+            return {joined[0], differs ? std::string_view(joined[1]) : std::string_view()};
         }
         return {};
     }
@@ -85,7 +109,7 @@ struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
-        fields::Field field = {}; // FieldPiece: its words
+        fields::Field field = {}; // FieldPiece: its alternatives
         // Where the value lands: in the first repetition of the template, and in every
         // later one (they differ when the template ends in another context than it began).
         html::Context context[2] = {};
@@ -172,19 +196,30 @@ struct CompiledLine {
     }
 
     // Names go in as they are (Escaping::None), or in the form their place needs, links
-    // made from their bytes on disk.
+    // made from their bytes on disk. In a plain-text page (a playlist) every line is an
+    // entry: a line break inside a name or a tag would start an entry of its own, so it
+    // goes in as a space.
     // Fields take their values from `fv` (none: empty).
     void fill(std::string& out, const Value (&values)[SlotCount], Escaping level,
-              bool later = false, const FieldValues* fv = nullptr) const {
+              bool later = false, const FieldValues* fv = nullptr, bool plainText = false) const {
+        std::string joined[2];
         for (const auto& piece : pieces) {
             out += piece.text;
             const Value v = piece.slot != FieldPiece ? values[piece.slot]
-                            : fv                     ? fv->of(piece.field)
+                            : fv                     ? fv->of(piece.field, joined)
                                                      : Value{};
-            if (level == Escaping::None || v.asTyped)
+            if (v.asTyped) {
                 out += v.text;
-            else
+            } else if (level == Escaping::None) {
+                const std::size_t from = out.size();
+                out += v.text;
+                if (plainText)
+                    std::replace_if(
+                        out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else {
                 html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw);
+            }
         }
         out += tail;
     }
@@ -446,8 +481,8 @@ public:
                 hereOnDisk += paths::folderPartWithSlash(list_.diskPage(i));
             }
             const std::string target = paths::resolve(currentDir_, files_.diskPath(i));
-            set(Word::Path, paths::relativePath(here, shownPath(target, disk, name)),
-                paths::relativePath(hereOnDisk, target));
+            set(Word::Path, pathOnly(paths::relativePath(here, shownPath(target, disk, name))),
+                pathOnly(paths::relativePath(hereOnDisk, target)));
         }
         if (used(Word::Number))
             set(Word::Number, std::to_string(i + 1));
@@ -516,6 +551,15 @@ private:
     static std::string_view extension(std::string_view file) {
         const auto dot = file.rfind('.');
         return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot + 1);
+    }
+    // A path that starts with '#' reads as a comment in a playlist and as a fragment in
+    // a link; one with ':' in its first part reads as a scheme ("http:x.mp3"). Led by
+    // "./" it is the same path to every reader.
+    static std::string pathOnly(std::string path) {
+        const std::size_t first = path.find('/');
+        if (path.starts_with('#') || path.substr(0, first).find(':') != std::string::npos)
+            path.insert(0, "./");
+        return path;
     }
     // The path on disk as shown: its folders read as names are shown, its name the item's.
     static std::string shownPath(const std::string& target, std::string_view disk,
@@ -619,10 +663,10 @@ struct Frame {
             fieldMaker.wholeList(fv);
             const Value noValues[SlotCount] = {};
             std::string filled;
-            compiled.head.fill(filled, noValues, level, false, &fv);
+            compiled.head.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
             codepage::appendEncoded(head, filled, charset);
             filled.clear();
-            compiled.foot.fill(filled, noValues, level, false, &fv);
+            compiled.foot.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
             codepage::appendEncoded(foot, filled, charset);
         }
         head += "\r\n";
@@ -659,7 +703,7 @@ public:
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
           fieldMaker(ws, list, outFolder, usedWords(ws)),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
-          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile) {}
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)) {}
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
@@ -667,7 +711,7 @@ public:
         if (compiled.fields)
             fieldMaker.item(i, fields_);
         for (const auto& line : compiled.lines) {
-            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_);
+            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_);
             text += "\r\n";
         }
     }
@@ -681,6 +725,7 @@ private:
     std::string_view home_;
     Escaping level_;
     bool oneFile_;
+    bool plainText_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
     FieldValues fields_;
