@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -235,6 +236,7 @@ struct Compiled {
     std::vector<CompiledLine> lines;
     CompiledLine head, foot;
     bool fields = false; // the lines hold a field
+    unsigned slots = 0;  // bit s: a placeholder of Slot s stands in the lines
 };
 
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
@@ -249,8 +251,11 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     std::vector<CompiledLine>& lines = c.lines;
     for (const auto& line : editorLines(ws.linkTemplate)) {
         lines.emplace_back(line, ws.switches, mode, withFields);
-        for (const auto& piece : lines.back().pieces)
+        for (const auto& piece : lines.back().pieces) {
             c.fields = c.fields || piece.slot == FieldPiece;
+            if (piece.slot < SlotCount)
+                c.slots |= 1u << piece.slot;
+        }
     }
     if (level == Escaping::None)
         return c;
@@ -316,6 +321,38 @@ Escaping escapingOf(const Workspace& ws) {
     return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
 }
 
+// Paths from a folder to a file, relative, with their folder part worked out once for
+// each pair of folders: pages and files of a tree of 100,000 files in 1,000 folders meet
+// in a few thousand pairs, and each link is then that pair's path and the file's name.
+class RelativePaths {
+public:
+    // paths::relativePath(from, base + to) into `out`; base is a folder ("" or ending in
+    // '/'), `to` a file below it.
+    void path(std::string_view from, std::string_view base, std::string_view to,
+              std::string& out) const {
+        const std::string_view folder = paths::folderPartWithSlash(to);
+        key_.assign(from);
+        key_ += '\0'; // no path holds one
+        key_ += base;
+        key_ += folder;
+        auto known = memo_.find(key_);
+        if (known == memo_.end()) {
+            // The file's name is the last part whatever it is: any one stands for it.
+            std::string probe(key_, from.size() + 1);
+            probe += 'x';
+            std::string folderPath = paths::relativePath(from, probe);
+            folderPath.pop_back();
+            known = memo_.emplace(key_, std::move(folderPath)).first;
+        }
+        out.assign(known->second);
+        out += paths::fileName(to);
+    }
+
+private:
+    mutable std::unordered_map<std::string, std::string> memo_; // from '\0' folder -> path
+    mutable std::string key_;
+};
+
 // The names and page names of the whole list, worked out once. Without subfolders a
 // name is the file's bare name and a page its bare page name, as they always were. With
 // subfolders every name and page is written relative to the folder of the file or page
@@ -331,7 +368,7 @@ struct ListNames {
     bool ascii = true; // every name (and so every page name) is ASCII
     std::string up;    // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
-    std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
+    RelativePaths paths;  // per link with subfolders: from each page to its neighbours
 
     ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
         : relative(ws.files.withSubfolders()) {
@@ -372,14 +409,6 @@ struct ListNames {
             raw.resize(files.size());
         }
         ascii = ascii && codepage::isAscii(up);
-        if (!withPages && !up.empty()) {
-            owned.reserve(names.size());
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (!raw.empty() && (!raw[i].empty() || up != upOnDisk))
-                    raw[i].insert(0, upOnDisk + (raw[i].empty() ? std::string(names[i]) : ""));
-                names[i] = owned.emplace_back(up + std::string(names[i]));
-            }
-        }
     }
 
     // Where the page of item i lies below the output folder, as the disk spells it.
@@ -398,7 +427,9 @@ struct ListNames {
     }
 
     // scratch holds the texts made for item i; the values point into it or into the list.
-    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount],
+    // Only the placeholders in `slots` (bit s for Slot s) need their text; names are
+    // shared with the list and joined with a folder path only into `scratch`.
+    void valuesFor(std::size_t i, std::string_view home, unsigned slots, Value (&v)[SlotCount],
                    std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
@@ -410,34 +441,64 @@ struct ListNames {
             v[PrevPage] = first ? homeValue : page(i - 1);
             v[NextPage] = last ? homeValue : page(i + 1);
         }
-        if (!relative || pages.empty())
+        if (!relative)
             return;
+        const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
+        // Every name is spelt on disk as shown.
+        const bool asShown = raw.empty() && up == upOnDisk;
+        if (pages.empty()) {
+            // One file with subfolders: each name from the output folder.
+            if (up.empty())
+                return;
+            const auto file = [&](std::size_t j, Slot slot) {
+                if (!used(slot))
+                    return;
+                std::string& text = scratch[slot];
+                text.assign(up);
+                text += names[j];
+                v[slot] = {text};
+                if (asShown || (raw[j].empty() && up == upOnDisk))
+                    return;
+                std::string& onDisk = scratch[SlotCount + slot];
+                onDisk.assign(upOnDisk);
+                onDisk += raw[j].empty() ? names[j] : std::string_view(raw[j]);
+                v[slot].raw = onDisk;
+            };
+            file(i, Name);
+            if (!first)
+                file(i - 1, PrevName);
+            if (!last)
+                file(i + 1, NextName);
+            return;
+        }
         // Per link with subfolders: from the folder of page i, as shown and as on disk
         // (a link made from the bytes on disk starts where the page really lies).
         const std::string_view here = paths::folderPartWithSlash(pages[i]);
         const std::string_view hereOnDisk = paths::folderPartWithSlash(diskPage(i));
-        const auto fromHere = [&](Slot slot, const std::string& target,
-                                  const std::string& targetOnDisk) {
-            scratch[slot] = paths::relativePath(here, target);
+        const auto fromHere = [&](Slot slot, std::string_view base, std::string_view target,
+                                  std::string_view baseOnDisk, std::string_view targetOnDisk) {
+            if (!used(slot))
+                return;
+            paths.path(here, base, target, scratch[slot]);
             v[slot] = {scratch[slot]};
-            if (raw.empty() && up == upOnDisk)
-                return; // every name is spelt on disk as shown
+            if (asShown)
+                return;
             std::string& onDisk = scratch[SlotCount + slot];
-            onDisk = paths::relativePath(hereOnDisk, targetOnDisk);
+            paths.path(hereOnDisk, baseOnDisk, targetOnDisk, onDisk);
             if (onDisk != scratch[slot])
                 v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            fromHere(slot, up + std::string(names[j]), upOnDisk + std::string(diskName(j)));
+            fromHere(slot, up, names[j], upOnDisk, diskName(j));
         };
         file(i, Name);
         if (!first) {
             file(i - 1, PrevName);
-            fromHere(PrevPage, pages[i - 1], diskPage(i - 1));
+            fromHere(PrevPage, {}, pages[i - 1], {}, diskPage(i - 1));
         }
         if (!last) {
             file(i + 1, NextName);
-            fromHere(NextPage, pages[i + 1], diskPage(i + 1));
+            fromHere(NextPage, {}, pages[i + 1], {}, diskPage(i + 1));
         }
     }
 };
@@ -481,8 +542,10 @@ public:
                 hereOnDisk += paths::folderPartWithSlash(list_.diskPage(i));
             }
             const std::string target = paths::resolve(currentDir_, files_.diskPath(i));
-            set(Word::Path, pathOnly(paths::relativePath(here, shownPath(target, disk, name))),
-                pathOnly(paths::relativePath(hereOnDisk, target)));
+            std::string path, pathOnDisk;
+            paths_.path(here, {}, shownPath(target, disk, name), path);
+            paths_.path(hereOnDisk, {}, target, pathOnDisk);
+            set(Word::Path, pathOnly(std::move(path)), pathOnly(std::move(pathOnDisk)));
         }
         if (used(Word::Number))
             set(Word::Number, std::to_string(i + 1));
@@ -602,6 +665,7 @@ private:
         }
     };
     mutable OpenFolder folder_;
+    RelativePaths paths_;
     // The last date shown, by its minute, and the last ISO date, by its second.
     mutable std::time_t dateMinute_ = 0, isoSecond_ = 0;
     mutable std::string date_, iso_;
@@ -707,7 +771,7 @@ public:
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
-        list.valuesFor(i, home_, values_, scratch_);
+        list.valuesFor(i, home_, compiled.slots, values_, scratch_);
         if (compiled.fields)
             fieldMaker.item(i, fields_);
         for (const auto& line : compiled.lines) {
