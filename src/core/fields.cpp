@@ -48,23 +48,45 @@ std::optional<Field> fieldAt(std::string_view text, std::size_t& length) {
     constexpr std::size_t kLongest = 160;
     if (text.empty() || text.front() != '{')
         return std::nullopt;
-    const std::size_t close = text.substr(0, kLongest).find('}');
-    if (close == std::string_view::npos)
-        return std::nullopt;
-    std::string_view inside = text.substr(1, close - 1);
+    text = text.substr(0, kLongest);
     Field field;
-    for (;;) {
-        const std::size_t bar = inside.find('|');
-        const auto word = wordOf(inside.substr(0, bar));
-        if (!word)
-            return std::nullopt;
-        field.push_back(*word);
-        if (bar == std::string_view::npos)
-            break;
-        inside.remove_prefix(bar + 1);
+    Alternative alternative;
+    bool wordInAlternative = false, wordInField = false;
+    for (std::size_t i = 1; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            alternative.push_back({Word::Count_, std::string(text.substr(i + 1, close - i - 1))});
+            i = close + 1;
+        } else if (c == '|' || c == '}') {
+            // A text alone may only close the field: {Name|"x"|Stamm} is no field.
+            if (alternative.empty() || (!wordInAlternative && c == '|'))
+                return std::nullopt;
+            field.push_back(std::move(alternative));
+            alternative.clear();
+            wordInAlternative = false;
+            ++i;
+            if (c == '}') {
+                if (!wordInField)
+                    return std::nullopt; // {"x"} names no word: a script's or a style's
+                length = i;
+                return field;
+            }
+        } else {
+            const std::size_t end = text.find_first_of("\"|}", i);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            const auto word = wordOf(text.substr(i, end - i));
+            if (!word)
+                return std::nullopt;
+            alternative.push_back({*word, {}});
+            wordInAlternative = wordInField = true;
+            i = end;
+        }
     }
-    length = close + 1;
-    return field;
+    return std::nullopt;
 }
 
 WordSet wordsIn(std::string_view text) {
@@ -73,8 +95,10 @@ WordSet wordsIn(std::string_view text) {
          at = text.find('{', at + 1)) {
         std::size_t length = 0;
         if (const auto field = fieldAt(text.substr(at), length))
-            for (const Word w : *field)
-                set |= bit(w);
+            for (const Alternative& alternative : *field)
+                for (const Part& part : alternative)
+                    if (part.isWord())
+                        set |= bit(part.word);
     }
     return set;
 }

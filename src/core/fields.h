@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fields ("Optionen > Felder"): words in braces that header, template and footer hold,
 // such as {Name}, {Größe} or {Titel|Stamm}, each replaced by a value of the file or of
-// the list. A brace whose content is not a known word, or a list of them joined by '|',
-// stays as it is, so that style sheets and scripts keep their braces.
+// the list. Between the bars stand alternatives, the first with a value gives it; an
+// alternative may join words and texts in double quotes ({Interpret" - "Titel|Stamm}),
+// and has a value only when each of its words has one. The last alternative may be a
+// text alone ({Sekunden|"-1"}). A brace that does not read so stays as it is, so that
+// style sheets and scripts keep their braces.
 #pragma once
 
 #include <cstdint>
@@ -59,11 +62,23 @@ const std::vector<WordName>& words();
 // The word a name in braces stands for: its German spelling or the one without umlauts.
 std::optional<Word> wordOf(std::string_view name);
 
-// A field: the words of "{A|B}" in order; the first one with a value gives it.
-using Field = std::vector<Word>;
+// One part of an alternative: a word, or a text given in quotes.
+struct Part {
+    Word word = Word::Count_; // Count_: the part is `text`
+    std::string text;
+    bool isWord() const { return word != Word::Count_; }
+    bool operator==(const Part&) const = default;
+};
+
+// Parts in a row: Interpret" - "Titel.
+using Alternative = std::vector<Part>;
+
+// A field: the alternatives of "{A|B}" in order; the first one with a value gives it.
+using Field = std::vector<Alternative>;
 
 // The field that `text` starts with ("{Name}..." gives Name and its length), or nothing
-// when `text` does not start with '{' followed by known words and '}'.
+// when `text` does not start with '{', alternatives of known words and quoted texts
+// joined by '|', and '}'. Every alternative but the last holds a word; so does the field.
 std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
 
 // Bit mask of a set of words.

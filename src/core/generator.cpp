@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 namespace linkwerk {
@@ -68,12 +69,36 @@ struct FieldValues {
             r.clear();
     }
     std::string& operator[](fields::Word w) { return text[static_cast<std::size_t>(w)]; }
-    // The first word of the field that has a value.
-    Value of(const fields::Field& field) const {
-        for (const fields::Word w : field) {
-            const auto k = static_cast<std::size_t>(w);
-            if (!text[k].empty())
+    // The first alternative of the field that has a value. One word alone is given as it
+    // is held; words joined with texts are put together in `joined` (the value as
+    // shown, then as the disk spells it).
+    Value of(const fields::Field& field, std::string (&joined)[2]) const {
+        for (const fields::Alternative& alternative : field) {
+            const bool hasValue = std::all_of(
+                alternative.begin(), alternative.end(), [&](const fields::Part& part) {
+                    return !part.isWord() || !text[static_cast<std::size_t>(part.word)].empty();
+                });
+            if (!hasValue)
+                continue;
+            if (alternative.size() == 1 && alternative.front().isWord()) {
+                const auto k = static_cast<std::size_t>(alternative.front().word);
                 return {text[k], raw[k]};
+            }
+            joined[0].clear();
+            joined[1].clear();
+            bool differs = false;
+            for (const fields::Part& part : alternative) {
+                if (!part.isWord()) {
+                    joined[0] += part.text;
+                    joined[1] += part.text;
+                    continue;
+                }
+                const auto k = static_cast<std::size_t>(part.word);
+                joined[0] += text[k];
+                joined[1] += raw[k].empty() ? text[k] : raw[k];
+                differs = differs || !raw[k].empty();
+            }
+            return {joined[0], differs ? std::string_view(joined[1]) : std::string_view()};
         }
         return {};
     }
@@ -85,7 +110,7 @@ struct CompiledLine {
     struct Piece {
         std::string text;
         Slot slot;
-        fields::Field field = {}; // FieldPiece: its words
+        fields::Field field = {}; // FieldPiece: its alternatives
         // Where the value lands: in the first repetition of the template, and in every
         // later one (they differ when the template ends in another context than it began).
         html::Context context[2] = {};
@@ -172,19 +197,30 @@ struct CompiledLine {
     }
 
     // Names go in as they are (Escaping::None), or in the form their place needs, links
-    // made from their bytes on disk.
+    // made from their bytes on disk. In a plain-text page (a playlist) every line is an
+    // entry: a line break inside a name or a tag would start an entry of its own, so it
+    // goes in as a space.
     // Fields take their values from `fv` (none: empty).
     void fill(std::string& out, const Value (&values)[SlotCount], Escaping level,
-              bool later = false, const FieldValues* fv = nullptr) const {
+              bool later = false, const FieldValues* fv = nullptr, bool plainText = false) const {
+        std::string joined[2];
         for (const auto& piece : pieces) {
             out += piece.text;
             const Value v = piece.slot != FieldPiece ? values[piece.slot]
-                            : fv                     ? fv->of(piece.field)
+                            : fv                     ? fv->of(piece.field, joined)
                                                      : Value{};
-            if (level == Escaping::None || v.asTyped)
+            if (v.asTyped) {
                 out += v.text;
-            else
+            } else if (level == Escaping::None) {
+                const std::size_t from = out.size();
+                out += v.text;
+                if (plainText)
+                    std::replace_if(
+                        out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else {
                 html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw);
+            }
         }
         out += tail;
     }
@@ -200,6 +236,7 @@ struct Compiled {
     std::vector<CompiledLine> lines;
     CompiledLine head, foot;
     bool fields = false; // the lines hold a field
+    unsigned slots = 0;  // bit s: a placeholder of Slot s stands in the lines
 };
 
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
@@ -214,8 +251,11 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     std::vector<CompiledLine>& lines = c.lines;
     for (const auto& line : editorLines(ws.linkTemplate)) {
         lines.emplace_back(line, ws.switches, mode, withFields);
-        for (const auto& piece : lines.back().pieces)
+        for (const auto& piece : lines.back().pieces) {
             c.fields = c.fields || piece.slot == FieldPiece;
+            if (piece.slot < SlotCount)
+                c.slots |= 1u << piece.slot;
+        }
     }
     if (level == Escaping::None)
         return c;
@@ -281,6 +321,38 @@ Escaping escapingOf(const Workspace& ws) {
     return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
 }
 
+// Paths from a folder to a file, relative, with their folder part worked out once for
+// each pair of folders: pages and files of a tree of 100,000 files in 1,000 folders meet
+// in a few thousand pairs, and each link is then that pair's path and the file's name.
+class RelativePaths {
+public:
+    // paths::relativePath(from, base + to) into `out`; base is a folder ("" or ending in
+    // '/'), `to` a file below it.
+    void path(std::string_view from, std::string_view base, std::string_view to,
+              std::string& out) const {
+        const std::string_view folder = paths::folderPartWithSlash(to);
+        key_.assign(from);
+        key_ += '\0'; // no path holds one
+        key_ += base;
+        key_ += folder;
+        auto known = memo_.find(key_);
+        if (known == memo_.end()) {
+            // The file's name is the last part whatever it is: any one stands for it.
+            std::string probe(key_, from.size() + 1);
+            probe += 'x';
+            std::string folderPath = paths::relativePath(from, probe);
+            folderPath.pop_back();
+            known = memo_.emplace(key_, std::move(folderPath)).first;
+        }
+        out.assign(known->second);
+        out += paths::fileName(to);
+    }
+
+private:
+    mutable std::unordered_map<std::string, std::string> memo_; // from '\0' folder -> path
+    mutable std::string key_;
+};
+
 // The names and page names of the whole list, worked out once. Without subfolders a
 // name is the file's bare name and a page its bare page name, as they always were. With
 // subfolders every name and page is written relative to the folder of the file or page
@@ -296,7 +368,7 @@ struct ListNames {
     bool ascii = true; // every name (and so every page name) is ASCII
     std::string up;    // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
-    std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
+    RelativePaths paths;  // per link with subfolders: from each page to its neighbours
 
     ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
         : relative(ws.files.withSubfolders()) {
@@ -337,14 +409,6 @@ struct ListNames {
             raw.resize(files.size());
         }
         ascii = ascii && codepage::isAscii(up);
-        if (!withPages && !up.empty()) {
-            owned.reserve(names.size());
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (!raw.empty() && (!raw[i].empty() || up != upOnDisk))
-                    raw[i].insert(0, upOnDisk + (raw[i].empty() ? std::string(names[i]) : ""));
-                names[i] = owned.emplace_back(up + std::string(names[i]));
-            }
-        }
     }
 
     // Where the page of item i lies below the output folder, as the disk spells it.
@@ -363,7 +427,9 @@ struct ListNames {
     }
 
     // scratch holds the texts made for item i; the values point into it or into the list.
-    void valuesFor(std::size_t i, std::string_view home, Value (&v)[SlotCount],
+    // Only the placeholders in `slots` (bit s for Slot s) need their text; names are
+    // shared with the list and joined with a folder path only into `scratch`.
+    void valuesFor(std::size_t i, std::string_view home, unsigned slots, Value (&v)[SlotCount],
                    std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = names.size();
         const bool first = i == 0, last = i + 1 == n;
@@ -375,34 +441,64 @@ struct ListNames {
             v[PrevPage] = first ? homeValue : page(i - 1);
             v[NextPage] = last ? homeValue : page(i + 1);
         }
-        if (!relative || pages.empty())
+        if (!relative)
             return;
+        const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
+        // Every name is spelt on disk as shown.
+        const bool asShown = raw.empty() && up == upOnDisk;
+        if (pages.empty()) {
+            // One file with subfolders: each name from the output folder.
+            if (up.empty())
+                return;
+            const auto file = [&](std::size_t j, Slot slot) {
+                if (!used(slot))
+                    return;
+                std::string& text = scratch[slot];
+                text.assign(up);
+                text += names[j];
+                v[slot] = {text};
+                if (asShown || (raw[j].empty() && up == upOnDisk))
+                    return;
+                std::string& onDisk = scratch[SlotCount + slot];
+                onDisk.assign(upOnDisk);
+                onDisk += raw[j].empty() ? names[j] : std::string_view(raw[j]);
+                v[slot].raw = onDisk;
+            };
+            file(i, Name);
+            if (!first)
+                file(i - 1, PrevName);
+            if (!last)
+                file(i + 1, NextName);
+            return;
+        }
         // Per link with subfolders: from the folder of page i, as shown and as on disk
         // (a link made from the bytes on disk starts where the page really lies).
         const std::string_view here = paths::folderPartWithSlash(pages[i]);
         const std::string_view hereOnDisk = paths::folderPartWithSlash(diskPage(i));
-        const auto fromHere = [&](Slot slot, const std::string& target,
-                                  const std::string& targetOnDisk) {
-            scratch[slot] = paths::relativePath(here, target);
+        const auto fromHere = [&](Slot slot, std::string_view base, std::string_view target,
+                                  std::string_view baseOnDisk, std::string_view targetOnDisk) {
+            if (!used(slot))
+                return;
+            paths.path(here, base, target, scratch[slot]);
             v[slot] = {scratch[slot]};
-            if (raw.empty() && up == upOnDisk)
-                return; // every name is spelt on disk as shown
+            if (asShown)
+                return;
             std::string& onDisk = scratch[SlotCount + slot];
-            onDisk = paths::relativePath(hereOnDisk, targetOnDisk);
+            paths.path(hereOnDisk, baseOnDisk, targetOnDisk, onDisk);
             if (onDisk != scratch[slot])
                 v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            fromHere(slot, up + std::string(names[j]), upOnDisk + std::string(diskName(j)));
+            fromHere(slot, up, names[j], upOnDisk, diskName(j));
         };
         file(i, Name);
         if (!first) {
             file(i - 1, PrevName);
-            fromHere(PrevPage, pages[i - 1], diskPage(i - 1));
+            fromHere(PrevPage, {}, pages[i - 1], {}, diskPage(i - 1));
         }
         if (!last) {
             file(i + 1, NextName);
-            fromHere(NextPage, pages[i + 1], diskPage(i + 1));
+            fromHere(NextPage, {}, pages[i + 1], {}, diskPage(i + 1));
         }
     }
 };
@@ -446,8 +542,10 @@ public:
                 hereOnDisk += paths::folderPartWithSlash(list_.diskPage(i));
             }
             const std::string target = paths::resolve(currentDir_, files_.diskPath(i));
-            set(Word::Path, paths::relativePath(here, shownPath(target, disk, name)),
-                paths::relativePath(hereOnDisk, target));
+            std::string path, pathOnDisk;
+            paths_.path(here, {}, shownPath(target, disk, name), path);
+            paths_.path(hereOnDisk, {}, target, pathOnDisk);
+            set(Word::Path, pathOnly(std::move(path)), pathOnly(std::move(pathOnDisk)));
         }
         if (used(Word::Number))
             set(Word::Number, std::to_string(i + 1));
@@ -517,6 +615,15 @@ private:
         const auto dot = file.rfind('.');
         return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot + 1);
     }
+    // A path that starts with '#' reads as a comment in a playlist and as a fragment in
+    // a link; one with ':' in its first part reads as a scheme ("http:x.mp3"). Led by
+    // "./" it is the same path to every reader.
+    static std::string pathOnly(std::string path) {
+        const std::size_t first = path.find('/');
+        if (path.starts_with('#') || path.substr(0, first).find(':') != std::string::npos)
+            path.insert(0, "./");
+        return path;
+    }
     // The path on disk as shown: its folders read as names are shown, its name the item's.
     static std::string shownPath(const std::string& target, std::string_view disk,
                                  std::string_view name) {
@@ -558,6 +665,7 @@ private:
         }
     };
     mutable OpenFolder folder_;
+    RelativePaths paths_;
     // The last date shown, by its minute, and the last ISO date, by its second.
     mutable std::time_t dateMinute_ = 0, isoSecond_ = 0;
     mutable std::string date_, iso_;
@@ -619,10 +727,10 @@ struct Frame {
             fieldMaker.wholeList(fv);
             const Value noValues[SlotCount] = {};
             std::string filled;
-            compiled.head.fill(filled, noValues, level, false, &fv);
+            compiled.head.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
             codepage::appendEncoded(head, filled, charset);
             filled.clear();
-            compiled.foot.fill(filled, noValues, level, false, &fv);
+            compiled.foot.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
             codepage::appendEncoded(foot, filled, charset);
         }
         head += "\r\n";
@@ -659,15 +767,15 @@ public:
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
           fieldMaker(ws, list, outFolder, usedWords(ws)),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
-          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile) {}
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)) {}
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
-        list.valuesFor(i, home_, values_, scratch_);
+        list.valuesFor(i, home_, compiled.slots, values_, scratch_);
         if (compiled.fields)
             fieldMaker.item(i, fields_);
         for (const auto& line : compiled.lines) {
-            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_);
+            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_);
             text += "\r\n";
         }
     }
@@ -681,6 +789,7 @@ private:
     std::string_view home_;
     Escaping level_;
     bool oneFile_;
+    bool plainText_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
     FieldValues fields_;

@@ -1521,7 +1521,8 @@ void Form1Test::presetsFillEditorsAndSettings() {
         names << entry->text();
     QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
-                                 "Wiedergabeliste (&M3U)"}));
+                                 "Wiedergabeliste (&M3U)", "Musik&liste",
+                                 "&Dateiliste mit Größe und Datum"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
 
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
@@ -1551,12 +1552,20 @@ void Form1Test::presetsFillEditorsAndSettings() {
     w.get<QPlainTextEdit>("Memo3")->undo();
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
 
-    menu->actions()[4]->trigger(); // M3U: names as they are
+    QVERIFY(!w.get<QAction>("Felder1")->isChecked());
+    menu->actions()[4]->trigger(); // M3U: names as they are, fields on
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
-    QCOMPARE(w.editor("Memo3"), QStringLiteral("§\n"));
+    QCOMPARE(w.editor("Memo3"),
+             QStringLiteral("#EXTINF:{Sekunden|\"-1\"},{Interpret\" - \"Titel|Titel|Stamm}\n"
+                            "{Pfad}\n"));
     QCOMPARE(w.editor("Memo2"), QString());
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
     QVERIFY(w.get<QAction>("KodierenAus1")->isChecked());
+    QVERIFY(w.get<QAction>("Felder1")->isChecked());
+    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
+                             linkwerk::app::SaveAnswer::Discard};
+    menu->actions()[0]->trigger(); // the start state: fields off again
+    QVERIFY(!w.get<QAction>("Felder1")->isChecked());
 
     menu->actions()[0]->trigger(); // Wie beim Start
     QCOMPARE(w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2"), start);

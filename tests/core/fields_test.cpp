@@ -178,3 +178,64 @@ TEST(Fields, GermanSizes) {
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(germanSize(bytes), text) << bytes;
 }
+
+TEST(Fields, AlternativesJoinWordsAndTexts) {
+    struct Case {
+        const char* what;
+        const char* line;
+        const char* first;  // a&b.mp3
+        const char* second; // sub/x#y.flac
+    };
+    const Case cases[] = {
+        {"a word without value drops its alternative", "{Titel\" - \"Stamm|Stamm}", "a&amp;b",
+         "x#y"},
+        {"words and texts joined, the text escaped too", "{Stamm\" & \"Endung}",
+         "a&amp;b &amp; mp3", "x#y &amp; flac"},
+        {"a text alone closes the field", "{Sekunden|\"-1\"};{Titel|\"\"}", "-1;", "-1;"},
+        {"an empty folder drops the slash", "{Ordner\"/\"Name|Name}", "a&amp;b.mp3",
+         "sub/x#y.flac"},
+        {"joined in a link, escaped as one", "<a href=\"{Ordner\"/\"Name|Name}\">",
+         "<a href=\"a&amp;b.mp3\">", "<a href=\"sub/x%23y.flac\">"},
+        {"a list word has no value per file", "[{\", \"Gesamtdauer}]", "[]", "[]"},
+        {"what names no word, or a text before a bar, stays",
+         "{\"x\"};{\"a\"|Name};{Name|\"x\"|Stamm};{Name\"x};{Name|};{Name\"x\"Foo}",
+         "{\"x\"};{\"a\"|Name};{Name|\"x\"|Stamm};{Name\"x};{Name|};{Name\"x\"Foo}",
+         "{\"x\"};{\"a\"|Name};{Name|\"x\"|Stamm};{Name\"x};{Name|};{Name\"x\"Foo}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const Workspace ws = fixture(dir, c.line);
+        EXPECT_EQ(items(ws), std::string(c.first) + "\r\n" + c.second + "\r\n");
+    }
+}
+
+// In a playlist (no tag anywhere: names go in as they are) every line is an entry. A path
+// must not read as a comment or a scheme, and a line break in a name must not start an
+// entry of its own.
+TEST(Fields, PlainTextPagesKeepOneEntryALine) {
+    TestDir dir;
+    lwtest::makeFolder(dir / "m");
+    Workspace ws = Workspace::startState(dir.path());
+    ws.files.reset(dir / "m/");
+    for (const char* name : {"#1 intro.mp3", "a:b.mp3", "neue\nzeile.mp3", "ok.mp3"}) {
+        lwtest::writeFile(dir / "m/" + name, "");
+        ws.files.add(name);
+    }
+    ws.state.FilesRead = true;
+    ws.state.OutputPath = dir / "m/liste.m3u";
+    ws.settings.fields = true;
+    ws.header = "#EXTM3U";
+    ws.footer = "";
+    ws.linkTemplate = "#EXTINF:{Sekunden|\"-1\"},{Stamm}\r\n{Pfad}\r\n";
+    EXPECT_EQ(renderPage(ws, 0, 4), "#EXTM3U\r\n"
+                                    "#EXTINF:-1,#1 intro\r\n./#1 intro.mp3\r\n"
+                                    "#EXTINF:-1,a:b\r\n./a:b.mp3\r\n"
+                                    "#EXTINF:-1,neue zeile\r\nneue zeile.mp3\r\n"
+                                    "#EXTINF:-1,ok\r\nok.mp3\r\n\r\n");
+    // The placeholder, too.
+    ws.linkTemplate = "\u00A7";
+    ws.settings.fields = false;
+    EXPECT_EQ(renderPage(ws, 0, 4), "#EXTM3U\r\n#1 intro.mp3\r\na:b.mp3\r\nneue zeile.mp3\r\n"
+                                    "ok.mp3\r\n\r\n");
+}

@@ -65,6 +65,7 @@ TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
         "Name=x\nNamenKodieren=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
         "Name=x\nnur Text\n[Kopf]\n[Vorlage]\n[Ende]\n",           // not Name=Wert
         "Name=x\nSeitennamen=lang\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
+        "Name=x\nFelder=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",           // bad value
     };
     for (const char* text : broken)
         EXPECT_THROW(parsePreset(text), PresetError) << text;
@@ -132,6 +133,15 @@ TEST(Presets, BuiltInSetsAreTheShippedFiles) {
     EXPECT_EQ(ws.settings.charset, linkwerk::Charset::Utf8);
     EXPECT_EQ(ws.settings.escaping, linkwerk::Escaping::All);
     EXPECT_EQ(ws.settings.pageNames, linkwerk::PageNames::Full);
+
+    // Fields: a set switches them on or off, or leaves them as they are.
+    EXPECT_FALSE(ws.settings.fields);
+    linkwerk::applyPreset(ws, parsePreset("Name=F\nFelder=1\n[Kopf]\n[Vorlage]\n[Ende]\n"));
+    EXPECT_TRUE(ws.settings.fields);
+    linkwerk::applyPreset(ws, parsePreset("Name=F\n[Kopf]\n[Vorlage]\n[Ende]\n"));
+    EXPECT_TRUE(ws.settings.fields);
+    linkwerk::applyPreset(ws, parsePreset("Name=F\nFelder=0\n[Kopf]\n[Vorlage]\n[Ende]\n"));
+    EXPECT_FALSE(ws.settings.fields);
 }
 
 } // namespace

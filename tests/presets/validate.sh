@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every HTML template set of "Datei > Vorlagen" (resources/presets) gives pages in which
-# html-validate (from npm) finds no error, for plain and for awkward file names: each set
-# is split into its three texts and settings, batch mode generates with them, and
-# html-validate checks every page. Sets whose header is not an HTML5 page ("<!DOCTYPE
+# html-validate (from npm) finds no error, for plain and for awkward file and folder names,
+# in one folder and read with subfolders into pages outside it: each set is split into its
+# three texts and settings, batch mode generates with them, and html-validate checks every
+# page. Sets whose header is not an HTML5 page ("<!DOCTYPE
 # html>") are not HTML presets and are listed as such: the start texts (HTML 4.0, as the
 # program has always written them) and the playlist.
 #
@@ -36,6 +37,9 @@ for name in '$dollar.mp3' '01 intro.mp3' '50%.jpg' '<b>.png' 'a&b "x".ogg' 'Grü
     'hash#1.mp4' "it's.webm" 'pipe|x.gif' 'what?.wav' '日本.mp3' 'Rome' 'bild.jpeg'; do
     : >"$work/names/awkward/$name"
 done
+# A folder name that needs care too: only the runs with subfolders see it.
+mkdir -p "$work/names/awkward/Lieder & <Ü> #1"
+: >"$work/names/awkward/Lieder & <Ü> #1/50% \"x\".mp3"
 
 # Prints a set's mode as batch mode's option value, or "-" when its header is no HTML5
 # page.
@@ -75,14 +79,21 @@ for preset in "$presets"/*.txt; do
         echo "--   $set_name: keine HTML5-Seite, nicht geprüft"
         continue
     fi
-    for names in plain awkward; do
+    # "nested": both folders read with their subfolders, the pages outside them, so
+    # that paths and folder names with awkward characters land in the pages too.
+    for names in plain awkward nested; do
         out=$dir/$names
         mkdir -p "$out"
         target=$out/index.html
         [[ $mode == per-link ]] && target=$out/
-        "$linkwerk" generate --preset "$slug" --folder "$work/names/$names" --filter '*.*' \
+        listing=(--folder "$work/names/$names")
+        [[ $names == nested ]] && listing=(--folder "$work/names" --recursive)
+        "$linkwerk" generate --preset "$slug" "${listing[@]}" --filter '*.*' \
             --output "$target" --quiet >/dev/null
+        [[ $mode == per-link ]] && shopt -s globstar nullglob
         pages=("$out"/*.html)
+        [[ $mode == per-link ]] && pages=("$out"/**/*.html)
+        shopt -u globstar nullglob
         checked=$((checked + ${#pages[@]}))
         if "$validate" --config "$work/htmlvalidate.json" --formatter text "${pages[@]}"; then
             echo "ok   $set_name, $names: ${#pages[@]} Seite(n) fehlerfrei"
