@@ -151,7 +151,7 @@ def fixtures(folder):
     tag_vorbis(FLAC(p("02 Zweites.flac")), title="Zweites", artist="Ärzte & Söhne",
                album="Album <B>", tracknumber="1", discnumber="1", date="2025")
     write(p("03 Drittes.opus"), opus_bytes(7))
-    tag_vorbis(OggOpus(p("03 Drittes.opus")), title='Drittes "Stück"', album="Album <B>",
+    tag_vorbis(OggOpus(p("03 Drittes.opus")), title='Drittes "Stück" #3', album="Album <B>",
                tracknumber="1", discnumber="2")
     write(p("04 ohne Tags.mp3"), mp3_bytes(62))
     write(p("05 kaputt.mp3"), b"ID3\x04\x00\x00\x7f\x7f\x7f\x7f" + b"kein Ton" * 40)
