@@ -7,10 +7,10 @@ set -euo pipefail
 packages=(
     cmake make g++ pkgconf ccache
     qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libtag1-dev libexiv2-dev
     clang libclang-rt-14-dev
     xvfb xauth time
-    python3
+    python3 python3-mutagen exiv2
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc man-db zsh
     dpkg-dev file ca-certificates
     fonts-dejavu-core fonts-liberation2
@@ -34,10 +34,11 @@ fi
 # Every tool a test calls must be here now: a missing one stops the set-up loudly.
 missing=()
 for tool in cmake g++ clang xvfb-run appstreamcli desktop-file-validate update-mime-database \
-    xmllint groff mandoc man zsh python3 node npm html-validate fc-list; do
+    xmllint groff mandoc man zsh python3 exiv2 node npm html-validate fc-list; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -d /usr/share/fonts/truetype/dejavu ]] || missing+=(fonts-dejavu-core)
+/usr/bin/python3 -c 'import mutagen' 2>/dev/null || missing+=(python3-mutagen)
 if ((${#missing[@]})); then
     echo "install-deps.sh: missing after installation: ${missing[*]}" >&2
     exit 1

@@ -18,6 +18,7 @@
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
+#include "core/media.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/preview.h"
@@ -211,6 +212,7 @@ void TForm1::createMenuEntries() {
         {"SortNatuerlich1", QStringLiteral("Na&türlich"), SortOrder::Natural},
         {"SortDatum1", QStringLiteral("&Datum"), SortOrder::Date},
         {"SortGroesse1", QStringLiteral("&Größe"), SortOrder::Size},
+        {"SortTitelnummer1", QStringLiteral("&Titelnummer"), SortOrder::Track},
     };
     for (const auto& [name, text, sort] : orders) {
         QAction* order = sorting->addAction(text);
@@ -450,6 +452,8 @@ void TForm1::Generate() {
                           .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
             if (result.current > 0)
                 done += QStringLiteral(", %1 schon aktuell").arg(result.current);
+            if (result.unreadable > 0)
+                done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
                 done += QStringLiteral(" – ") + toQt(note);
             if (pagesOutsideListedFolder(ws_))

@@ -10,6 +10,7 @@
 #include "core/generator.h"
 #include "core/ioerror.h"
 #include "core/linereader.h"
+#include "core/media.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/project.h"
@@ -408,7 +409,9 @@ int generate(const ParsedOptions& o) {
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
         TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");
-        GenerateOneFile(ws, page, {}, start);
+        const GenerateResult result = GenerateOneFile(ws, page, {}, start);
+        if (result.unreadable > 0 && !quiet)
+            std::cerr << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
         hint();
         return 0;
     }
@@ -436,6 +439,9 @@ int generate(const ParsedOptions& o) {
             status << ", " << result.current << " schon aktuell";
         status << ".\n";
     }
+    // Music and photos whose tags the page asked for in vain are never passed over.
+    if (result.unreadable > 0 && !quiet)
+        status << media::unreadableText(result.unreadable) << ".\n";
     status << std::flush;
     hint();
     return 0;

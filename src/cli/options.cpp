@@ -19,7 +19,7 @@ const std::string escapeChoices = settings::cliChoices(settings::escapeWords);
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
-const std::string sortHelp = "Sortierung: Name, Natürlich, Datum oder Größe (Standard: " +
+const std::string sortHelp = "Sortierung: Name, Natürlich, Datum, Größe oder Titelnummer (Standard: " +
                              std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) +
                              ")";
 

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/collation.h"
 #include "core/ioerror.h"
+#include "core/media.h"
 #include "core/paths.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -352,11 +354,46 @@ private:
     std::vector<Slot> slots_;
 };
 
+// "Titelnummer": album, disc and track as the tags say, then the name. Files without an
+// album come first, as loose pieces before the albums; within an album a piece without
+// a number follows the numbered ones.
+bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& progress) {
+    media::Table tags;
+    if (!media::readAll(list, currentDir,
+                        fields::bit(fields::Word::Album) | fields::bit(fields::Word::Track), tags,
+                        progress))
+        return false;
+    NameKeys names;
+    if (!names.build(list, progress))
+        return false;
+    const std::size_t n = list.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    const auto number = [](std::uint32_t k) { return k == 0 ? UINT32_MAX : k; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const media::Facts &x = tags.items[a], &y = tags.items[b];
+        if (x.album != y.album)
+            return listOrderLess(x.album, y.album);
+        if (x.disc != y.disc)
+            return number(x.disc) < number(y.disc);
+        if (x.track != y.track)
+            return number(x.track) < number(y.track);
+        return names.less(a, b);
+    });
+    list.reorder(order);
+    return true;
+}
+
 // The list in the chosen order. keys: one per entry for "Datum" and "Größe".
 bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
-              const Progress& progress) {
+              std::string_view currentDir, const Progress& progress) {
     const std::size_t n = list.size();
     switch (options.sort) {
+    case SortOrder::Track:
+        if (!sortByTrack(list, currentDir, progress))
+            return false;
+        break;
     case SortOrder::Name:
     case SortOrder::Date:
     case SortOrder::Size: {
@@ -440,7 +477,7 @@ bool listFiles(const std::string& prefix, const PatternList& patterns, const Lis
     std::vector<std::int64_t> keys;
     Search search(patterns, options, list, keys, progress);
     const auto discard = [&] { list.reset(prefix, options.subfolders); };
-    if (!search.run(*rootFs) || !sortList(list, options, keys, progress)) {
+    if (!search.run(*rootFs) || !sortList(list, options, keys, currentDir, progress)) {
         discard();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/fields.h"
 #include "core/htmlcontext.h"
 #include "core/ioerror.h"
+#include "core/media.h"
 #include "core/outputtarget.h"
 #include "core/pagefolder.h"
 #include "core/paths.h"
@@ -508,9 +509,9 @@ struct ListNames {
 class FieldMaker {
 public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
-               fields::WordSet used)
+               fields::WordSet used, const media::Table& media)
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
-          outOnDisk_(outFolder), out_(shown(outFolder)) {}
+          outOnDisk_(outFolder), out_(shown(outFolder)), media_(media) {}
 
     // Every word of item i the texts use; the others are not worked out.
     void item(std::size_t i, FieldValues& fv) const {
@@ -551,6 +552,8 @@ public:
             set(Word::Number, std::to_string(i + 1));
         if (used(Word::Count))
             set(Word::Count, std::to_string(files_.size()));
+        if (i < media_.items.size())
+            mediaItem(media_.items[i], fv);
         if (!fields::needsStat(used_))
             return;
         struct stat st {};
@@ -587,6 +590,8 @@ public:
         const std::string read =
             withoutSlash(paths::resolve(currentDir_, files_.folder()));
         fv[Word::Folder] = shown(std::string(paths::fileName(read)));
+        if (!media_.items.empty())
+            fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;
         std::uint64_t total = 0;
@@ -598,6 +603,23 @@ public:
     }
 
 private:
+    // The tags and photo facts read before the run; words without a value stay empty.
+    void mediaItem(const media::Facts& f, FieldValues& fv) const {
+        using fields::Word;
+        const auto number = [](std::uint32_t n) { return n > 0 ? std::to_string(n) : std::string(); };
+        fv[Word::Title] = f.title;
+        fv[Word::Artist] = f.artist;
+        fv[Word::Album] = f.album;
+        fv[Word::Track] = number(f.track);
+        fv[Word::Year] = number(f.year);
+        fv[Word::Genre] = f.genre;
+        fv[Word::Duration] = media::duration(f.seconds);
+        fv[Word::Seconds] = f.seconds >= 0 ? std::to_string(f.seconds) : std::string();
+        fv[Word::Width] = number(f.width);
+        fv[Word::Height] = number(f.height);
+        fv[Word::Taken] = f.taken;
+        fv[Word::Camera] = f.camera;
+    }
     static std::string shown(std::string path) {
         return codepage::isValidUtf8(path) ? path : codepage::fromFileSystemPath(path);
     }
@@ -675,6 +697,7 @@ private:
     std::string_view currentDir_;
     fields::WordSet used_;
     std::string outOnDisk_, out_;
+    const media::Table& media_;
 };
 
 } // namespace
@@ -763,9 +786,10 @@ struct Frame {
 // the preview fill items through the same calls.
 class PageMaker {
 public:
-    PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder)
+    PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
+              const media::Table& media)
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws)),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)) {}
 
@@ -961,9 +985,13 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress,
                                std::string_view pageFolder) {
+    media::Table media;
+    if (!media::readForPages(ws, media, progress))
+        return {GenerateOutcome::Cancelled, 0}; // nothing written yet
     PageMaker maker(ws, Mode::OneFile,
                     pageFolder.empty() ? outputFolder(ws, Mode::OneFile)
-                                       : paths::withTrailingSlash(pageFolder));
+                                       : paths::withTrailingSlash(pageFolder),
+                    media);
     const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
@@ -984,13 +1012,16 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     flush();
     out.write(frame.foot);
     out.commit();
-    return {GenerateOutcome::Done, 1};
+    return {GenerateOutcome::Done, 1, 0, media.unreadable};
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
                                std::optional<bool> foldCase) {
     const std::string folder = outputFolder(ws, Mode::PerLink);
-    PageMaker maker(ws, Mode::PerLink, folder);
+    media::Table media;
+    if (!media::readForPages(ws, media, progress))
+        return {GenerateOutcome::Cancelled, 0};
+    PageMaker maker(ws, Mode::PerLink, folder, media);
     const ListNames& list = maker.list;
     const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
@@ -1018,6 +1049,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
             first[order[k]] = first[order[k - 1]]; // the order is stable: the first comes first
 
     GenerateResult result;
+    result.unreadable = media.unreadable;
     if (n == 0)
         return result;
     // Every page and folder below the output folder is reached from here, never through
@@ -1027,7 +1059,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     std::string text, page;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
-            return {GenerateOutcome::Cancelled, result.written, result.current};
+            return {GenerateOutcome::Cancelled, result.written, result.current, result.unreadable};
         text.clear();
         maker.appendItem(text, i);
         page = frame.head;
@@ -1074,7 +1106,10 @@ std::string outsideFolderHint(std::string_view remedy) {
 std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
     // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
     // memory instead of a file.
-    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode));
+    // The list holds only the items shown: only their files are read.
+    media::Table media;
+    media::readForPages(ws, media);
+    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media);
     const std::size_t n = ws.files.size();
     std::string text;
     if (ws.mode == Mode::OneFile)

@@ -34,6 +34,7 @@ inline constexpr std::array sortWords{
     Word<SortOrder>{SortOrder::Natural, "natural", "Natuerlich"},
     Word<SortOrder>{SortOrder::Date, "date", "Datum"},
     Word<SortOrder>{SortOrder::Size, "size", "Groesse"},
+    Word<SortOrder>{SortOrder::Track, "track", "Titelnummer"},
 };
 
 // "Optionen > Zeichensatz".

@@ -44,6 +44,7 @@ enum class SortOrder {
     Natural, // "Natürlich": numbers by value, German letters
     Date,    // modification time, ties by name
     Size,    // ties by name
+    Track,   // "Titelnummer": album, disc and track number of the tags, then name
 };
 
 // How "Einlesen" lists ("Optionen"): the start state lists one folder by name.

@@ -408,7 +408,7 @@ const FailureCase failureCases[] = {
      {"generate", "--sort", "zufall"},
      2,
      "",
-     "linkwerk: --sort erwartet name, natural, date oder size, nicht \"zufall\"\n"},
+     "linkwerk: --sort erwartet name, natural, date, size oder track, nicht \"zufall\"\n"},
     {"usage bad off char",
      {"generate", "--output", "x.html", "--off", "#x"},
      2,
@@ -1293,4 +1293,57 @@ TEST(CliChecks, UnknownProjectValuesAreWarnedAboutAndTheStartValueHolds) {
     const std::string page = readBytes(s.work() / "index.html");
     EXPECT_LT(page.find("b.mp3"), page.find("a.mp3")) << "Absteigend=1 still applies";
     EXPECT_EQ(page.find("</html>"), std::string::npos) << "the footer from /dev/null is empty";
+}
+
+// ---------------------------------------------------------------------------------------
+// Music tags and photo facts in batch mode, on the files tests/support/make_media.py makes.
+
+TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
+    Scratch s;
+    const std::string make = std::string(LINKWERK_PYTHON3) + " " + LINKWERK_MAKE_MEDIA + " '" +
+                             (s.work() / "m").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    writeBytes(s.work() / "plain.txt", "{Nr} {Name} {Größe}\r\n");
+    writeBytes(s.work() / "tags.txt", "{Nr} {Name} {Titel} {Dauer}\r\n");
+    const std::vector<std::string> args = {"generate", "--folder", "m", "--filter", "*.*",
+                                           "--fields", "--header", "/dev/null", "--footer",
+                                           "/dev/null", "--output", "-"};
+    // The dynamic loader tells every library it maps.
+    const Scratch::Env traced = {{"LD_DEBUG", "files"}};
+
+    Outcome o = s.run(with(args, {"--template", "plain.txt"}), traced);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err.find("linkwerk-media.so"), std::string::npos) << "loaded without its words";
+    EXPECT_EQ(o.err.find("ohne lesbare Angaben"), std::string::npos);
+
+    o = s.run(with(args, {"--template", "tags.txt", "--sort", "track"}), traced);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find("linkwerk-media.so"), std::string::npos);
+    EXPECT_NE(o.err.find("linkwerk: 1 Datei ohne lesbare Angaben.\n"), std::string::npos) << o.err;
+    // The empty header's line, then the files without an album first.
+    EXPECT_TRUE(o.out.starts_with("\r\n1 04 ohne Tags.mp3  1:02\r\n2 05 kaputt.mp3  \r\n"))
+        << o.out;
+    EXPECT_NE(o.out.find("\r\n7 02 Zweites.flac Zweites 1:02:05\r\n8 01 Erstes.mp3 Erstes Lied "
+                         "3:07\r\n"),
+              std::string::npos)
+        << o.out;
+
+    // The count goes with the status, to stdout when the page is a file; -q drops it.
+    o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
+               "tags.txt", "--output", "tags.html"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "3 Datei(en) gefunden!\n1 Datei ohne lesbare Angaben.\n");
+    o = s.run({"generate", "-q", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
+               "tags.txt", "--output", "tags.html"});
+    EXPECT_EQ(o.out + o.err, "");
+
+    // Without the part: a German error, nothing written.
+    s.useProgramCopy();
+    o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
+               "tags.txt", "--output", "none.html"},
+              Scratch::Env{{"LINKWERK_PLUGIN_DIR", std::nullopt}});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("linkwerk-media.so ließ sich nicht laden"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Musik-Tags und Foto-Angaben"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "none.html"));
 }

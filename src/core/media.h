@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Music tags and photo facts: {Titel}, {Dauer}, {Breite}, {Aufnahmedatum} and the order
+// "Titelnummer". They come from TagLib and Exiv2, two large libraries that a run without
+// such words never needs; both live in the part linkwerk-media.so (src/media), which is
+// loaded the first time a file is read (core/plugin.h).
+#pragma once
+
+#include "core/fields.h"
+#include "core/filelist.h"
+#include "core/progress.h"
+#include "core/state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What crosses between the core and the part: plain C data only, so that nothing of
+// either side's C++ library has to agree with the other's.
+extern "C" {
+
+enum LinkwerkMediaKind { LINKWERK_MEDIA_MUSIC = 1, LINKWERK_MEDIA_PHOTO = 2 };
+
+struct LinkwerkMediaFacts {
+    // UTF-8, each ending in a 0 byte; empty: not in the file. Longer texts are cut at a
+    // character's start.
+    char title[512];
+    char artist[512];
+    char album[512];
+    char genre[128];
+    char camera[128];
+    char taken[24]; // as EXIF writes it: "2026:12:15 14:05:09"
+    std::int32_t track, disc, year; // 0: none
+    std::int32_t seconds;           // length, rounded; -1: none
+    std::int32_t width, height;     // pixels as shown (EXIF orientation applied); 0: none
+    std::int32_t unreadable;        // 1: the file is not one of its kind, or broken
+};
+
+// Reads the file open at `fd` (a regular file; the descriptor stays open and its offset
+// is not relied on) as `kind` and fills `facts`, which it clears first. `extension` (lower
+// case, without the dot) tells the part which format to expect. Returns 0, or -1 when
+// the facts could not be read at all (facts->unreadable is then 1). Never throws.
+typedef int (*LinkwerkMediaRead)(int fd, int kind, const char* extension,
+                                 struct LinkwerkMediaFacts* facts);
+#define LINKWERK_MEDIA_READ_SYMBOL "linkwerk_media_read"
+}
+
+namespace linkwerk::media {
+
+enum class Kind : std::uint8_t { None, Music, Photo };
+
+// What the part reads, by the name's extension (case-insensitive): MP3, Ogg (Vorbis,
+// Opus), FLAC, M4A, WAV, AIFF as music; JPEG, PNG, TIFF, WebP as photos.
+Kind kindOf(std::string_view name);
+
+// The words that need the part.
+constexpr fields::WordSet musicWords =
+    fields::bit(fields::Word::Title) | fields::bit(fields::Word::Artist) |
+    fields::bit(fields::Word::Album) | fields::bit(fields::Word::Track) |
+    fields::bit(fields::Word::Year) | fields::bit(fields::Word::Genre) |
+    fields::bit(fields::Word::Duration) | fields::bit(fields::Word::Seconds) |
+    fields::bit(fields::Word::TotalDuration);
+constexpr fields::WordSet photoWords =
+    fields::bit(fields::Word::Width) | fields::bit(fields::Word::Height) |
+    fields::bit(fields::Word::Taken) | fields::bit(fields::Word::Camera);
+constexpr bool needsPart(fields::WordSet used) { return (used & (musicWords | photoWords)) != 0; }
+
+// One file's facts as the pages show them.
+struct Facts {
+    std::string title, artist, album, genre, camera;
+    std::string taken; // German, as {Datum}: "15.12.2026 14:05"; empty: none
+    std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0;
+    std::int32_t seconds = -1;
+    bool unreadable = false; // the part could not read the file as its kind
+};
+
+// The facts of every item of a list; items of no kind the part reads (or of a kind no
+// word asks for) stay empty.
+struct Table {
+    std::vector<Facts> items;
+    // Files of a kind the texts ask about that gave none of the words they ask for:
+    // broken, or without tags. "3 Dateien ohne lesbare Angaben".
+    std::size_t unreadable = 0;
+    // The sum of the lengths, for {Gesamtdauer}.
+    std::int64_t totalSeconds = 0;
+};
+
+// Reads the facts the words `used` ask for, of every item of `files` (paths taken against
+// currentDir), on `threads` threads (0: as threadCount() says). Loads the part; throws
+// IoError with a German message when it is missing. Returns false when progress stopped
+// it (the table is then incomplete).
+bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used,
+             Table& table, const Progress& progress = {}, unsigned threads = 0);
+
+// Before the pages are written: the facts the texts of `ws` ask for, with fields on; an
+// empty table when they ask for none (the part is not loaded then). As readAll.
+bool readForPages(const Workspace& ws, Table& table, const Progress& progress = {});
+
+// The threads that read: LINKWERK_THREADS when it holds a number from 1 on, else one per
+// core.
+unsigned threadCount();
+
+// A length as {Dauer} shows it: "0:07", "3:07", "1:02:05"; empty for a negative one.
+std::string duration(std::int64_t seconds);
+
+// An EXIF date ("2026:12:15 14:05:09") as {Datum} shows a date: "15.12.2026 14:05";
+// empty when it is no such date (EXIF writes "0000:00:00 00:00:00" for none).
+std::string germanTakenDate(std::string_view exif);
+
+// "1 Datei ohne lesbare Angaben", "3 Dateien ohne lesbare Angaben".
+std::string unreadableText(std::size_t count);
+
+} // namespace linkwerk::media

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The part linkwerk-media.so: tags of music files through TagLib, facts of photos through
+// Exiv2. Files come from folders the user did not write: a broken or hostile file must
+// give empty facts, never bring the program down. Every exception stays in here.
+#include "core/media.h"
+
+#include <exiv2/exiv2.hpp>
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Photos larger than this are not handed to Exiv2: no camera writes one, and a file of
+// that size that claims to be a JPEG is not worth the reading.
+constexpr off_t kLargestPhoto = off_t{512} * 1024 * 1024;
+
+// TagLib and Exiv2 both report every oddity of a file on stderr; a folder of old MP3s
+// would fill the terminal of a batch run.
+class Quiet final : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String&) override {}
+};
+
+struct Setup {
+    Quiet quiet;
+    Setup() {
+        TagLib::setDebugListener(&quiet);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // Exiv2's XMP parser must be set up once before threads use it.
+        Exiv2::XmpParser::initialize();
+    }
+};
+const Setup setup;
+
+// Copies a text into a field of the facts: control characters become spaces (a title
+// must not break a playlist's line), blanks around it go, and a text too long is cut
+// where a character starts.
+template <std::size_t N> void put(char (&field)[N], std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    std::size_t n = std::min(text.size(), N - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        field[i] = c < ' ' || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    field[n] = '\0';
+}
+
+void put(char (&field)[512], const TagLib::String& text) {
+    put(field, std::string_view(text.to8Bit(true)));
+}
+
+std::int32_t number(std::uint32_t value) {
+    return value > 0x7FFFFFFF ? 0 : static_cast<std::int32_t>(value);
+}
+
+// The number a tag text starts with: "2/12" gives 2.
+std::int32_t leadingNumber(const TagLib::String& text) {
+    const std::string s = text.to8Bit(true);
+    std::int32_t n = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        if (n > 99999)
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::int32_t discOf(TagLib::ID3v2::Tag* tag) {
+    if (tag == nullptr)
+        return 0;
+    const TagLib::ID3v2::FrameList& frames = tag->frameList("TPOS");
+    return frames.isEmpty() ? 0 : leadingNumber(frames.front()->toString());
+}
+
+std::int32_t discOf(TagLib::Ogg::XiphComment* tag) {
+    if (tag == nullptr)
+        return 0;
+    const TagLib::Ogg::FieldListMap& fields = tag->fieldListMap();
+    const auto it = fields.find("DISCNUMBER");
+    return it == fields.end() || it->second.isEmpty() ? 0 : leadingNumber(it->second.front());
+}
+
+// Which codec an Ogg file carries, from its first page.
+enum class OggCodec { Vorbis, Opus, Flac };
+OggCodec oggCodec(TagLib::IOStream& stream) {
+    stream.seek(0);
+    const TagLib::ByteVector head = stream.readBlock(128);
+    stream.seek(0);
+    if (head.find("OpusHead") >= 0)
+        return OggCodec::Opus;
+    if (head.find("\x7F" "FLAC") >= 0)
+        return OggCodec::Flac;
+    return OggCodec::Vorbis;
+}
+
+void readMusic(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
+    // The stream closes the descriptor it is given: it gets a copy.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return;
+    TagLib::FileStream stream(own, true);
+    if (!stream.isOpen()) {
+        ::close(own);
+        return;
+    }
+    constexpr auto style = TagLib::AudioProperties::Average;
+    auto* frames = TagLib::ID3v2::FrameFactory::instance();
+    std::unique_ptr<TagLib::File> file;
+    std::int32_t disc = 0;
+    if (ext == "mp3") {
+        auto* mp3 = new TagLib::MPEG::File(&stream, frames, true, style);
+        file.reset(mp3);
+        if (mp3->isValid())
+            disc = discOf(mp3->ID3v2Tag());
+    } else if (ext == "flac") {
+        auto* flac = new TagLib::FLAC::File(&stream, frames, true, style);
+        file.reset(flac);
+        if (flac->isValid())
+            disc = flac->hasXiphComment() ? discOf(flac->xiphComment()) : discOf(flac->ID3v2Tag());
+    } else if (ext == "ogg" || ext == "oga" || ext == "opus") {
+        switch (oggCodec(stream)) {
+        case OggCodec::Opus: {
+            auto* opus = new TagLib::Ogg::Opus::File(&stream, true, style);
+            file.reset(opus);
+            if (opus->isValid())
+                disc = discOf(opus->tag());
+            break;
+        }
+        case OggCodec::Flac: {
+            auto* flac = new TagLib::Ogg::FLAC::File(&stream, true, style);
+            file.reset(flac);
+            if (flac->isValid())
+                disc = discOf(flac->tag());
+            break;
+        }
+        case OggCodec::Vorbis: {
+            auto* vorbis = new TagLib::Ogg::Vorbis::File(&stream, true, style);
+            file.reset(vorbis);
+            if (vorbis->isValid())
+                disc = discOf(vorbis->tag());
+            break;
+        }
+        }
+    } else if (ext == "m4a" || ext == "m4b" || ext == "mp4") {
+        auto* mp4 = new TagLib::MP4::File(&stream, true, style);
+        file.reset(mp4);
+        if (mp4->isValid() && mp4->tag() != nullptr && mp4->tag()->contains("disk"))
+            disc = mp4->tag()->item("disk").toIntPair().first;
+    } else if (ext == "wav") {
+        auto* wav = new TagLib::RIFF::WAV::File(&stream, true, style);
+        file.reset(wav);
+        if (wav->isValid() && wav->hasID3v2Tag())
+            disc = discOf(wav->ID3v2Tag());
+    } else if (ext == "aif" || ext == "aiff") {
+        auto* aiff = new TagLib::RIFF::AIFF::File(&stream, true, style);
+        file.reset(aiff);
+        if (aiff->isValid() && aiff->hasID3v2Tag())
+            disc = discOf(aiff->tag());
+    } else {
+        return;
+    }
+    if (!file->isValid())
+        return;
+    f.unreadable = 0;
+    if (const TagLib::Tag* tag = file->tag()) {
+        put(f.title, tag->title());
+        put(f.artist, tag->artist());
+        put(f.album, tag->album());
+        put(f.genre, std::string_view(tag->genre().to8Bit(true)));
+        f.track = number(tag->track());
+        f.year = number(tag->year());
+    }
+    f.disc = disc < 0 ? 0 : disc;
+    // A file without one frame of sound still gets properties, all zero: no length.
+    if (const TagLib::AudioProperties* audio = file->audioProperties();
+        audio != nullptr && audio->sampleRate() > 0) {
+        const int ms = audio->lengthInMilliseconds();
+        f.seconds = ms < 0 ? -1 : ms / 1000;
+    }
+}
+
+// An EXIF text without the blanks and NULs cameras pad it with.
+std::string exifText(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end())
+        return {};
+    std::string text = it->toString();
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+long exifNumber(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() || it->count() == 0 ? 0 : it->toLong();
+}
+
+void readPhoto(int fd, LinkwerkMediaFacts& f) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestPhoto)
+        return;
+    // Exiv2 opens files by name only; the descriptor's name reaches the same file.
+    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo("/proc/self/fd/" + std::to_string(fd)));
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    if (image.get() == nullptr)
+        return;
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    long width = image->pixelWidth(), height = image->pixelHeight();
+    if (width <= 0 || height <= 0) {
+        width = exifNumber(exif, "Exif.Photo.PixelXDimension");
+        height = exifNumber(exif, "Exif.Photo.PixelYDimension");
+    }
+    if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
+        // Turned a quarter (orientations 5 to 8): browsers show it upright, the other
+        // way round.
+        const long orientation = exifNumber(exif, "Exif.Image.Orientation");
+        const bool turned = orientation >= 5 && orientation <= 8;
+        f.width = static_cast<std::int32_t>(turned ? height : width);
+        f.height = static_cast<std::int32_t>(turned ? width : height);
+    }
+    std::string taken = exifText(exif, "Exif.Photo.DateTimeOriginal");
+    if (taken.empty())
+        taken = exifText(exif, "Exif.Image.DateTime");
+    put(f.taken, taken);
+    const std::string make = exifText(exif, "Exif.Image.Make");
+    std::string model = exifText(exif, "Exif.Image.Model");
+    // "Canon" and "Canon EOS 5D" say the maker once; "NIKON CORPORATION" and "D750"
+    // need both.
+    if (!make.empty() && model.compare(0, make.size(), make) != 0 &&
+        model.find(make.substr(0, make.find(' '))) == std::string::npos)
+        model = model.empty() ? make : make + " " + model;
+    put(f.camera, model);
+    f.unreadable = f.width == 0 && exif.empty() ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts* facts) {
+    if (facts == nullptr)
+        return -1;
+    std::memset(facts, 0, sizeof *facts);
+    facts->seconds = -1;
+    facts->unreadable = 1;
+    const std::string_view ext = extension == nullptr ? "" : extension;
+    try {
+        if (kind == LINKWERK_MEDIA_MUSIC)
+            readMusic(fd, ext, *facts);
+        else if (kind == LINKWERK_MEDIA_PHOTO)
+            readPhoto(fd, *facts);
+    } catch (...) {
+        // Whatever was read before the failure is not trusted.
+        std::memset(facts, 0, sizeof *facts);
+        facts->seconds = -1;
+        facts->unreadable = 1;
+    }
+    return facts->unreadable ? -1 : 0;
+}

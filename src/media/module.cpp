@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The part's own file: its one function, linkwerk_media_read, comes from the reading
+// library linked into it (mediaread.cpp).
+#include "core/media.h"
+
+// The core checks the type of what it looks up against this one.
+static_assert(sizeof(LinkwerkMediaRead) == sizeof(void*));
