@@ -331,26 +331,37 @@ public:
     void path(std::string_view from, std::string_view base, std::string_view to,
               std::string& out) const {
         const std::string_view folder = paths::folderPartWithSlash(to);
-        key_.assign(from);
-        key_ += '\0'; // no path holds one
-        key_ += base;
-        key_ += folder;
-        auto known = memo_.find(key_);
-        if (known == memo_.end()) {
-            // The file's name is the last part whatever it is: any one stands for it.
-            std::string probe(key_, from.size() + 1);
-            probe += 'x';
-            std::string folderPath = paths::relativePath(from, probe);
-            folderPath.pop_back();
-            known = memo_.emplace(key_, std::move(folderPath)).first;
+        // Neighbours mostly share their folders: the pair asked last comes first.
+        const bool again = last_ != nullptr && key_.size() == from.size() + 1 + base.size() +
+                                                                 folder.size() &&
+                           std::string_view(key_).substr(0, from.size()) == from &&
+                           key_[from.size()] == '\0' &&
+                           std::string_view(key_).substr(from.size() + 1, base.size()) == base &&
+                           std::string_view(key_).substr(from.size() + 1 + base.size()) == folder;
+        if (!again) {
+            key_.assign(from);
+            key_ += '\0'; // no path holds one
+            key_ += base;
+            key_ += folder;
+            auto known = memo_.find(key_);
+            if (known == memo_.end()) {
+                // The file's name is the last part whatever it is: any one stands for it.
+                std::string probe(key_, from.size() + 1);
+                probe += 'x';
+                std::string folderPath = paths::relativePath(from, probe);
+                folderPath.pop_back();
+                known = memo_.emplace(key_, std::move(folderPath)).first;
+            }
+            last_ = &known->second;
         }
-        out.assign(known->second);
-        out += paths::fileName(to);
+        out.assign(*last_);
+        out += to.substr(folder.size());
     }
 
 private:
     mutable std::unordered_map<std::string, std::string> memo_; // from '\0' folder -> path
-    mutable std::string key_;
+    mutable std::string key_;                                   // the pair asked last
+    mutable const std::string* last_ = nullptr;                 // and its path
 };
 
 // The names and page names of the whole list, worked out once. Without subfolders a
@@ -486,7 +497,8 @@ struct ListNames {
         // Per link with subfolders: from the folder of page i, as shown and as on disk
         // (a link made from the bytes on disk starts where the page really lies).
         const std::string_view here = paths::folderPartWithSlash(pageText(i));
-        const std::string_view hereOnDisk = paths::folderPartWithSlash(diskPage(i));
+        const std::string_view hereOnDisk =
+            asShown ? here : paths::folderPartWithSlash(diskPage(i));
         const auto fromHere = [&](Slot slot, std::string_view base, std::string_view target,
                                   std::string_view baseOnDisk, std::string_view targetOnDisk) {
             if (!used(slot))
