@@ -93,26 +93,41 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
     const bool relative = ws.files.withSubfolders();
     const PageNames style = ws.settings.pageNames;
     const std::size_t n = ws.files.size();
-    std::vector<std::string_view> names, diskNames, onDisk;
-    std::vector<std::string> pages, diskPages;
-    names.reserve(n);
-    diskNames.reserve(n);
-    pages.reserve(n);
+    const auto names = [&](std::size_t i) {
+        return relative ? ws.files.name(i) : paths::fileName(ws.files.name(i));
+    };
+    const auto diskNames = [&](std::size_t i) {
+        return relative ? ws.files.diskName(i) : paths::fileName(ws.files.diskName(i));
+    };
+    // The pages one after another in one block; their bytes on disk (folded where case
+    // does not count) only where they differ.
+    std::string pageChars;
+    std::vector<std::size_t> pageEnds;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        chars += names(i).size() + 5; // ".html" at most
+    pageChars.reserve(chars);
+    pageEnds.reserve(n);
+    std::vector<std::string> diskPages;
     for (std::size_t i = 0; i < n; ++i) {
-        names.push_back(relative ? ws.files.name(i) : paths::fileName(ws.files.name(i)));
-        diskNames.push_back(relative ? ws.files.diskName(i)
-                                     : paths::fileName(ws.files.diskName(i)));
-        pages.push_back(pageName(names.back(), style));
-        if (diskNames.back() != names.back() || foldCase) {
+        appendPageName(pageChars, names(i), style);
+        pageEnds.push_back(pageChars.size());
+        if (diskNames(i) != names(i) || foldCase) {
             diskPages.resize(n);
-            diskPages[i] = pageName(diskNames.back(), style);
+            diskPages[i] = pageName(diskNames(i), style);
             if (foldCase)
                 diskPages[i] = foldedName(diskPages[i]);
         }
     }
+    const auto pages = [&](std::size_t i) {
+        const std::size_t from = i == 0 ? 0 : pageEnds[i - 1];
+        return std::string_view(pageChars).substr(from, pageEnds[i] - from);
+    };
+    std::vector<std::string_view> onDisk;
     onDisk.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        onDisk.push_back(diskPages.empty() || diskPages[i].empty() ? pages[i] : diskPages[i]);
+        onDisk.push_back(diskPages.empty() || diskPages[i].empty() ? pages(i)
+                                                                   : std::string_view(diskPages[i]));
 
     std::vector<PageCollision> found;
     const std::vector<std::size_t> order = pageOrder(onDisk);
@@ -121,9 +136,9 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         while (end < order.size() && onDisk[order[end]] == onDisk[order[k]])
             ++end;
         if (end - k > 1) {
-            PageCollision c{pages[order[k]], {}};
+            PageCollision c{std::string(pages(order[k])), {}};
             for (std::size_t j = k; j < end; ++j)
-                c.names.emplace_back(names[order[j]]);
+                c.names.emplace_back(names(order[j]));
             found.push_back(std::move(c));
         }
         k = end;
@@ -135,8 +150,8 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::string_view page = onDisk[order[k]];
         if ((k == 0 || page != onDisk[order[k - 1]]) && paths::fileName(page).size() > nameMax)
-            found.push_back({pages[order[k]],
-                             {std::string(names[order[k]])},
+            found.push_back({std::string(pages(order[k])),
+                             {std::string(names(order[k]))},
                              {},
                              PageCollision::TooLong,
                              paths::fileName(page).size(),
@@ -168,7 +183,7 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         const auto& real = listedFolder(folder);
         if (!real)
             continue;
-        std::string full = key(*real + std::string(diskNames[i]));
+        std::string full = key(*real + std::string(diskNames(i)));
         if (full.starts_with(below))
             listedAt.try_emplace(std::move(full), i);
     }
@@ -178,13 +193,13 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         const std::size_t i = order[k];
         if (k != 0 && onDisk[i] == onDisk[order[k - 1]])
             continue;
-        const std::string page = *outReal + pageName(diskNames[i], style);
+        const std::string page = *outReal + pageName(diskNames(i), style);
         const auto it = listedAt.find(key(page));
         if (it == listedAt.end())
             continue;
-        PageCollision c{pages[i], {}, {}, PageCollision::ReplacesListedFile};
-        if (names[it->second] != pages[i])
-            c.listed = std::string(names[it->second]);
+        PageCollision c{std::string(pages(i)), {}, {}, PageCollision::ReplacesListedFile};
+        if (names(it->second) != pages(i))
+            c.listed = std::string(names(it->second));
         found.push_back(std::move(c));
     }
     return sortedByPage(std::move(found));

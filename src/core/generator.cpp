@@ -332,26 +332,37 @@ public:
     void path(std::string_view from, std::string_view base, std::string_view to,
               std::string& out) const {
         const std::string_view folder = paths::folderPartWithSlash(to);
-        key_.assign(from);
-        key_ += '\0'; // no path holds one
-        key_ += base;
-        key_ += folder;
-        auto known = memo_.find(key_);
-        if (known == memo_.end()) {
-            // The file's name is the last part whatever it is: any one stands for it.
-            std::string probe(key_, from.size() + 1);
-            probe += 'x';
-            std::string folderPath = paths::relativePath(from, probe);
-            folderPath.pop_back();
-            known = memo_.emplace(key_, std::move(folderPath)).first;
+        // Neighbours mostly share their folders: the pair asked last comes first.
+        const bool again = last_ != nullptr && key_.size() == from.size() + 1 + base.size() +
+                                                                 folder.size() &&
+                           std::string_view(key_).substr(0, from.size()) == from &&
+                           key_[from.size()] == '\0' &&
+                           std::string_view(key_).substr(from.size() + 1, base.size()) == base &&
+                           std::string_view(key_).substr(from.size() + 1 + base.size()) == folder;
+        if (!again) {
+            key_.assign(from);
+            key_ += '\0'; // no path holds one
+            key_ += base;
+            key_ += folder;
+            auto known = memo_.find(key_);
+            if (known == memo_.end()) {
+                // The file's name is the last part whatever it is: any one stands for it.
+                std::string probe(key_, from.size() + 1);
+                probe += 'x';
+                std::string folderPath = paths::relativePath(from, probe);
+                folderPath.pop_back();
+                known = memo_.emplace(key_, std::move(folderPath)).first;
+            }
+            last_ = &known->second;
         }
-        out.assign(known->second);
-        out += paths::fileName(to);
+        out.assign(*last_);
+        out += to.substr(folder.size());
     }
 
 private:
     mutable std::unordered_map<std::string, std::string> memo_; // from '\0' folder -> path
-    mutable std::string key_;
+    mutable std::string key_;                                   // the pair asked last
+    mutable const std::string* last_ = nullptr;                 // and its path
 };
 
 // The names and page names of the whole list, worked out once. Without subfolders a
@@ -361,40 +372,43 @@ private:
 // and page also has its bytes on disk, which differ where a file or folder name is not
 // valid UTF-8: links are made from those, and pages are written under them.
 struct ListNames {
-    std::vector<std::string_view> names; // below the folder read
-    std::vector<std::string> raw;        // names' bytes on disk where they differ; else empty
-    std::vector<std::string> pages;      // below the output folder
-    std::vector<std::string> rawPages;   // pages' bytes on disk where they differ; else empty
+    const FileList& files;
     bool relative = false;
-    bool ascii = true; // every name (and so every page name) is ASCII
-    std::string up;    // from the output folder to the folder read, "" or ending in '/'
+    bool withPages = false;
+    bool ascii = true;   // every name (and so every page name) is ASCII
+    bool asShown = true; // every name, and the way to the folder read, is spelt on disk as shown
+    std::string up;      // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
-    RelativePaths paths;  // per link with subfolders: from each page to its neighbours
+    // The pages below the output folder, one after another in one block: page i ends at
+    // pageEnds[i]. Their bytes on disk where they differ (else empty), only if any do.
+    std::string pageChars;
+    std::vector<std::size_t> pageEnds;
+    std::vector<std::string> rawPages;
+    RelativePaths paths; // per link with subfolders: from each page to its neighbours
 
-    ListNames(const Workspace& ws, bool withPages, std::string_view outFolder = {})
-        : relative(ws.files.withSubfolders()) {
-        const FileList& files = ws.files;
-        names.reserve(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            names.push_back(relative ? files.name(i) : paths::fileName(files.name(i)));
-            ascii = ascii && codepage::isAscii(names.back());
-            const std::string_view disk =
-                relative ? files.diskName(i) : paths::fileName(files.diskName(i));
-            if (disk != names.back()) {
-                raw.resize(files.size());
-                raw[i] = disk;
-            }
+    ListNames(const Workspace& ws, bool pagesToo, std::string_view outFolder = {})
+        : files(ws.files), relative(ws.files.withSubfolders()), withPages(pagesToo) {
+        const std::size_t n = files.size();
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view name = shownName(i);
+            ascii = ascii && codepage::isAscii(name);
+            asShown = asShown && !differs(i);
+            chars += name.size();
         }
         if (withPages) {
             const PageNames style = ws.settings.pageNames;
-            pages.reserve(files.size());
-            for (auto n : names)
-                pages.push_back(pageName(n, style));
-            if (!raw.empty()) {
-                rawPages.resize(files.size());
-                for (std::size_t i = 0; i < raw.size(); ++i)
-                    if (!raw[i].empty())
-                        rawPages[i] = pageName(raw[i], style);
+            pageChars.reserve(chars + n * 5);
+            pageEnds.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                appendPageName(pageChars, shownName(i), style);
+                pageEnds.push_back(pageChars.size());
+            }
+            if (!asShown) {
+                rawPages.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    if (differs(i))
+                        rawPages[i] = pageName(diskName(i), style);
             }
         }
         if (!relative)
@@ -407,24 +421,35 @@ struct ListNames {
         // reached by its bytes.
         if (!codepage::isValidUtf8(up)) {
             up = codepage::fromFileSystemPath(up);
-            raw.resize(files.size());
+            asShown = false;
         }
         ascii = ascii && codepage::isAscii(up);
     }
 
-    // Where the page of item i lies below the output folder, as the disk spells it.
-    const std::string& diskPage(std::size_t i) const {
-        return rawPages.empty() || rawPages[i].empty() ? pages[i] : rawPages[i];
+    // Item i's name as shown and as on disk: below the folder read with subfolders, the
+    // bare name without. Both are the list's own characters.
+    std::string_view shownName(std::size_t i) const {
+        return relative ? files.name(i) : paths::fileName(files.name(i));
     }
     std::string_view diskName(std::size_t i) const {
-        return raw.empty() || raw[i].empty() ? names[i] : std::string_view(raw[i]);
+        return relative ? files.diskName(i) : paths::fileName(files.diskName(i));
+    }
+    bool differs(std::size_t i) const { return diskName(i) != shownName(i); }
+
+    std::string_view pageText(std::size_t i) const {
+        const std::size_t from = i == 0 ? 0 : pageEnds[i - 1];
+        return std::string_view(pageChars).substr(from, pageEnds[i] - from);
+    }
+    // Where the page of item i lies below the output folder, as the disk spells it.
+    std::string_view diskPage(std::size_t i) const {
+        return rawPages.empty() || rawPages[i].empty() ? pageText(i) : std::string_view(rawPages[i]);
     }
 
     Value name(std::size_t i) const {
-        return {names[i], raw.empty() ? std::string_view() : std::string_view(raw[i])};
+        return {shownName(i), differs(i) ? diskName(i) : std::string_view()};
     }
     Value page(std::size_t i) const {
-        return {pages[i], rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};
+        return {pageText(i), rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};
     }
 
     // scratch holds the texts made for item i; the values point into it or into the list.
@@ -432,22 +457,20 @@ struct ListNames {
     // shared with the list and joined with a folder path only into `scratch`.
     void valuesFor(std::size_t i, std::string_view home, unsigned slots, Value (&v)[SlotCount],
                    std::string (&scratch)[2 * SlotCount]) const {
-        const std::size_t n = names.size();
+        const std::size_t n = files.size();
         const bool first = i == 0, last = i + 1 == n;
         const Value homeValue{home, {}, true};
         v[Name] = name(i);
         v[PrevName] = first ? homeValue : name(i - 1);
         v[NextName] = last ? homeValue : name(i + 1);
-        if (!pages.empty()) {
+        if (withPages) {
             v[PrevPage] = first ? homeValue : page(i - 1);
             v[NextPage] = last ? homeValue : page(i + 1);
         }
         if (!relative)
             return;
         const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
-        // Every name is spelt on disk as shown.
-        const bool asShown = raw.empty() && up == upOnDisk;
-        if (pages.empty()) {
+        if (!withPages) {
             // One file with subfolders: each name from the output folder.
             if (up.empty())
                 return;
@@ -456,13 +479,13 @@ struct ListNames {
                     return;
                 std::string& text = scratch[slot];
                 text.assign(up);
-                text += names[j];
+                text += shownName(j);
                 v[slot] = {text};
-                if (asShown || (raw[j].empty() && up == upOnDisk))
+                if (asShown || (!differs(j) && up == upOnDisk))
                     return;
                 std::string& onDisk = scratch[SlotCount + slot];
                 onDisk.assign(upOnDisk);
-                onDisk += raw[j].empty() ? names[j] : std::string_view(raw[j]);
+                onDisk += diskName(j);
                 v[slot].raw = onDisk;
             };
             file(i, Name);
@@ -474,8 +497,9 @@ struct ListNames {
         }
         // Per link with subfolders: from the folder of page i, as shown and as on disk
         // (a link made from the bytes on disk starts where the page really lies).
-        const std::string_view here = paths::folderPartWithSlash(pages[i]);
-        const std::string_view hereOnDisk = paths::folderPartWithSlash(diskPage(i));
+        const std::string_view here = paths::folderPartWithSlash(pageText(i));
+        const std::string_view hereOnDisk =
+            asShown ? here : paths::folderPartWithSlash(diskPage(i));
         const auto fromHere = [&](Slot slot, std::string_view base, std::string_view target,
                                   std::string_view baseOnDisk, std::string_view targetOnDisk) {
             if (!used(slot))
@@ -490,16 +514,16 @@ struct ListNames {
                 v[slot].raw = onDisk;
         };
         const auto file = [&](std::size_t j, Slot slot) {
-            fromHere(slot, up, names[j], upOnDisk, diskName(j));
+            fromHere(slot, up, shownName(j), upOnDisk, diskName(j));
         };
         file(i, Name);
         if (!first) {
             file(i - 1, PrevName);
-            fromHere(PrevPage, {}, pages[i - 1], {}, diskPage(i - 1));
+            fromHere(PrevPage, {}, pageText(i - 1), {}, diskPage(i - 1));
         }
         if (!last) {
             file(i + 1, NextName);
-            fromHere(NextPage, {}, pages[i + 1], {}, diskPage(i + 1));
+            fromHere(NextPage, {}, pageText(i + 1), {}, diskPage(i + 1));
         }
     }
 };
@@ -538,8 +562,8 @@ public:
         if (used(Word::Path)) {
             // From the folder of the page that holds the item, wherever it lies.
             std::string here = out_, hereOnDisk = outOnDisk_;
-            if (!list_.pages.empty()) {
-                here += paths::folderPartWithSlash(list_.pages[i]);
+            if (list_.withPages) {
+                here += paths::folderPartWithSlash(list_.pageText(i));
                 hereOnDisk += paths::folderPartWithSlash(list_.diskPage(i));
             }
             const std::string target = paths::resolve(currentDir_, files_.diskPath(i));
@@ -848,7 +872,7 @@ std::size_t findNoCase(std::string_view s, std::string_view lower, std::size_t f
 
 } // namespace
 
-std::string pageName(std::string_view name, PageNames style) {
+void appendPageName(std::string& out, std::string_view name, PageNames style) {
     if (style == PageNames::Stem) {
         // The extension of the last part only: "Vol. 2/README" keeps its dot.
         const std::size_t start = name.rfind('/') + 1; // 0 without a '/'
@@ -856,8 +880,13 @@ std::string pageName(std::string_view name, PageNames style) {
         if (dot != std::string_view::npos && dot > start)
             name = name.substr(0, dot);
     }
-    std::string page(name);
-    page += ".html";
+    out += name;
+    out += ".html";
+}
+
+std::string pageName(std::string_view name, PageNames style) {
+    std::string page;
+    appendPageName(page, name, style);
     return page;
 }
 
@@ -1065,7 +1094,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         page = frame.head;
         frame.appendFilled(page, text);
         page += frame.foot;
-        const PageWrite done = pages.write(onDisk[i], list.pages[i], page, touch);
+        const PageWrite done = pages.write(onDisk[i], list.pageText(i), page, touch);
         const std::size_t f = first[i];
         if (f == i) {
             leftAlone[i] = done == PageWrite::Current;

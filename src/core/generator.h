@@ -24,6 +24,8 @@ namespace linkwerk {
 // ".bashrc.html", "Vol. 2/README" -> "Vol. 2/README.html". "mit Endung" the whole name
 // followed by ".html": "lied.mp3.html".
 std::string pageName(std::string_view name, PageNames style = PageNames::Stem);
+// The same appended to `out`, for lists that keep all their pages in one block.
+void appendPageName(std::string& out, std::string_view name, PageNames style);
 
 // Makes `folder` and every folder above it that does not exist yet, as `mkdir -p` does.
 // Throws IoError naming the folder that could not be made.

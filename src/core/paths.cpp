@@ -7,17 +7,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace linkwerk::paths {
 
+namespace {
+
+// The last '/' of a path, or npos. memrchr looks at many bytes at a time, where
+// string_view's rfind steps back one by one: a generator asks this for every link.
+std::size_t lastSlash(std::string_view path) {
+    const void* at = path.empty() ? nullptr : ::memrchr(path.data(), '/', path.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - path.data());
+}
+
+} // namespace
+
 std::string_view folderPartWithSlash(std::string_view path) {
-    const auto slash = path.rfind('/');
+    const auto slash = lastSlash(path);
     return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
 }
 
 std::string_view fileName(std::string_view path) {
-    const auto slash = path.rfind('/');
+    const auto slash = lastSlash(path);
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

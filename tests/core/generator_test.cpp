@@ -1027,3 +1027,44 @@ TEST(Generator, EscapingByLevelAndWherePlaceholdersStand) {
         EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::Done) << "Aus: names as they are";
     }
 }
+
+// With subfolders every link leads from the folder of the page that holds it. The list
+// goes back and forth between folders, so that pairs of folders come back after others.
+TEST(Generator, SubfolderLinksFromEveryPageToEveryNeighbour) {
+    TestDir dir;
+    for (const char* folder : {"src/a/b", "out"})
+        lwtest::makeFolder(dir / folder);
+    Workspace ws = Workspace::startState(dir.path());
+    ws.files.reset(dir / "src/", true);
+    for (const char* name : {"a/x.mp3", "c.mp3", "a/b/y.mp3", "a/z.mp3"})
+        ws.files.add(name);
+    ws.state.FilesRead = true;
+    ws.header = "<h>";
+    ws.footer = "<f>";
+    ws.homeUrl = "H";
+    ws.settings.fields = true;
+    ws.linkTemplate = "# | % \u00A7 $ {Pfad}";
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = dir / "out/";
+    const char* const perLink[] = {
+        "H ../c.html H ../../src/a/x.mp3 ../../src/c.mp3 ../../src/a/x.mp3",
+        "a/x.html a/b/y.html ../src/a/x.mp3 ../src/c.mp3 ../src/a/b/y.mp3 ../src/c.mp3",
+        "../../c.html ../z.html ../../../src/c.mp3 ../../../src/a/b/y.mp3 ../../../src/a/z.mp3 "
+        "../../../src/a/b/y.mp3",
+        "b/y.html H ../../src/a/b/y.mp3 ../../src/a/z.mp3 H ../../src/a/z.mp3",
+    };
+    for (std::size_t i = 0; i < std::size(perLink); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(linkwerk::renderPage(ws, i, 1), std::string("<h>\r\n") + perLink[i] + "\r\n<f>\r\n");
+    }
+    // One file below out/: every name from there, the page placeholders left as they are.
+    ws.mode = Mode::OneFile;
+    ws.state.OutputPath = dir / "out/liste.html";
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 4),
+              "<h>\r\n"
+              "# | H ../src/a/x.mp3 ../src/c.mp3 ../src/a/x.mp3\r\n"
+              "# | ../src/a/x.mp3 ../src/c.mp3 ../src/a/b/y.mp3 ../src/c.mp3\r\n"
+              "# | ../src/c.mp3 ../src/a/b/y.mp3 ../src/a/z.mp3 ../src/a/b/y.mp3\r\n"
+              "# | ../src/a/b/y.mp3 ../src/a/z.mp3 H ../src/a/z.mp3\r\n"
+              "<f>\r\n");
+}
