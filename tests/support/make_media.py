@@ -181,16 +181,23 @@ def bench(count, folder):
 
 
 def seeds(folder):
-    """Small valid files, the starting points of the fuzz target's mutations."""
-    write(os.path.join(folder, "seed.mp3"), mp3_bytes(3)[:MP3_FRAME * 3])
-    tag_id3(os.path.join(folder, "seed.mp3"), title="T", artist="A", track="1/2", disc="1")
-    write(os.path.join(folder, "seed.flac"), flac_bytes(2))
-    tag_vorbis(FLAC(os.path.join(folder, "seed.flac")), title="T", discnumber="1")
-    write(os.path.join(folder, "seed.opus"), opus_bytes(2))
-    tag_vorbis(OggOpus(os.path.join(folder, "seed.opus")), title="T")
-    write(os.path.join(folder, "seed.jpg"), jpeg_bytes(16, 8))
-    exif(os.path.join(folder, "seed.jpg"), "set Exif.Image.Model Ascii M",
+    """Small valid files, the starting points of the fuzz target's mutations. Its input
+    starts with a byte that names the kind: 0 MP3, 1 FLAC, 2 Ogg, 3 JPEG."""
+    made = os.path.join(folder, "made")
+    write(made, mp3_bytes(3)[:MP3_FRAME * 3])
+    tag_id3(made, title="T", artist="A", track="1/2", disc="1")
+    write(os.path.join(folder, "seed-mp3"), b"\0" + open(made, "rb").read())
+    write(made, flac_bytes(2))
+    tag_vorbis(FLAC(made), title="T", discnumber="1")
+    write(os.path.join(folder, "seed-flac"), b"\1" + open(made, "rb").read())
+    write(made, opus_bytes(2))
+    tag_vorbis(OggOpus(made), title="T")
+    write(os.path.join(folder, "seed-ogg"), b"\2" + open(made, "rb").read())
+    write(made, jpeg_bytes(16, 8))
+    exif(made, "set Exif.Image.Model Ascii M", "set Exif.Image.Orientation Short 8",
          "set Exif.Photo.DateTimeOriginal Ascii 2026:01:02 03:04:05")
+    write(os.path.join(folder, "seed-jpg"), b"\3" + open(made, "rb").read())
+    os.remove(made)
 
 
 def main(argv):
