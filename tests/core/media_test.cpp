@@ -5,6 +5,7 @@
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/media.h"
+#include "core/preview.h"
 #include "core/state.h"
 #include "testdir.h"
 
@@ -200,4 +201,18 @@ TEST_F(Media, PartLoadedOnlyForItsWords) {
     ws.files.add("01 Erstes.mp3");
     EXPECT_EQ(linkwerk::GenerateOneFile(ws).outcome, GenerateOutcome::Done);
     EXPECT_TRUE(partMapped());
+}
+
+// The preview fills the rows it shows, from the files of those rows.
+TEST_F(Media, PreviewShowsTheTagsOfItsRows) {
+    Workspace ws = page({}, "{Nr} {Titel|Name} {Dauer}");
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = *dir_ / "seiten/";
+    linkwerk::FileList files;
+    files.reset(folder() + "/");
+    for (const char* name : {"notiz.txt", "01 Erstes.mp3", "02 Zweites.flac"})
+        files.add(name);
+    const linkwerk::PreviewPage shown = linkwerk::previewPage(ws, files, 1);
+    EXPECT_EQ(shown.title, "01 Erstes.html");
+    EXPECT_NE(shown.bytes.find("2 Erstes Lied 3:07\r\n"), std::string::npos) << shown.bytes;
 }
