@@ -1321,7 +1321,11 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
                "tags.txt", "--output", "tags.html"});
     EXPECT_EQ(o.out + o.err, "");
 
-    // Without the part: a German error, nothing written.
+    // Without the part: a German error, nothing written. A copy of the program finds no
+    // part beside it; one installed on this system it would find and load.
+    const fs::path installed = fs::path(LINKWERK_PLUGIN_INSTALL_DIR) / "linkwerk-media.so";
+    ASSERT_FALSE(fs::exists(installed)) << installed << " is installed: remove it to test a run "
+                                                        "without the part";
     s.useProgramCopy();
     o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
                "tags.txt", "--output", "none.html"},
