@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,23 @@ public:
     void printMessage(const TagLib::String&) override {}
 };
 
+// Adobe's XMP toolkit inside Exiv2 keeps state of its own: photos read on several threads
+// take turns in it.
+void xmpLock(void* mutex, bool lock) {
+    if (lock)
+        static_cast<std::mutex*>(mutex)->lock();
+    else
+        static_cast<std::mutex*>(mutex)->unlock();
+}
+
 struct Setup {
     Quiet quiet;
+    std::mutex xmp;
     Setup() {
         TagLib::setDebugListener(&quiet);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // Exiv2's XMP parser must be set up once before threads use it.
-        Exiv2::XmpParser::initialize();
+        // Set up once, when the part is loaded, before any thread reads a photo.
+        Exiv2::XmpParser::initialize(xmpLock, &xmp);
     }
 };
 const Setup setup;

@@ -160,7 +160,8 @@ def fixtures(folder):
     write(p("foto.jpg"), jpeg_bytes(64, 48))
     exif(p("foto.jpg"), "set Exif.Image.Make Ascii Canon",
          "set Exif.Image.Model Ascii Canon EOS 5D", "set Exif.Image.Orientation Short 6",
-         "set Exif.Photo.DateTimeOriginal Ascii 2026:12:15 14:05:09")
+         "set Exif.Photo.DateTimeOriginal Ascii 2026:12:15 14:05:09",
+         "set Xmp.dc.title lang=x-default Ein Foto")
     write(p("bild ohne exif.jpg"), jpeg_bytes(40, 30))
     write(p("kaputt.jpg"), b"\xff\xd8\xff\xe1\xff\xff" + b"Exif\0\0" + b"\x00" * 20)
     write(p("notiz.txt"), b"kein Lied\n")
