@@ -19,6 +19,7 @@ import sys
 from mutagen.flac import FLAC
 from mutagen.id3 import ID3, TALB, TCON, TDRC, TIT2, TPE1, TPOS, TRCK
 from mutagen.oggopus import OggOpus
+from mutagen.wave import WAVE
 
 # --- MP3: MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, stereo; 417 bytes a frame.
 MP3_HEADER = b"\xff\xfb\x90\x00"
@@ -99,6 +100,14 @@ def opus_bytes(seconds):
     return pages
 
 
+# --- WAV: 8 kHz mono 8-bit silence.
+def wav_bytes(seconds):
+    data = b"\x80" * (8000 * seconds)
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 # --- JPEG: a grey baseline picture, every 8x8 block flat.
 def jpeg_bytes(width, height):
     def segment(marker, body):
@@ -157,6 +166,12 @@ def fixtures(folder):
     write(p("05 kaputt.mp3"), b"ID3\x04\x00\x00\x7f\x7f\x7f\x7f" + b"kein Ton" * 40)
     write(p("06 Ogg-Opus.ogg"), opus_bytes(65))
     tag_vorbis(OggOpus(p("06 Ogg-Opus.ogg")), title="Ogg-Titel", album="Anderes")
+    write(p("07 Welle.wav"), wav_bytes(2))
+    wave = WAVE(p("07 Welle.wav"))
+    wave.add_tags()
+    wave.tags.add(TIT2(encoding=3, text=["Welle"]))
+    wave.tags.add(TPOS(encoding=3, text=["3"]))
+    wave.save()
     write(p("foto.jpg"), jpeg_bytes(64, 48))
     exif(p("foto.jpg"), "set Exif.Image.Make Ascii Canon",
          "set Exif.Image.Model Ascii Canon EOS 5D", "set Exif.Image.Orientation Short 6",
