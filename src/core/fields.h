@@ -33,7 +33,7 @@ enum class Word : std::uint8_t {
     // The list (header and footer).
     TotalSize,
     TotalDuration,
-    // Music and photos: known words, without a value until their readers come.
+    // Music and photos: read through the part for tags and photo facts (core/media.h).
     Title,
     Artist,
     Album,

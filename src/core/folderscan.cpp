@@ -372,7 +372,10 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
         order[i] = i;
     const auto number = [](std::uint32_t k) { return k == 0 ? UINT32_MAX : k; };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const media::Facts &x = tags.items[a], &y = tags.items[b];
+        static const media::Facts untagged;
+        const media::Facts* fa = tags.of(a);
+        const media::Facts* fb = tags.of(b);
+        const media::Facts &x = fa ? *fa : untagged, &y = fb ? *fb : untagged;
         if (x.album != y.album)
             return listOrderLess(x.album, y.album);
         if (x.disc != y.disc)

@@ -576,8 +576,8 @@ public:
             set(Word::Number, std::to_string(i + 1));
         if (used(Word::Count))
             set(Word::Count, std::to_string(files_.size()));
-        if (i < media_.items.size())
-            mediaItem(media_.items[i], fv);
+        if (const media::Facts* facts = media_.of(i))
+            mediaItem(*facts, fv);
         if (!fields::needsStat(used_))
             return;
         struct stat st {};
@@ -614,7 +614,7 @@ public:
         const std::string read =
             withoutSlash(paths::resolve(currentDir_, files_.folder()));
         fv[Word::Folder] = shown(std::string(paths::fileName(read)));
-        if (!media_.items.empty())
+        if (!media_.empty())
             fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;

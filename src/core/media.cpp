@@ -126,38 +126,41 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
              Table& table, const Progress& progress, unsigned threads) {
     table = Table{};
     const std::size_t n = files.size();
-    table.items.resize(n);
     const bool music = (used & musicWords) != 0, photos = (used & photoWords) != 0;
     // Only the files the texts ask about are read; nothing is loaded for a list of none.
     std::vector<std::size_t> wanted;
     for (std::size_t i = 0; i < n; ++i) {
         const Kind kind = kindOf(files.diskName(i));
-        if ((kind == Kind::Music && music) || (kind == Kind::Photo && photos))
+        if ((kind == Kind::Music && music) || (kind == Kind::Photo && photos)) {
+            if (table.slot.empty())
+                table.slot.assign(n, Table::none);
+            table.slot[i] = static_cast<std::uint32_t>(wanted.size());
             wanted.push_back(i);
+        }
     }
     if (wanted.empty())
         return !progress || progress(n, n);
     const LinkwerkMediaRead read = readFunction();
+    table.facts.resize(wanted.size());
     const bool done = forEachInParallel(
         wanted.size(), threads == 0 ? threadCount() : threads,
         [&](std::size_t k) {
-            const std::size_t i = wanted[k];
-            const std::string_view disk = files.diskName(i);
+            const std::string_view disk = files.diskName(wanted[k]);
             try {
-                table.items[i] = readOne(read, paths::resolve(currentDir, files.diskPath(i)),
+                table.facts[k] = readOne(read, paths::resolve(currentDir, files.diskPath(wanted[k])),
                                          kindOf(disk), lowerExtension(disk));
             } catch (...) { // out of memory for a path: the file shows no facts
-                table.items[i] = Facts{};
-                table.items[i].unreadable = true;
+                table.facts[k] = Facts{};
+                table.facts[k].unreadable = true;
             }
         },
         progress);
     if (!done)
         return false;
-    for (const std::size_t i : wanted) {
-        const Facts& f = table.items[i];
-        if (!givesAny(f, used & (kindOf(files.diskName(i)) == Kind::Music ? musicWords
-                                                                        : photoWords)))
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        const Facts& f = table.facts[k];
+        const bool isMusic = kindOf(files.diskName(wanted[k])) == Kind::Music;
+        if (!givesAny(f, used & (isMusic ? musicWords : photoWords)))
             ++table.unreadable;
         if (f.seconds > 0)
             table.totalSeconds += f.seconds;

@@ -75,15 +75,24 @@ struct Facts {
     bool unreadable = false; // the part could not read the file as its kind
 };
 
-// The facts of every item of a list; items of no kind the part reads (or of a kind no
-// word asks for) stay empty.
+// The facts of the items of a list that were read; items of no kind the part reads (or
+// of a kind no word asks for) have none. A list of a million text files costs nothing
+// here, one of a million songs one entry each.
 struct Table {
-    std::vector<Facts> items;
+    static constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> slot; // per item: its entry in facts, or none
+    std::vector<Facts> facts;
     // Files of a kind the texts ask about that gave none of the words they ask for:
     // broken, or without tags. "3 Dateien ohne lesbare Angaben".
     std::size_t unreadable = 0;
     // The sum of the lengths, for {Gesamtdauer}.
     std::int64_t totalSeconds = 0;
+
+    bool empty() const { return facts.empty(); }
+    // The facts of item i, or null.
+    const Facts* of(std::size_t i) const {
+        return i < slot.size() && slot[i] != none ? &facts[slot[i]] : nullptr;
+    }
 };
 
 // Reads the facts the words `used` ask for, of every item of `files` (paths taken against

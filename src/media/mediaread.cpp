@@ -13,19 +13,22 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,13 +43,23 @@ public:
     void printMessage(const TagLib::String&) override {}
 };
 
+// Adobe's XMP toolkit inside Exiv2 keeps state of its own: photos read on several threads
+// take turns in it.
+void xmpLock(void* mutex, bool lock) {
+    if (lock)
+        static_cast<std::mutex*>(mutex)->lock();
+    else
+        static_cast<std::mutex*>(mutex)->unlock();
+}
+
 struct Setup {
     Quiet quiet;
+    std::mutex xmp;
     Setup() {
         TagLib::setDebugListener(&quiet);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // Exiv2's XMP parser must be set up once before threads use it.
-        Exiv2::XmpParser::initialize();
+        // Set up once, when the part is loaded, before any thread reads a photo.
+        Exiv2::XmpParser::initialize(xmpLock, &xmp);
     }
 };
 const Setup setup;
@@ -55,17 +68,19 @@ const Setup setup;
 // must not break a playlist's line), blanks around it go, and a text too long is cut
 // where a character starts.
 template <std::size_t N> void put(char (&field)[N], std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    std::size_t n = std::min(text.size(), N - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+    std::string clean(text.substr(0, 4 * N));
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F)
+            c = ' ';
+    std::string_view s = clean;
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    std::size_t n = std::min(s.size(), N - 1);
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
         --n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        field[i] = c < ' ' || c == 0x7F ? ' ' : static_cast<char>(c);
-    }
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    std::memcpy(field, s.data(), n);
     field[n] = '\0';
 }
 
@@ -106,6 +121,93 @@ std::int32_t discOf(TagLib::Ogg::XiphComment* tag) {
     return it == fields.end() || it->second.isEmpty() ? 0 : leadingNumber(it->second.front());
 }
 
+// The file as TagLib reads it, through the descriptor the core opened: read-only, with
+// pread from a window of the file held in memory. TagLib seeks and reads a few bytes at a
+// time while it looks for tags and frames; the window turns that into a few system calls
+// per file, where stdio's FILE would ask the kernel at every seek.
+class DescriptorStream final : public TagLib::IOStream {
+public:
+    explicit DescriptorStream(int fd) : fd_(fd) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+            length_ = static_cast<long>(st.st_size);
+        else
+            fd_ = -1;
+    }
+
+    TagLib::FileName name() const override { return ""; }
+    bool isOpen() const override { return fd_ >= 0; }
+    bool readOnly() const override { return true; }
+    long tell() const override { return position_; }
+    long length() override { return length_; }
+
+    void seek(long offset, Position from = Beginning) override {
+        const long base = from == Beginning ? 0 : from == Current ? position_ : length_;
+        // Past the end is allowed, as with a file; before the start is not.
+        if (offset < 0 && -offset > base)
+            return;
+        position_ = base + offset;
+    }
+
+    TagLib::ByteVector readBlock(unsigned long wanted) override {
+        if (fd_ < 0 || position_ >= length_)
+            return {};
+        // A size read from the file itself may be anything: never more than is there.
+        const auto size = static_cast<std::size_t>(
+            std::min<unsigned long>(wanted, static_cast<unsigned long>(length_ - position_)));
+        if (position_ < windowStart_ ||
+            position_ + static_cast<long>(size) > windowStart_ + static_cast<long>(window_.size())) {
+            if (size > kWindow)
+                return readDirect(size);
+            fill();
+        }
+        const auto from = static_cast<std::size_t>(position_ - windowStart_);
+        const std::size_t n = std::min(size, window_.size() - from);
+        position_ += static_cast<long>(n);
+        return TagLib::ByteVector(window_.data() + from, static_cast<unsigned int>(n));
+    }
+
+    // Reading only.
+    void writeBlock(const TagLib::ByteVector&) override {}
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    void truncate(long) override {}
+
+private:
+    static constexpr std::size_t kWindow = 64 * 1024;
+
+    void fill() {
+        window_.resize(kWindow);
+        const ssize_t n = readAt(window_.data(), kWindow, position_);
+        window_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        windowStart_ = position_;
+    }
+    TagLib::ByteVector readDirect(std::size_t size) {
+        TagLib::ByteVector data(static_cast<unsigned int>(size), '\0');
+        const ssize_t n = readAt(data.data(), size, position_);
+        data.resize(n > 0 ? static_cast<unsigned int>(n) : 0);
+        position_ += static_cast<long>(data.size());
+        return data;
+    }
+    ssize_t readAt(char* to, std::size_t size, long at) const {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd_, to + done, size - done, at + static_cast<long>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    int fd_;
+    long length_ = 0, position_ = 0;
+    long windowStart_ = 0;
+    std::vector<char> window_;
+};
+
 // Which codec an Ogg file carries, from its first page.
 enum class OggCodec { Vorbis, Opus, Flac };
 OggCodec oggCodec(TagLib::IOStream& stream) {
@@ -120,15 +222,9 @@ OggCodec oggCodec(TagLib::IOStream& stream) {
 }
 
 void readMusic(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
-    // The stream closes the descriptor it is given: it gets a copy.
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
+    DescriptorStream stream(fd);
+    if (!stream.isOpen())
         return;
-    TagLib::FileStream stream(own, true);
-    if (!stream.isOpen()) {
-        ::close(own);
-        return;
-    }
     constexpr auto style = TagLib::AudioProperties::Average;
     auto* frames = TagLib::ID3v2::FrameFactory::instance();
     std::unique_ptr<TagLib::File> file;

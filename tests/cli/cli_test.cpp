@@ -1321,9 +1321,10 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     EXPECT_NE(o.err.find("linkwerk-media.so"), std::string::npos);
     EXPECT_NE(o.err.find("linkwerk: 1 Datei ohne lesbare Angaben.\n"), std::string::npos) << o.err;
     // The empty header's line, then the files without an album first.
-    EXPECT_TRUE(o.out.starts_with("\r\n1 04 ohne Tags.mp3  1:02\r\n2 05 kaputt.mp3  \r\n"))
+    EXPECT_TRUE(o.out.starts_with("\r\n1 07 Welle.wav Welle 0:02\r\n2 04 ohne Tags.mp3  1:02\r\n"
+                                  "3 05 kaputt.mp3  \r\n"))
         << o.out;
-    EXPECT_NE(o.out.find("\r\n7 02 Zweites.flac Zweites 1:02:05\r\n8 01 Erstes.mp3 Erstes Lied "
+    EXPECT_NE(o.out.find("\r\n8 02 Zweites.flac Zweites 1:02:05\r\n9 01 Erstes.mp3 Erstes Lied "
                          "3:07\r\n"),
               std::string::npos)
         << o.out;
@@ -1337,7 +1338,11 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
                "tags.txt", "--output", "tags.html"});
     EXPECT_EQ(o.out + o.err, "");
 
-    // Without the part: a German error, nothing written.
+    // Without the part: a German error, nothing written. A copy of the program finds no
+    // part beside it; one installed on this system it would find and load.
+    const fs::path installed = fs::path(LINKWERK_PLUGIN_INSTALL_DIR) / "linkwerk-media.so";
+    ASSERT_FALSE(fs::exists(installed)) << installed << " is installed: remove it to test a run "
+                                                        "without the part";
     s.useProgramCopy();
     o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
                "tags.txt", "--output", "none.html"},

@@ -5,6 +5,7 @@
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/media.h"
+#include "core/preview.h"
 #include "core/state.h"
 #include "testdir.h"
 
@@ -95,6 +96,7 @@ TEST_F(Media, WordsOfMusicAndPhotos) {
          "Drittes &quot;Stück&quot; #3||Album &lt;B&gt;|1|||0:07|7"},
         {"Opus in a .ogg file", "06 Ogg-Opus.ogg", "{Titel} {Album} {Dauer}",
          "Ogg-Titel Anderes 1:05"},
+        {"WAV with an ID3 chunk", "07 Welle.wav", music, "Welle||||||0:02|2"},
         {"no tags: only the length, and the fallback", "04 ohne Tags.mp3",
          "[{Titel}] {Titel|Stamm} {Dauer}", "[] 04 ohne Tags 1:02"},
         {"broken MP3: nothing", "05 kaputt.mp3", music + " {Titel|Name}",
@@ -132,7 +134,7 @@ TEST_F(Media, TotalDurationInHeaderAndFooter) {
 TEST_F(Media, FilesWithoutReadableFactsAreCounted) {
     const std::vector<std::string> all = {
         "01 Erstes.mp3",      "02 Zweites.flac", "03 Drittes.opus", "04 ohne Tags.mp3",
-        "05 kaputt.mp3",      "06 Ogg-Opus.ogg", "bild ohne exif.jpg", "foto.jpg",
+        "05 kaputt.mp3",      "06 Ogg-Opus.ogg", "07 Welle.wav", "bild ohne exif.jpg", "foto.jpg",
         "kaputt.jpg",         "notiz.txt"};
     struct Case {
         const char* line;
@@ -173,11 +175,12 @@ TEST_F(Media, SortByAlbumDiscAndTrack) {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < ws.files.size(); ++i)
             names.emplace_back(ws.files.name(i));
-        // No album first, by name; then "Album <B>" disc 1 track 1, 1/2, 2/1; "Anderes".
+        // No album first: the WAV of disc 3, then the rest by name; then "Album <B>"
+        // disc 1 track 1, 1/2, 2/1; "Anderes".
         std::vector<std::string> expected = {
-            "04 ohne Tags.mp3", "05 kaputt.mp3",   "bild ohne exif.jpg", "foto.jpg",
-            "kaputt.jpg",       "notiz.txt",       "02 Zweites.flac",    "01 Erstes.mp3",
-            "03 Drittes.opus",  "06 Ogg-Opus.ogg"};
+            "07 Welle.wav",     "04 ohne Tags.mp3", "05 kaputt.mp3",   "bild ohne exif.jpg",
+            "foto.jpg",         "kaputt.jpg",       "notiz.txt",       "02 Zweites.flac",
+            "01 Erstes.mp3",    "03 Drittes.opus",  "06 Ogg-Opus.ogg"};
         if (descending)
             std::reverse(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
@@ -200,4 +203,18 @@ TEST_F(Media, PartLoadedOnlyForItsWords) {
     ws.files.add("01 Erstes.mp3");
     EXPECT_EQ(linkwerk::GenerateOneFile(ws).outcome, GenerateOutcome::Done);
     EXPECT_TRUE(partMapped());
+}
+
+// The preview fills the rows it shows, from the files of those rows.
+TEST_F(Media, PreviewShowsTheTagsOfItsRows) {
+    Workspace ws = page({}, "{Nr} {Titel|Name} {Dauer}");
+    ws.mode = Mode::PerLink;
+    ws.state.OutputPath = *dir_ / "seiten/";
+    linkwerk::FileList files;
+    files.reset(folder() + "/");
+    for (const char* name : {"notiz.txt", "01 Erstes.mp3", "02 Zweites.flac"})
+        files.add(name);
+    const linkwerk::PreviewPage shown = linkwerk::previewPage(ws, files, 1);
+    EXPECT_EQ(shown.title, "01 Erstes.html");
+    EXPECT_NE(shown.bytes.find("2 Erstes Lied 3:07\r\n"), std::string::npos) << shown.bytes;
 }

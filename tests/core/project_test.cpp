@@ -169,6 +169,7 @@ TEST(Project, ListSettingsRoundTrip) {
         {"", false, SortOrder::Date, true, "Muster=\r\nSortierung=Datum\r\nAbsteigend=1\r\n"},
         {"*.jpg", true, SortOrder::Size, true,
          "Muster=*.jpg\r\nUnterordner=1\r\nSortierung=Groesse\r\nAbsteigend=1\r\n"},
+        {"*.mp3", false, SortOrder::Track, false, "Sortierung=Titelnummer\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

@@ -11,7 +11,7 @@ seconds=${1:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
-targets=${FUZZ_TARGETS:-"fuzz_linereader fuzz_project fuzz_wildcard fuzz_placeholders fuzz_codepage fuzz_escaper fuzz_options fuzz_patterns"}
+targets=${FUZZ_TARGETS:-"fuzz_linereader fuzz_project fuzz_wildcard fuzz_placeholders fuzz_codepage fuzz_escaper fuzz_options fuzz_patterns fuzz_media"}
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DLINKWERK_FUZZ=ON -DBUILD_TESTING=OFF -DLINKWERK_BUILD_APP=OFF \
@@ -29,6 +29,10 @@ for t in $targets; do
     mkdir -p "$corpus" "$work/artifacts-$name"
     if [ -d "$here/corpus/$name" ]; then
         cp "$here/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+    fi
+    # Music and photo files are made, not kept: the fixture script writes the seeds.
+    if [ "$name" = media ]; then
+        /usr/bin/python3 "$root/tests/support/make_media.py" --seeds "$corpus"
     fi
     echo "== $t: $seconds s"
     if "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \

@@ -41,9 +41,13 @@ lw=$prefix/bin/linkwerk
 mkdir "$tmp/leer"
 for args in "--version" "--help" "generate --output - --quiet"; do
     # shellcheck disable=SC2086
-    qt=$(cd "$tmp/leer" && LD_DEBUG=libs "$lw" $args 2>&1 >/dev/null | grep -i 'libqt' || true)
-    expect_empty "linkwerk $args lädt Qt" "$qt"
+    qt=$(cd "$tmp/leer" && LD_DEBUG=libs "$lw" $args 2>&1 >/dev/null |
+        grep -iE 'libqt|libtag|libexiv2|linkwerk-media' || true)
+    expect_empty "linkwerk $args lädt Qt, TagLib oder Exiv2" "$qt"
 done
+# The part for music tags and photo facts lies in the package's library folder.
+part=$(find "$prefix" -name linkwerk-media.so)
+[[ -n $part ]] || fail "linkwerk-media.so nicht installiert"
 if [[ $with_window == 1 ]]; then
     # The window program is found from the installed `linkwerk`; a platform Qt cannot
     # load ends it with a message and exit code 1.

@@ -19,6 +19,7 @@ import sys
 from mutagen.flac import FLAC
 from mutagen.id3 import ID3, TALB, TCON, TDRC, TIT2, TPE1, TPOS, TRCK
 from mutagen.oggopus import OggOpus
+from mutagen.wave import WAVE
 
 # --- MP3: MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, stereo; 417 bytes a frame.
 MP3_HEADER = b"\xff\xfb\x90\x00"
@@ -99,6 +100,14 @@ def opus_bytes(seconds):
     return pages
 
 
+# --- WAV: 8 kHz mono 8-bit silence.
+def wav_bytes(seconds):
+    data = b"\x80" * (8000 * seconds)
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 # --- JPEG: a grey baseline picture, every 8x8 block flat.
 def jpeg_bytes(width, height):
     def segment(marker, body):
@@ -157,10 +166,17 @@ def fixtures(folder):
     write(p("05 kaputt.mp3"), b"ID3\x04\x00\x00\x7f\x7f\x7f\x7f" + b"kein Ton" * 40)
     write(p("06 Ogg-Opus.ogg"), opus_bytes(65))
     tag_vorbis(OggOpus(p("06 Ogg-Opus.ogg")), title="Ogg-Titel", album="Anderes")
+    write(p("07 Welle.wav"), wav_bytes(2))
+    wave = WAVE(p("07 Welle.wav"))
+    wave.add_tags()
+    wave.tags.add(TIT2(encoding=3, text=["Welle"]))
+    wave.tags.add(TPOS(encoding=3, text=["3"]))
+    wave.save()
     write(p("foto.jpg"), jpeg_bytes(64, 48))
     exif(p("foto.jpg"), "set Exif.Image.Make Ascii Canon",
          "set Exif.Image.Model Ascii Canon EOS 5D", "set Exif.Image.Orientation Short 6",
-         "set Exif.Photo.DateTimeOriginal Ascii 2026:12:15 14:05:09")
+         "set Exif.Photo.DateTimeOriginal Ascii 2026:12:15 14:05:09",
+         "set Xmp.dc.title lang=x-default Ein Foto")
     write(p("bild ohne exif.jpg"), jpeg_bytes(40, 30))
     write(p("kaputt.jpg"), b"\xff\xd8\xff\xe1\xff\xff" + b"Exif\0\0" + b"\x00" * 20)
     write(p("notiz.txt"), b"kein Lied\n")
@@ -181,16 +197,23 @@ def bench(count, folder):
 
 
 def seeds(folder):
-    """Small valid files, the starting points of the fuzz target's mutations."""
-    write(os.path.join(folder, "seed.mp3"), mp3_bytes(3)[:MP3_FRAME * 3])
-    tag_id3(os.path.join(folder, "seed.mp3"), title="T", artist="A", track="1/2", disc="1")
-    write(os.path.join(folder, "seed.flac"), flac_bytes(2))
-    tag_vorbis(FLAC(os.path.join(folder, "seed.flac")), title="T", discnumber="1")
-    write(os.path.join(folder, "seed.opus"), opus_bytes(2))
-    tag_vorbis(OggOpus(os.path.join(folder, "seed.opus")), title="T")
-    write(os.path.join(folder, "seed.jpg"), jpeg_bytes(16, 8))
-    exif(os.path.join(folder, "seed.jpg"), "set Exif.Image.Model Ascii M",
+    """Small valid files, the starting points of the fuzz target's mutations. Its input
+    starts with a byte that names the kind: 0 MP3, 1 FLAC, 2 Ogg, 3 JPEG."""
+    made = os.path.join(folder, "made")
+    write(made, mp3_bytes(3)[:MP3_FRAME * 3])
+    tag_id3(made, title="T", artist="A", track="1/2", disc="1")
+    write(os.path.join(folder, "seed-mp3"), b"\0" + open(made, "rb").read())
+    write(made, flac_bytes(2))
+    tag_vorbis(FLAC(made), title="T", discnumber="1")
+    write(os.path.join(folder, "seed-flac"), b"\1" + open(made, "rb").read())
+    write(made, opus_bytes(2))
+    tag_vorbis(OggOpus(made), title="T")
+    write(os.path.join(folder, "seed-ogg"), b"\2" + open(made, "rb").read())
+    write(made, jpeg_bytes(16, 8))
+    exif(made, "set Exif.Image.Model Ascii M", "set Exif.Image.Orientation Short 8",
          "set Exif.Photo.DateTimeOriginal Ascii 2026:01:02 03:04:05")
+    write(os.path.join(folder, "seed-jpg"), b"\3" + open(made, "rb").read())
+    os.remove(made)
 
 
 def main(argv):
