@@ -43,6 +43,10 @@ enum class Word : std::uint8_t {
     Height,
     Taken,
     Camera,
+    // Thumbnails (core/thumbnails.h): made only when a text uses one of these.
+    Thumb,
+    ThumbWidth,
+    ThumbHeight,
     Count_, // the number of words
 };
 

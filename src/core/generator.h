@@ -74,6 +74,8 @@ struct GenerateResult {
     GenerateOutcome outcome = GenerateOutcome::Done;
     std::size_t written = 0; // files written completely (a page written twice counts once)
     std::size_t current = 0; // per link: pages that held their bytes already, left alone
+    // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
+    std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
 };
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with

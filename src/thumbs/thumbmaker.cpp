@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ bool started() {
         // untrusted) stay shut.
         vips_block_untrusted_set(TRUE);
         vips_leak_set(FALSE);
+        // Its threads end before the program does.
+        std::atexit(vips_shutdown);
         // Its warnings about odd files would fill the terminal of a batch run; a file
         // that fails is counted instead.
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
