@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -28,8 +28,8 @@ volatile std::sig_atomic_t stopAsked = 0;
 
 // What the list says of one source's thumbnail.
 struct Entry {
-    std::string name;     // below the folder
-    std::string settings; // settingsKey() when it was made
+    std::string name;       // below the folder
+    std::string settings;   // settingsKey() when it was made
     std::int64_t mtime = 0; // nanoseconds
     std::int64_t size = -1;
     Thumb thumb;
@@ -158,8 +158,8 @@ struct Folder {
             appendField(text, source);
             text += '\t' + std::to_string(e.mtime) + '\t' + std::to_string(e.size) + '\t';
             appendField(text, e.settings);
-            text += '\t' + std::to_string(e.thumb.width) + '\t' +
-                    std::to_string(e.thumb.height) + '\n';
+            text +=
+                '\t' + std::to_string(e.thumb.width) + '\t' + std::to_string(e.thumb.height) + '\n';
         }
         std::string temp = path + std::string(kListName) + "-XXXXXX";
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -237,8 +237,7 @@ void requestStop() noexcept {
 std::string missingText(std::size_t missing) {
     if (missing == 0)
         return {};
-    return std::to_string(missing) + (missing == 1 ? " Datei" : " Dateien") +
-           " ohne Vorschaubild";
+    return std::to_string(missing) + (missing == 1 ? " Datei" : " Dateien") + " ohne Vorschaubild";
 }
 
 Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
@@ -296,12 +295,13 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     linkwerk_thumb_make_fn makeOne = nullptr;
     if (!todo.empty()) {
         const plugin::Loaded& part = plugin::load("thumbs");
-        makeOne = reinterpret_cast<linkwerk_thumb_make_fn>(
-            plugin::find(part, "linkwerk_thumb_make"));
+        makeOne =
+            reinterpret_cast<linkwerk_thumb_make_fn>(plugin::find(part, "linkwerk_thumb_make"));
         if (makeOne == nullptr)
-            throw IoError(ENOENT, {}, part.error.empty()
-                                          ? "Der Programmteil linkwerk-thumbs.so ist unvollständig"
-                                          : part.error);
+            throw IoError(ENOENT, {},
+                          part.error.empty()
+                              ? "Der Programmteil linkwerk-thumbs.so ist unvollständig"
+                              : part.error);
     }
     // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/".
     for (const std::size_t i : todo) {
@@ -324,14 +324,13 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                 job.folder + (slash == std::string::npos ? "" : job.name.substr(0, slash + 1));
             const std::string name =
                 slash == std::string::npos ? job.name : job.name.substr(slash + 1);
-            const linkwerk_thumb_request request{job.source.c_str(),
-                                                 folder.c_str(),
-                                                 name.c_str(),
-                                                 settings.size,
-                                                 settings.format == ThumbFormat::Webp
-                                                     ? LINKWERK_THUMB_WEBP
-                                                     : LINKWERK_THUMB_JPEG,
-                                                 settings.maxPixels};
+            const linkwerk_thumb_request request{
+                job.source.c_str(),
+                folder.c_str(),
+                name.c_str(),
+                settings.size,
+                settings.format == ThumbFormat::Webp ? LINKWERK_THUMB_WEBP : LINKWERK_THUMB_JPEG,
+                settings.maxPixels};
             readCount.fetch_add(1);
             makeOne(&request, &results[k]);
             done[k] = 1;

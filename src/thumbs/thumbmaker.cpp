@@ -39,8 +39,11 @@ bool started() {
         std::atexit(vips_shutdown);
         // Its warnings about odd files would fill the terminal of a batch run; a file
         // that fails is counted instead.
-        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        g_log_set_handler(
+            "VIPS",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                        G_LOG_LEVEL_INFO),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
     return ok;
 }
@@ -51,10 +54,9 @@ bool photoLoader(const char* loader) {
     if (loader == nullptr)
         return false;
     const std::string_view name(loader);
-    for (const std::string_view known : {"VipsForeignLoadJpeg", "VipsForeignLoadPng",
-                                         "VipsForeignLoadWebp", "VipsForeignLoadGif",
-                                         "VipsForeignLoadNsgif", "VipsForeignLoadTiff",
-                                         "VipsForeignLoadHeif"})
+    for (const std::string_view known :
+         {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp", "VipsForeignLoadGif",
+          "VipsForeignLoadNsgif", "VipsForeignLoadTiff", "VipsForeignLoadHeif"})
         if (name.starts_with(known))
             return true;
     return false;
@@ -102,8 +104,8 @@ int fail(linkwerk_thumb_result* result, int status, int error = 0) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int linkwerk_thumb_make(const linkwerk_thumb_request* request,
-                                   linkwerk_thumb_result* result) {
+extern "C" __attribute__((visibility("default"))) int
+linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result* result) {
     if (!started())
         return fail(result, LINKWERK_THUMB_UNREADABLE);
     const char* loader = vips_foreign_find_load(request->source);
@@ -113,8 +115,8 @@ extern "C" __attribute__((visibility("default"))) int linkwerk_thumb_make(const 
     // The header alone tells the size: a decompression bomb is refused before a single
     // pixel is decoded.
     {
-        Ref header(vips_image_new_from_file(request->source, "access",
-                                            VIPS_ACCESS_SEQUENTIAL, nullptr));
+        Ref header(
+            vips_image_new_from_file(request->source, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
         if (header.image() == nullptr)
             return fail(result, LINKWERK_THUMB_UNREADABLE);
         const auto width = static_cast<uint64_t>(vips_image_get_width(header.image()));
@@ -130,7 +132,8 @@ extern "C" __attribute__((visibility("default"))) int linkwerk_thumb_make(const 
     // first frame. A broken file fails rather than giving grey.
     VipsImage* made = nullptr;
     if (vips_thumbnail(request->source, &made, request->longest_edge, "height",
-                       request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile", "srgb", "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+                       request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
+                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
         return fail(result, LINKWERK_THUMB_UNREADABLE);
     Ref thumb(made);
     VipsImage* image = thumb.image();
@@ -175,10 +178,10 @@ extern "C" __attribute__((visibility("default"))) int linkwerk_thumb_make(const 
         return fail(result, LINKWERK_THUMB_WRITE_FAILED, EIO);
     const int saved =
         request->format == LINKWERK_THUMB_WEBP
-            ? vips_webpsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 80,
-                                   "strip", TRUE, nullptr)
-            : vips_jpegsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 85,
-                                   "strip", TRUE, "optimize_coding", TRUE, nullptr);
+            ? vips_webpsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 80, "strip",
+                                   TRUE, nullptr)
+            : vips_jpegsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 85, "strip",
+                                   TRUE, "optimize_coding", TRUE, nullptr);
     if (saved != 0)
         return fail(result, LINKWERK_THUMB_UNREADABLE);
     // A thumbnail of a source that broke off while it was read is no thumbnail.

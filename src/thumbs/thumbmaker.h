@@ -14,8 +14,8 @@ enum linkwerk_thumb_format { LINKWERK_THUMB_JPEG = 0, LINKWERK_THUMB_WEBP = 1 };
 
 enum linkwerk_thumb_status {
     LINKWERK_THUMB_OK = 0,
-    LINKWERK_THUMB_UNREADABLE = 1, // not an image libvips reads, or a broken one
-    LINKWERK_THUMB_TOO_LARGE = 2,  // more pixels than the limit
+    LINKWERK_THUMB_UNREADABLE = 1,   // not an image libvips reads, or a broken one
+    LINKWERK_THUMB_TOO_LARGE = 2,    // more pixels than the limit
     LINKWERK_THUMB_WRITE_FAILED = 3, // the thumbnail could not be written (errno_value)
 };
 
