@@ -47,7 +47,8 @@ enum class Word : std::uint8_t {
     Thumb,
     ThumbWidth,
     ThumbHeight,
-    Count_, // the number of words
+    ThumbEdge, // the longest edge set: a box for files without a thumbnail
+    Count_,    // the number of words
 };
 
 struct WordName {
@@ -72,7 +73,9 @@ std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
 
 // Bit mask of a set of words.
 using WordSet = std::uint32_t;
-constexpr WordSet bit(Word w) { return WordSet{1} << static_cast<unsigned>(w); }
+constexpr WordSet bit(Word w) {
+    return WordSet{1} << static_cast<unsigned>(w);
+}
 static_assert(static_cast<unsigned>(Word::Count_) <= 32);
 
 // Every word the fields of `text` name.

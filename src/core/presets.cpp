@@ -85,6 +85,10 @@ Preset parsePreset(std::string_view text) {
             if (w == nullptr)
                 fail(number, "Seitennamen ist " + settings::storedListed(settings::pageNameWords));
             preset.pageNames = w->value;
+        } else if (key == settings::fieldsStored) {
+            if (value != "0" && value != "1")
+                fail(number, std::string(settings::fieldsStored) + " ist \"0\" oder \"1\"");
+            preset.fields = value == "1";
         } else if (key == "HomeURL") {
             preset.homeUrl = value;
         } else {
@@ -113,6 +117,8 @@ void applyPreset(Workspace& ws, const Preset& preset) {
         ws.settings.escaping = *preset.escaping;
     if (preset.pageNames)
         ws.settings.pageNames = *preset.pageNames;
+    if (preset.fields)
+        ws.settings.fields = *preset.fields;
 }
 
 std::string presetKey(std::string_view file) {

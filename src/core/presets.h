@@ -9,6 +9,7 @@
 //   NamenKodieren=1                or "0"
 //   HomeURL=index.html             optional
 //   Seitennamen=MitEndung          optional, or "OhneEndung"
+//   Felder=1                       optional, or "0": fields such as {Titel} on or off
 //   [Kopf]
 //   ...lines of the header...
 //   [Vorlage]
@@ -38,6 +39,7 @@ struct Preset {
     std::optional<Escaping> escaping;
     std::optional<std::string> homeUrl;
     std::optional<PageNames> pageNames;
+    std::optional<bool> fields;
 };
 
 // A set built into the program: its file name in resources/presets and its text.

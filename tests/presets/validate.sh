@@ -16,7 +16,7 @@ linkwerk=$1
 presets=$2
 work=$3
 
-for tool in node python3 html-validate; do
+for tool in node python3 html-validate convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "FEHLER: $tool fehlt (scripts/install-deps.sh installiert es)"
         exit 1
@@ -36,6 +36,9 @@ for name in '$dollar.mp3' '01 intro.mp3' '50%.jpg' '<b>.png' 'a&b "x".ogg' 'Grü
     'hash#1.mp4' "it's.webm" 'pipe|x.gif' 'what?.wav' '日本.mp3' 'Rome' 'bild.jpeg'; do
     : >"$work/names/awkward/$name"
 done
+# Real pictures among them, so that the gallery shows thumbnails beside files without one.
+convert -size 64x48 xc:blue "$work/names/plain/bild.jpg"
+convert -size 48x64 xc:red "$work/names/awkward/Grüße.jpg"
 
 # Prints a set's mode as batch mode's option value, or "-" when its header is no HTML5
 # page.
