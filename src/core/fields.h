@@ -48,7 +48,7 @@ enum class Word : std::uint8_t {
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
-    Count_,    // the number of words
+    Count_, // the number of words
 };
 
 struct WordName {
@@ -73,9 +73,7 @@ std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
 
 // Bit mask of a set of words.
 using WordSet = std::uint32_t;
-constexpr WordSet bit(Word w) {
-    return WordSet{1} << static_cast<unsigned>(w);
-}
+constexpr WordSet bit(Word w) { return WordSet{1} << static_cast<unsigned>(w); }
 static_assert(static_cast<unsigned>(Word::Count_) <= 32);
 
 // Every word the fields of `text` name.

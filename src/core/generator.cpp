@@ -103,10 +103,8 @@ struct CompiledLine {
             // A field comes first: "{Titel|Stamm}" holds no placeholder.
             if (withFields && line[i] == '{') {
                 if (auto field = fields::fieldAt(line.substr(i), len)) {
-                    pieces.push_back({std::string(line.substr(from, i - from)),
-                                      FieldPiece,
-                                      std::move(*field),
-                                      {}});
+                    pieces.push_back(
+                        {std::string(line.substr(from, i - from)), FieldPiece, std::move(*field), {}});
                     from = i + len;
                     i += len - 1;
                     continue;
@@ -160,11 +158,12 @@ struct CompiledLine {
             scanner.feed(piece.text);
             piece.context[rep] = scanner.context();
             if (piece.context[rep].kind == html::Kind::Stop)
-                throw templateError(
-                    number,
-                    std::string(piece.slot == FieldPiece ? "Ein Feld " : "Ein Platzhalter ") +
-                        std::string(piece.context[rep].why) + "; dort kann kein Name sicher stehen",
-                    part);
+                throw templateError(number,
+                                    std::string(piece.slot == FieldPiece ? "Ein Feld "
+                                                                         : "Ein Platzhalter ") +
+                                        std::string(piece.context[rep].why) +
+                                        "; dort kann kein Name sicher stehen",
+                                    part);
             // The value itself is not fed: escaped, it moves the state only where it
             // starts an unquoted attribute value.
             scanner.value();
@@ -209,10 +208,10 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     // Header and footer hold fields only: their placeholder characters are text.
     const Switches none{false, false, false, false, false};
     Compiled c{{},
-               CompiledLine(withFields ? std::string_view(ws.header) : std::string_view(), none,
-                            Mode::OneFile, withFields),
-               CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(), none,
-                            Mode::OneFile, withFields)};
+               CompiledLine(withFields ? std::string_view(ws.header) : std::string_view(),
+                            none, Mode::OneFile, withFields),
+               CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(),
+                            none, Mode::OneFile, withFields)};
     std::vector<CompiledLine>& lines = c.lines;
     for (const auto& line : editorLines(ws.linkTemplate)) {
         lines.emplace_back(line, ws.switches, mode, withFields);
@@ -273,7 +272,9 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
 // Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
 // header, template or footer, and takes names as they are.
 bool isMarkup(const Workspace& ws) {
-    const auto markup = [](const std::string& text) { return text.find('<') != std::string::npos; };
+    const auto markup = [](const std::string& text) {
+        return text.find('<') != std::string::npos;
+    };
     return markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer);
 }
 
@@ -293,8 +294,8 @@ struct ListNames {
     std::vector<std::string> pages;      // below the output folder
     std::vector<std::string> rawPages;   // pages' bytes on disk where they differ; else empty
     bool relative = false;
-    bool ascii = true;    // every name (and so every page name) is ASCII
-    std::string up;       // from the output folder to the folder read, "" or ending in '/'
+    bool ascii = true; // every name (and so every page name) is ASCII
+    std::string up;    // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
     std::vector<std::string> owned; // one-file mode: up + name, when up is not empty
 
@@ -519,7 +520,8 @@ public:
         using fields::Word;
         fv.clear();
         fv[Word::Count] = std::to_string(files_.size());
-        const std::string read = withoutSlash(paths::resolve(currentDir_, files_.folder()));
+        const std::string read =
+            withoutSlash(paths::resolve(currentDir_, files_.folder()));
         fv[Word::Folder] = shown(std::string(paths::fileName(read)));
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;
@@ -553,8 +555,7 @@ private:
     }
     static std::string_view extension(std::string_view file) {
         const auto dot = file.rfind('.');
-        return dot == std::string_view::npos || dot == 0 ? std::string_view()
-                                                         : file.substr(dot + 1);
+        return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot + 1);
     }
     // The path on disk as shown: its folders read as names are shown, its name the item's.
     static std::string shownPath(const std::string& target, std::string_view disk,
@@ -808,8 +809,8 @@ std::string declaredCharset(std::string_view text) {
         for (auto at = findNoCase(meta, "charset"); at != std::string_view::npos;
              at = findNoCase(meta, "charset", at + 1)) {
             const auto isBlank = [&](std::size_t i) {
-                return i < meta.size() &&
-                       (meta[i] == ' ' || meta[i] == '\t' || meta[i] == '\r' || meta[i] == '\n');
+                return i < meta.size() && (meta[i] == ' ' || meta[i] == '\t' ||
+                                           meta[i] == '\r' || meta[i] == '\n');
             };
             auto after = at + 7;
             while (isBlank(after))
@@ -850,8 +851,8 @@ PageCharset pageCharset(const Workspace& ws) {
     if (page.declared.empty())
         return page;
     static constexpr std::string_view western[] = {
-        "windows-1252", "cp1252",  "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
-        "latin1",       "latin-1", "l1",       "us-ascii",   "ascii",     "cp819",
+        "windows-1252", "cp1252",   "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+        "latin1",       "latin-1",  "l1",       "us-ascii",   "ascii",     "cp819",
     };
     if (page.declared == "utf-8" || page.declared == "utf8")
         page.charset = Charset::Utf8;
@@ -874,8 +875,9 @@ std::string charsetNote(const PageCharset& page) {
     if (!page.overrides)
         return {};
     return "Geschrieben in " + word(page.charset) + ", wie die Seite selbst erklärt (" +
-           page.declared + "), nicht in " +
-           word(page.charset == Charset::Utf8 ? Charset::Windows1252 : Charset::Utf8) +
+           page.declared + "), nicht in " + word(page.charset == Charset::Utf8
+                                                     ? Charset::Windows1252
+                                                     : Charset::Utf8) +
            " wie unter „Zeichensatz“ eingestellt";
 }
 
