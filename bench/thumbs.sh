@@ -21,13 +21,20 @@ done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-thumbs-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-# A photo-like picture: smooth colour with fine grain, 4000 x 3000, JPEG quality 90 (about
-# the bytes of a camera's photo), copied N times.
+# A photo-like picture: soft patches of colour (blurred noise, stretched) with fine grain,
+# 4000 x 3000, JPEG quality 90: about 4 MB, as a camera's photo. Copied N times.
 mkdir "$tmp/in"
-vips gaussnoise "$tmp/noise.v" 4000 3000 --sigma 30 --mean 128
-vips gaussblur "$tmp/noise.v" "$tmp/soft.v" 1.2
-vips bandjoin "$tmp/soft.v $tmp/noise.v $tmp/soft.v" "$tmp/colour.v"
-vips cast "$tmp/colour.v" "$tmp/photo.jpg[Q=90]" uchar
+cd "$tmp"
+vips gaussnoise big.v 4000 3000 --sigma 60 --mean 128
+vips gaussnoise grain.v 4000 3000 --sigma 6 --mean 0
+for r in 12 20; do
+    vips gaussblur big.v "blur$r.v" "$r"
+    vips linear "blur$r.v" "soft$r.v" 6 -- -640
+    vips add "soft$r.v" grain.v "band$r.v"
+done
+vips bandjoin "band12.v band20.v soft12.v" colour.v
+vips cast colour.v "photo.jpg[Q=90]" uchar
+cd - >/dev/null
 rm -f "$tmp"/*.v
 for ((i = 0; i < n; i++)); do cp "$tmp/photo.jpg" "$tmp/in/foto$(printf %04d "$i").jpg"; done
 echo "$n Fotos 4000x3000, je $(($(stat -c %s "$tmp/photo.jpg") / 1024)) KiB"
