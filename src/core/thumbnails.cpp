@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <charconv>
 #include <csignal>
 #include <map>
@@ -262,11 +263,28 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     };
     std::vector<Source> sources(jobs.size());
     std::vector<std::size_t> todo;
+    // A folder that holds a list is a thumbnail folder: a page read with its subfolders
+    // lists the thumbnails too, which get none of their own (neither do files in folders
+    // below one), or every run would nest one more folder of thumbnails of thumbnails.
+    std::map<std::string, bool, std::less<>> thumbFolders;
+    const std::function<bool(std::string_view)> inThumbFolder = [&](std::string_view path) {
+        const std::size_t slash = path.rfind('/', path.size() < 2 ? 0 : path.size() - 2);
+        if (slash == std::string_view::npos || slash == 0)
+            return false;
+        const std::string_view folder = path.substr(0, slash + 1);
+        auto it = thumbFolders.find(folder);
+        if (it == thumbFolders.end()) {
+            const bool holdsList = isRegularFile(std::string(folder) + std::string(kListName));
+            it = thumbFolders.emplace(std::string(folder), holdsList || inThumbFolder(folder)).first;
+        }
+        return it->second;
+    };
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         Folder& folder = folderOf(job.folder);
         struct stat st {};
-        if (::stat(job.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (inThumbFolder(job.source) || ::stat(job.source.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode)) {
             ++run.missing; // gone since the list was read
             continue;
         }

@@ -319,3 +319,63 @@ TEST(Thumbnails, LoadedOnlyWhenAsked) {
     ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
     EXPECT_TRUE(loaded());
 }
+
+// Where thumbnails lie and how the page reaches them: beside the page, below it the
+// subfolders of one file's names, beside each page per link; the URL escaped as a link
+// ("#" would cut it short).
+TEST(Thumbnails, BesideThePageThatShowsThem) {
+    struct Case {
+        const char* what;
+        Mode mode;
+        const char* output;
+        const char* pages[2];  // the pages holding the two items (relative to the test folder)
+        const char* thumbs[2]; // where their thumbnails lie
+        const char* src[2];    // the src the pages give
+    };
+    const Case cases[] = {
+        {"one file", Mode::OneFile, "seite.html", {"seite.html", "seite.html"},
+         {"vorschau/a b#1.jpg.jpg", "vorschau/sub/c.jpg.jpg"},
+         {"vorschau/a b%231.jpg.jpg", "vorschau/sub/c.jpg.jpg"}},
+        {"per link", Mode::PerLink, "aus/", {"aus/a b#1.html", "aus/sub/c.html"},
+         {"aus/vorschau/a b#1.jpg.jpg", "aus/sub/vorschau/c.jpg.jpg"},
+         {"vorschau/a b%231.jpg.jpg", "vorschau/c.jpg.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        Workspace ws = gallery(dir, {});
+        lwtest::makeFolder(dir / "src/sub");
+        std::filesystem::copy_file(dir / "src/foto.jpg", dir / "src/a b#1.jpg");
+        std::filesystem::copy_file(dir / "src/foto.jpg", dir / "src/sub/c.jpg");
+        ws.files.reset(dir / "src/", true);
+        ws.files.add("a b#1.jpg");
+        ws.files.add("sub/c.jpg");
+        ws.state.FoundCount = 2;
+        ws.mode = c.mode;
+        ws.state.OutputPath = dir / c.output;
+        ws.linkTemplate = "<img src=\"{Vorschaubild}\">";
+        ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_TRUE(lwtest::isFile(dir / c.thumbs[k])) << c.thumbs[k];
+            const std::string page = lwtest::readFile(dir / c.pages[k]);
+            EXPECT_NE(page.find(std::string("<img src=\"") + c.src[k] + "\">"), std::string::npos)
+                << page;
+        }
+    }
+}
+
+// A page beside the photos, read with subfolders, lists its own thumbnails next time:
+// they get none of their own, so no folder of thumbnails of thumbnails grows.
+TEST(Thumbnails, NoThumbnailsOfThumbnails) {
+    TestDir dir;
+    Workspace ws = gallery(dir, {"foto.jpg"});
+    ws.state.OutputPath = dir / "src/seite.html";
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    ws.files.reset(dir / "src/", true);
+    ws.files.add("foto.jpg");
+    ws.files.add("vorschau/foto.jpg.jpg");
+    const GenerateResult again = linkwerk::Generate(ws);
+    EXPECT_EQ(again.thumbsKept, 1u);
+    EXPECT_EQ(again.thumbsMade, 0u);
+    EXPECT_FALSE(lwtest::isFolder(dir / "src/vorschau/vorschau"));
+}
