@@ -15,6 +15,7 @@
 
 #include "core/codepage.h"
 #include "core/fields.h"
+#include "core/thumbnails.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -193,6 +194,13 @@ void TForm1::createMenuEntries() {
     fields_ = options->addAction(QStringLiteral("&Felder {…}"));
     fields_->setObjectName(QStringLiteral("Felder1"));
     fields_->setCheckable(true);
+    // Longest edge, format and folder of the thumbnails {Vorschaubild} shows.
+    QAction* thumbnails = options->addAction(QStringLiteral("&Vorschaubilder …"));
+    thumbnails->setObjectName(QStringLiteral("Vorschaubilder1"));
+    connect(thumbnails, &QAction::triggered, this, [this] {
+        if (dialogs_.editThumbnails(this, ws_.settings.thumbs))
+            schedulePreview();
+    });
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("&Info"), this);
@@ -452,6 +460,12 @@ void TForm1::Generate() {
                           .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
             if (result.current > 0)
                 done += QStringLiteral(", %1 schon aktuell").arg(result.current);
+            if (result.thumbsMade + result.thumbsKept + result.withoutThumb > 0)
+                done += QStringLiteral(" – %1 Vorschaubild(er) erstellt, %2 schon aktuell")
+                            .arg(result.thumbsMade)
+                            .arg(result.thumbsKept);
+            if (result.withoutThumb > 0)
+                done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/dialogs.h"
 
+#include "core/settings.h"
+#include "core/thumbnails.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 
 namespace linkwerk::app {
@@ -102,6 +112,48 @@ bool QtDialogs::openUrl(const QUrl& url, std::function<void()> failedLater) {
         delete process;
         return false;
     }
+    return true;
+}
+
+bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("Vorschaubilder"));
+    dialog.setWindowTitle(QStringLiteral("Vorschaubilder"));
+    auto* form = new QFormLayout(&dialog);
+    auto* size = new QSpinBox(&dialog);
+    size->setObjectName(QStringLiteral("VorschauGroesse"));
+    size->setRange(settings::thumbSizeMin, settings::thumbSizeMax);
+    size->setSuffix(QStringLiteral(" px"));
+    size->setValue(settings.size);
+    form->addRow(QStringLiteral("Längste &Kante:"), size);
+    auto* format = new QComboBox(&dialog);
+    format->setObjectName(QStringLiteral("VorschauFormat"));
+    format->addItem(QStringLiteral("JPEG (Qualität 85, Transparentes weiß)"));
+    format->addItem(QStringLiteral("WebP (behält Transparenz)"));
+    format->setCurrentIndex(settings.format == ThumbFormat::Webp ? 1 : 0);
+    form->addRow(QStringLiteral("&Format:"), format);
+    auto* folder = new QLineEdit(QString::fromStdString(settings.folder), &dialog);
+    folder->setObjectName(QStringLiteral("VorschauOrdner"));
+    form->addRow(QStringLiteral("&Ordner neben der Seite:"), folder);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    form->addRow(buttons);
+    // A name that is no plain name in the output folder cannot be confirmed.
+    const auto check = [&] {
+        const std::string problem = thumbs::folderNameProblem(folder->text().toStdString());
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.empty());
+        folder->setToolTip(QString::fromStdString(problem));
+    };
+    QObject::connect(folder, &QLineEdit::textChanged, &dialog, check);
+    check();
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings.size = size->value();
+    settings.format = format->currentIndex() == 1 ? ThumbFormat::Webp : ThumbFormat::Jpeg;
+    settings.folder = folder->text().toStdString();
     return true;
 }
 

@@ -4,6 +4,8 @@
 // that never blocks.
 #pragma once
 
+#include "core/state.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,6 +43,11 @@ public:
     // Hands a page to the desktop's browser; false when none could be started. When the
     // desktop's opener starts but then fails, `failedLater` is called once it has ended.
     virtual bool openUrl(const QUrl& url, std::function<void()> failedLater) = 0;
+
+    // "Optionen > Vorschaubilder…": longest edge, format and folder name, changed in
+    // `settings` when the user confirms. A folder name that is no plain name is refused
+    // in the dialog. Tests hand in their own answer.
+    virtual bool editThumbnails(QWidget* parent, linkwerk::ThumbSettings& settings);
 };
 
 // QFileDialog and QMessageBox.

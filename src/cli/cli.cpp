@@ -19,6 +19,7 @@
 #include "core/tempfiles.h"
 #include "core/templates.h"
 #include "core/textwriter.h"
+#include "core/thumbnails.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,21 @@ SortOrder parseSort(std::string_view value) {
     return parseChoice(settings::sortWords, "--sort", value, false);
 }
 
+// --thumb-size: a whole number of pixels within the limits.
+int parseThumbSize(std::string_view value) {
+    int size = 0;
+    bool ok = !value.empty() && value.size() <= 5;
+    for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9';
+        size = size * 10 + (c - '0');
+    }
+    if (!ok || size < settings::thumbSizeMin || size > settings::thumbSizeMax)
+        throw UsageError{"--thumb-size braucht eine Zahl von " +
+                         std::to_string(settings::thumbSizeMin) + " bis " +
+                         std::to_string(settings::thumbSizeMax) + ", nicht " + quoted(value)};
+    return size;
+}
+
 PageNames parsePageNames(std::string_view value) {
     return parseChoice(settings::pageNameWords, "--page-names", value);
 }
@@ -171,10 +187,20 @@ void switchOff(Switches& sw, std::string_view chars) {
     }
 }
 
+// The stop signal that cancelled the thumbnails, if any.
+volatile std::sig_atomic_t stopSignal = 0;
+
 // Ctrl-C, SIGTERM, a closed terminal and every other signal that ends the run: the write
 // under way drops its temporary file (or its new page); every file already there stays
 // as it was.
 extern "C" void onStopSignal(int signo) {
+    // While thumbnails are made, the workers finish the pictures under way and the run
+    // stops as a cancel does: no temporary picture is left behind.
+    if (thumbs::running() && signo != SIGXFSZ) {
+        stopSignal = signo;
+        thumbs::requestStop();
+        return;
+    }
     removeTemporaryFileOnSignal();
     const auto say = [](const char* text) { (void)!::write(2, text, std::strlen(text)); };
     if (signo == SIGINT) {
@@ -289,6 +315,15 @@ int generate(const ParsedOptions& o) {
     std::optional<PageNames> pageNames;
     if (const std::string* value = o.value("--page-names"))
         pageNames = parsePageNames(*value);
+    std::optional<int> thumbSize;
+    if (const std::string* value = o.value("--thumb-size"))
+        thumbSize = parseThumbSize(*value);
+    std::optional<ThumbFormat> thumbFormat;
+    if (const std::string* value = o.value("--thumb-format"))
+        thumbFormat = parseChoice(settings::thumbFormatWords, "--thumb-format", *value);
+    if (const std::string* value = o.value("--thumb-folder"))
+        if (const std::string problem = thumbs::folderNameProblem(*value); !problem.empty())
+            throw UsageError{"--thumb-folder: " + problem};
     std::optional<Preset> preset;
     if (const std::string* name = o.value("--preset"))
         preset = findPreset(*name);
@@ -373,6 +408,12 @@ int generate(const ParsedOptions& o) {
         ws.settings.pageNames = *pageNames;
     if (o.has(settings::fieldsCli))
         ws.settings.fields = true;
+    if (thumbSize)
+        ws.settings.thumbs.size = *thumbSize;
+    if (thumbFormat)
+        ws.settings.thumbs.format = *thumbFormat;
+    if (const std::string* value = o.value("--thumb-folder"))
+        ws.settings.thumbs.folder = *value;
 
     // With the page on stdout, the status goes to stderr.
     const bool quiet = o.has("--quiet");
@@ -432,6 +473,21 @@ int generate(const ParsedOptions& o) {
                   << "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre "
                      "eigene Seite (lied.mp3.html), mit --force wird trotzdem generiert.\n";
         return 1;
+    }
+    if (result.outcome == GenerateOutcome::Cancelled) {
+        const int signo = stopSignal;
+        std::cout << std::flush;
+        std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+                                      : "linkwerk: Abgebrochen (Signal " +
+                                            std::string(stopSignalName(signo)) + ").\n");
+        return 128 + signo;
+    }
+    if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
+        status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
+               << " schon aktuell";
+        if (result.withoutThumb > 0)
+            status << ", " << thumbs::missingText(result.withoutThumb);
+        status << ".\n";
     }
     if (ws.mode == Mode::PerLink && !quiet) {
         status << result.written << " Seite(n) geschrieben";

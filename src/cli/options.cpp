@@ -16,6 +16,14 @@ const std::string modeChoices = settings::cliChoices(settings::modeWords);
 const std::string charsetChoices = settings::cliChoices(settings::charsetWords);
 const std::string pageNameChoices = settings::cliChoices(settings::pageNameWords);
 const std::string escapeChoices = settings::cliChoices(settings::escapeWords);
+const std::string thumbFormatChoices = settings::cliChoices(settings::thumbFormatWords);
+const std::string thumbSizeHelp =
+    "längste Kante der Vorschaubilder für {Vorschaubild} in Pixeln, " +
+    std::to_string(settings::thumbSizeMin) + " bis " + std::to_string(settings::thumbSizeMax) +
+    " (Standard: " + std::to_string(ThumbSettings{}.size) + ")";
+const std::string thumbFolderHelp =
+    "Name des Ordners der Vorschaubilder neben der Seite, ohne / (Standard: " +
+    ThumbSettings{}.folder + ")";
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
@@ -68,6 +76,11 @@ const std::array options{
            "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Ordner}, {Größe}, {Bytes}, "
            "{Datum}, {ISO-Datum}, {Nr}, {Anzahl} in Vorlage, Kopf und Ende, {A|B} das erste "
            "nicht leere; anderes in geschweiften Klammern bleibt stehen"},
+    Option{"--thumb-size", "", "PIXEL", ValueKind::Text, "", thumbSizeHelp},
+    Option{"--thumb-format", "", thumbFormatChoices, ValueKind::Choice, "",
+           "Format der Vorschaubilder: jpeg (Qualität 85, Transparentes wird weiß, Standard) "
+           "oder webp (behält Transparenz)"},
+    Option{"--thumb-folder", "", "NAME", ValueKind::Text, "", thumbFolderHelp},
     Option{"--force", "", "", ValueKind::None, "",
            "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
            "überschreiben würden"},

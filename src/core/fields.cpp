@@ -32,6 +32,11 @@ const std::vector<WordName>& words() {
         {Word::Height, "Höhe", "Hoehe", "Höhe eines Bildes"},
         {Word::Taken, "Aufnahmedatum", "", "Aufnahmedatum eines Fotos"},
         {Word::Camera, "Kamera", "", "Kamera"},
+        {Word::Thumb, "Vorschaubild", "", "Vorschaubild der Datei, von der Seite aus"},
+        {Word::ThumbWidth, "Vorschaubild-Breite", "", "Breite des Vorschaubilds"},
+        {Word::ThumbHeight, "Vorschaubild-Höhe", "Vorschaubild-Hoehe", "Höhe des Vorschaubilds"},
+        {Word::ThumbEdge, "Vorschaubild-Kante", "",
+         "Eingestellte längste Kante der Vorschaubilder"},
     };
     return list;
 }

@@ -46,6 +46,11 @@ enum class Word : std::uint8_t {
     Height,
     Taken,
     Camera,
+    // Thumbnails (core/thumbnails.h): made only when a text uses one of these.
+    Thumb,
+    ThumbWidth,
+    ThumbHeight,
+    ThumbEdge, // the longest edge set: a box for files without a thumbnail
     Count_, // the number of words
 };
 

@@ -12,6 +12,7 @@
 #include "core/pagefolder.h"
 #include "core/paths.h"
 #include "core/textwriter.h"
+#include "core/thumbnails.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -533,9 +534,29 @@ struct ListNames {
 class FieldMaker {
 public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
-               fields::WordSet used, const media::Table& media)
+               fields::WordSet used, const media::Table& media,
+               const std::vector<thumbs::Thumb>* thumbs = nullptr)
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
-          outOnDisk_(outFolder), out_(shown(outFolder)), media_(media) {}
+          outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
+          thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
+          thumbSize_(ws.settings.thumbs.size) {}
+
+    // The thumbnail of every item: in a folder beside the page that shows it, below
+    // which one file holding the whole list keeps the subfolders of the names.
+    std::vector<thumbs::Job> thumbJobs() const {
+        std::vector<thumbs::Job> jobs;
+        jobs.reserve(files_.size());
+        const std::string out = paths::withTrailingSlash(paths::resolve(currentDir_, outOnDisk_));
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            std::string folder = out;
+            if (!list_.pages.empty())
+                folder += paths::folderPartWithSlash(list_.diskPage(i));
+            folder += thumbFolder_ + '/';
+            jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
+                            thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_)});
+        }
+        return jobs;
+    }
 
     // Every word of item i the texts use; the others are not worked out.
     void item(std::size_t i, FieldValues& fv) const {
@@ -578,6 +599,20 @@ public:
             set(Word::Count, std::to_string(files_.size()));
         if (const media::Facts* facts = media_.of(i))
             mediaItem(*facts, fv);
+        if (used(Word::ThumbEdge))
+            set(Word::ThumbEdge, std::to_string(thumbSize_));
+        if (thumbs_ != nullptr && i < thumbs_->size() && (*thumbs_)[i].width > 0) {
+            const thumbs::Thumb& t = (*thumbs_)[i];
+            const std::string folder = thumbFolder_ + '/';
+            if (used(Word::Thumb))
+                set(Word::Thumb,
+                    folder + thumbs::thumbName(thumbBelow(files_.name(i)), thumbFormat_),
+                    folder + thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_));
+            if (used(Word::ThumbWidth))
+                set(Word::ThumbWidth, std::to_string(t.width));
+            if (used(Word::ThumbHeight))
+                set(Word::ThumbHeight, std::to_string(t.height));
+        }
         if (!fields::needsStat(used_))
             return;
         struct stat st {};
@@ -644,6 +679,12 @@ private:
         fv[Word::Taken] = f.taken;
         fv[Word::Camera] = f.camera;
     }
+    // A name below the folder read as it lies below the thumbnail folder: per link the
+    // page's folder holds that folder, so the bare name; in one file the whole name.
+    std::string_view thumbBelow(std::string_view name) const {
+        return list_.pages.empty() && files_.withSubfolders() ? name : paths::fileName(name);
+    }
+
     static std::string shown(std::string path) {
         return codepage::isValidUtf8(path) ? path : codepage::fromFileSystemPath(path);
     }
@@ -722,6 +763,10 @@ private:
     fields::WordSet used_;
     std::string outOnDisk_, out_;
     const media::Table& media_;
+    const std::vector<thumbs::Thumb>* thumbs_;
+    std::string thumbFolder_;
+    ThumbFormat thumbFormat_;
+    int thumbSize_;
 };
 
 } // namespace
@@ -809,13 +854,31 @@ struct Frame {
 // placeholders, the list's names and pages, and the frame. Writing a file and showing
 // the preview fill items through the same calls.
 class PageMaker {
+    std::vector<thumbs::Thumb> thumbs_; // filled by thumbnails(), before any page
+
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
               const media::Table& media)
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws), media),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media, &thumbs_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
-          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)) {}
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
+          wantThumbs_(thumbs::wanted(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {}
+
+    // Makes the thumbnails the texts ask for, or finds them made (`make` false: only
+    // finds them, as the preview does). Nothing happens when no text asks.
+    thumbs::Run thumbnails(const Progress& progress, bool make) {
+        if (!wantThumbs_)
+            return {};
+        if (make)
+            thumbs::checkFolderName(thumbSettings_.folder);
+        else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
+            return {};
+        thumbs::Run run =
+            thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
+        thumbs_ = run.thumbs;
+        return run;
+    }
 
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
@@ -838,6 +901,8 @@ private:
     Escaping level_;
     bool oneFile_;
     bool plainText_;
+    bool wantThumbs_;
+    ThumbSettings thumbSettings_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
     FieldValues fields_;
@@ -1023,6 +1088,9 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
                     media);
     const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
+    const thumbs::Run thumbs = maker.thumbnails(progress, true);
+    if (thumbs.cancelled)
+        return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
 
     out.write(frame.head);
     std::string text, encoded;
@@ -1041,7 +1109,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     flush();
     out.write(frame.foot);
     out.commit();
-    return {GenerateOutcome::Done, 1, 0, media.unreadable};
+    return {GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept, thumbs.missing};
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
@@ -1081,6 +1149,12 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     result.unreadable = media.unreadable;
     if (n == 0)
         return result;
+    const thumbs::Run thumbs = maker.thumbnails(progress, true);
+    if (thumbs.cancelled)
+        return {GenerateOutcome::Cancelled, 0};
+    result.thumbsMade = thumbs.made;
+    result.thumbsKept = thumbs.kept;
+    result.withoutThumb = thumbs.missing;
     // Every page and folder below the output folder is reached from here, never through
     // a link.
     PageFolder pages(folder);
@@ -1140,6 +1214,7 @@ std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count)
     media::readForPages(ws, media);
     PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media);
     const std::size_t n = ws.files.size();
+    maker.thumbnails({}, false); // as far as they are made already: nothing is read
     std::string text;
     if (ws.mode == Mode::OneFile)
         for (std::size_t i = 0; i < std::min(count, n); ++i)

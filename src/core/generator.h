@@ -77,6 +77,8 @@ struct GenerateResult {
     std::size_t written = 0; // files written completely (a page written twice counts once)
     std::size_t current = 0; // per link: pages that held their bytes already, left alone
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
+    // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
+    std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
 };
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/templates.h"
+#include "core/thumbnails.h"
 
 #include <dirent.h>
 
@@ -154,6 +155,37 @@ const std::vector<ProjectSetting>& projectSettings() {
         {settings::fieldsStored,
          [](const Workspace& ws) -> std::string { return ws.settings.fields ? "1" : "0"; },
          [](Workspace& ws, std::string_view v) { return applyFlag(ws.settings.fields, v); }},
+        // "Vorschaubilder": longest edge, format, folder name.
+        {"VorschauGroesse",
+         [](const Workspace& ws) -> std::string { return std::to_string(ws.settings.thumbs.size); },
+         [](Workspace& ws, std::string_view v) {
+             int size = 0;
+             if (v.empty() || v.size() > 5)
+                 return false;
+             for (const char c : v) {
+                 if (c < '0' || c > '9')
+                     return false;
+                 size = size * 10 + (c - '0');
+             }
+             if (size < settings::thumbSizeMin || size > settings::thumbSizeMax)
+                 return false;
+             ws.settings.thumbs.size = size;
+             return true;
+         }},
+        {"VorschauFormat",
+         [](const Workspace& ws) -> std::string {
+             return std::string(settings::of(settings::thumbFormatWords, ws.settings.thumbs.format).stored);
+         },
+         [](Workspace& ws, std::string_view v) {
+             return applyWord(settings::thumbFormatWords, ws.settings.thumbs.format, v);
+         }},
+        {"VorschauOrdner", [](const Workspace& ws) -> std::string { return ws.settings.thumbs.folder; },
+         [](Workspace& ws, std::string_view v) {
+             if (!thumbs::folderNameProblem(v).empty())
+                 return false;
+             ws.settings.thumbs.folder = v;
+             return true;
+         }},
         // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
         {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },
          [](Workspace& ws, std::string_view v) {

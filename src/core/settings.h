@@ -64,6 +64,15 @@ inline constexpr std::array pageNameWords{
 inline constexpr std::string_view fieldsCli = "--fields";
 inline constexpr std::string_view fieldsStored = "Felder";
 
+// "Optionen > Vorschaubilder…": the format of the thumbnails.
+inline constexpr std::array thumbFormatWords{
+    Word<ThumbFormat>{ThumbFormat::Jpeg, "jpeg", "JPEG"},
+    Word<ThumbFormat>{ThumbFormat::Webp, "webp", "WebP"},
+};
+// Its limits: an edge below 16 pixels shows nothing, one above 2000 is no thumbnail.
+inline constexpr int thumbSizeMin = 16;
+inline constexpr int thumbSizeMax = 2000;
+
 // The row of a command line word, or null.
 template <class E, std::size_t N>
 constexpr const Word<E>* byCli(const std::array<Word<E>, N>& words, std::string_view word) {

@@ -81,11 +81,23 @@ const std::vector<std::string>& defaultFilters();
 // which gives every file a page of its own.
 enum class PageNames { Stem, Full };
 
+// "Optionen > Vorschaubilder…": thumbnails for {Vorschaubild}, made in a folder of their
+// own beside the page that shows them.
+enum class ThumbFormat { Jpeg, Webp };
+
+struct ThumbSettings {
+    int size = 240;                          // longest edge in pixels
+    ThumbFormat format = ThumbFormat::Jpeg;  // JPEG (quality 85) or WebP, which keeps alpha
+    std::string folder = "vorschau";         // one name, never a path
+    std::uint64_t maxPixels = 100'000'000;   // larger images are refused, unread
+};
+
 struct Settings {
     Charset charset = Charset::Windows1252; // "Zeichensatz"
     Escaping escaping = Escaping::Needed;   // "Namen kodieren"
     PageNames pageNames = PageNames::Stem;  // "Seitennamen"
     bool fields = false;                    // "Felder": {Name}, {Größe}, ... are replaced
+    ThumbSettings thumbs;                   // "Vorschaubilder"
 };
 
 // How a text file was read, to write the same text back the same way: a file read and

@@ -10,7 +10,8 @@
 
 namespace linkwerk {
 
-// The threads to use for `requested` (0: one per core, at least one).
+// The threads to use for `requested` (0: one per core this process may run on, at least
+// one).
 unsigned workerCount(unsigned requested = 0);
 
 // Calls work(i) for every i in [0, count) on `threads` threads (0: one per core); each i

@@ -432,7 +432,8 @@ void Form1Test::menuOrder() {
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
-                          "Felder1=&Felder {…}", "-", "Unterordner1=&Unterordner einbeziehen",
+                          "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …", "-",
+                          "Unterordner1=&Unterordner einbeziehen",
                           "=&Sortierung"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());

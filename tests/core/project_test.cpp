@@ -502,3 +502,42 @@ TEST(Project, SaveFailureLeavesTheOldFile) {
     }
     EXPECT_EQ(readFile(p / "old.prj"), "old\r\n");
 }
+
+TEST(Project, ThumbnailSettingsRoundTrip) {
+    using linkwerk::ThumbFormat;
+    using linkwerk::ThumbSettings;
+    TestDir dir;
+    const std::string seven = dir.path() + "\r\n" + dir.path() + "\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    struct Case {
+        ThumbSettings thumbs;
+        std::string lines; // after line 7
+    };
+    const Case cases[] = {
+        {{}, ""}, // the start state keeps its bytes
+        {{320, ThumbFormat::Jpeg, "vorschau", 100'000'000}, "VorschauGroesse=320\r\n"},
+        {{240, ThumbFormat::Webp, "Kleine Bilder", 100'000'000},
+         "VorschauFormat=WebP\r\nVorschauOrdner=Kleine Bilder\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Workspace ws = Workspace::startState(dir.path());
+        ws.homeUrl = "H";
+        ws.settings.thumbs = c.thumbs;
+        SaveProject(ws, dir / "p.prj");
+        EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
+
+        Workspace back = Workspace::startState(dir.path());
+        back.settings.thumbs = {999, ThumbFormat::Webp, "x", 100'000'000};
+        LoadProject(back, dir / "p.prj");
+        EXPECT_EQ(back.settings.thumbs.size, c.thumbs.size);
+        EXPECT_EQ(back.settings.thumbs.format, c.thumbs.format);
+        EXPECT_EQ(back.settings.thumbs.folder, c.thumbs.folder);
+    }
+    // A folder that leaves the output folder, or a size out of range, is refused with a
+    // warning and keeps the start value.
+    writeFile(dir / "p.prj", seven + "VorschauOrdner=../weg\r\nVorschauGroesse=0\r\n");
+    Workspace ws = Workspace::startState(dir.path());
+    EXPECT_EQ(LoadProject(ws, dir / "p.prj").size(), 2u);
+    EXPECT_EQ(ws.settings.thumbs.folder, "vorschau");
+    EXPECT_EQ(ws.settings.thumbs.size, 240);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -45,4 +47,22 @@ TEST(Workers, CancelStartsNoFurtherItemAndFinishesThoseStarted) {
     EXPECT_FALSE(all);
     EXPECT_EQ(started.load(), finished.load());
     EXPECT_LT(finished.load(), 10000);
+}
+
+// One worker per core the process may use: under `taskset -c 0` that is one.
+TEST(Workers, OnePerCoreAllowed) {
+    cpu_set_t old;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof old, &old), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &old)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(workerCount(), 1u);
+    EXPECT_EQ(workerCount(3), 3u);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof old, &old), 0);
+    EXPECT_EQ(workerCount(), static_cast<unsigned>(CPU_COUNT(&old)));
 }

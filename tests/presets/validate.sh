@@ -17,7 +17,7 @@ linkwerk=$1
 presets=$2
 work=$3
 
-for tool in node python3 html-validate; do
+for tool in node python3 html-validate convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "FEHLER: $tool fehlt (scripts/install-deps.sh installiert es)"
         exit 1
@@ -40,6 +40,9 @@ done
 # A folder name that needs care too: only the runs with subfolders see it.
 mkdir -p "$work/names/awkward/Lieder & <Ü> #1"
 : >"$work/names/awkward/Lieder & <Ü> #1/50% \"x\".mp3"
+# Real pictures among them, so that the gallery shows thumbnails beside files without one.
+convert -size 64x48 xc:blue "$work/names/plain/bild.jpg"
+convert -size 48x64 xc:red "$work/names/awkward/Grüße.jpg"
 
 # Prints a set's mode as batch mode's option value, or "-" when its header is no HTML5
 # page.

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Thumbnails with libvips: shrink on load, so that a 12-megapixel JPEG is decoded at an
+// eighth of its size and never held whole.
+#include "thumbs/thumbmaker.h"
+
+#include <vips/vips.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool started() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        ok = VIPS_INIT("linkwerk") == 0;
+        if (!ok)
+            return;
+        // One worker per core runs a thumbnail each: vips' own threads would only
+        // compete with them, and a cache of decoded images helps no one who reads each
+        // file once.
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+        vips_cache_set_max_files(0);
+        // Loaders for formats no photo comes in (and that libvips itself calls
+        // untrusted) stay shut.
+        vips_block_untrusted_set(TRUE);
+        vips_leak_set(FALSE);
+        // Its threads end before the program does.
+        std::atexit(vips_shutdown);
+        // Its warnings about odd files would fill the terminal of a batch run; a file
+        // that fails is counted instead.
+        g_log_set_handler(
+            "VIPS",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                        G_LOG_LEVEL_INFO),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
+    return ok;
+}
+
+// The photo formats a gallery shows; any other loader libvips has (PDF, SVG, FITS,
+// matrix files, ...) is not asked.
+bool photoLoader(const char* loader) {
+    if (loader == nullptr)
+        return false;
+    const std::string_view name(loader);
+    for (const std::string_view known :
+         {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp", "VipsForeignLoadGif",
+          "VipsForeignLoadNsgif", "VipsForeignLoadTiff", "VipsForeignLoadHeif"})
+        if (name.starts_with(known))
+            return true;
+    return false;
+}
+
+// Drops a reference when it goes out of scope.
+struct Ref {
+    void* object = nullptr;
+    Ref() = default;
+    explicit Ref(void* o) : object(o) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() {
+        if (object != nullptr)
+            g_object_unref(object);
+    }
+    VipsImage* image() const { return static_cast<VipsImage*>(object); }
+};
+
+// A temporary file in the thumbnail folder, removed unless it was renamed into place.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+    bool kept = false;
+    explicit TempFile(const std::string& folder) : path(folder + ".linkwerk-vorschau-XXXXXX") {
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (fd >= 0)
+            ::close(fd);
+        if (!kept && fd >= 0)
+            ::unlink(path.c_str());
+    }
+};
+
+int fail(linkwerk_thumb_result* result, int status, int error = 0) {
+    result->status = status;
+    result->width = result->height = 0;
+    result->errno_value = error;
+    vips_error_clear();
+    return status;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result* result) {
+    if (!started())
+        return fail(result, LINKWERK_THUMB_UNREADABLE);
+    const char* loader = vips_foreign_find_load(request->source);
+    if (!photoLoader(loader))
+        return fail(result, LINKWERK_THUMB_UNREADABLE);
+
+    // The header alone tells the size: a decompression bomb is refused before a single
+    // pixel is decoded.
+    {
+        Ref header(
+            vips_image_new_from_file(request->source, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+        if (header.image() == nullptr)
+            return fail(result, LINKWERK_THUMB_UNREADABLE);
+        const auto width = static_cast<uint64_t>(vips_image_get_width(header.image()));
+        const auto height = static_cast<uint64_t>(vips_image_get_page_height(header.image()));
+        if (width == 0 || height == 0)
+            return fail(result, LINKWERK_THUMB_UNREADABLE);
+        if (width > request->max_pixels / height)
+            return fail(result, LINKWERK_THUMB_TOO_LARGE);
+    }
+
+    // Shrunk while it is read, turned as its EXIF orientation says, converted to sRGB
+    // from the profile it carries (one without is sRGB already); of an animation its
+    // first frame. A broken file fails rather than giving grey.
+    VipsImage* made = nullptr;
+    if (vips_thumbnail(request->source, &made, request->longest_edge, "height",
+                       request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
+                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+        return fail(result, LINKWERK_THUMB_UNREADABLE);
+    Ref thumb(made);
+    VipsImage* image = thumb.image();
+
+    // Eight bits per channel in sRGB, whatever the source held (16-bit PNG, grey, CMYK
+    // without a profile).
+    Ref srgb, cast, flat;
+    if (vips_image_get_interpretation(image) != VIPS_INTERPRETATION_sRGB &&
+        vips_image_get_interpretation(image) != VIPS_INTERPRETATION_B_W) {
+        VipsImage* out = nullptr;
+        if (vips_colourspace(image, &out, VIPS_INTERPRETATION_sRGB, nullptr) != 0)
+            return fail(result, LINKWERK_THUMB_UNREADABLE);
+        srgb.object = out;
+        image = out;
+    }
+    if (vips_image_get_format(image) != VIPS_FORMAT_UCHAR) {
+        VipsImage* out = nullptr;
+        if (vips_cast(image, &out, VIPS_FORMAT_UCHAR, "shift",
+                      vips_image_get_format(image) == VIPS_FORMAT_USHORT, nullptr) != 0)
+            return fail(result, LINKWERK_THUMB_UNREADABLE);
+        cast.object = out;
+        image = out;
+    }
+    // JPEG has no transparency: what was transparent becomes white.
+    if (request->format == LINKWERK_THUMB_JPEG && vips_image_hasalpha(image)) {
+        VipsImage* out = nullptr;
+        VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
+        const int failed = vips_flatten(image, &out, "background", white, nullptr);
+        vips_area_unref(VIPS_AREA(white));
+        if (failed != 0)
+            return fail(result, LINKWERK_THUMB_UNREADABLE);
+        flat.object = out;
+        image = out;
+    }
+
+    const std::string folder(request->folder);
+    TempFile temp(folder);
+    if (temp.fd < 0)
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, errno);
+    Ref target(vips_target_new_to_descriptor(temp.fd));
+    if (target.object == nullptr)
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, EIO);
+    const int saved =
+        request->format == LINKWERK_THUMB_WEBP
+            ? vips_webpsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 80, "strip",
+                                   TRUE, nullptr)
+            : vips_jpegsave_target(image, static_cast<VipsTarget*>(target.object), "Q", 85, "strip",
+                                   TRUE, "optimize_coding", TRUE, nullptr);
+    if (saved != 0)
+        return fail(result, LINKWERK_THUMB_UNREADABLE);
+    // A thumbnail of a source that broke off while it was read is no thumbnail.
+    if (vips_target_end(static_cast<VipsTarget*>(target.object)) != 0)
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, EIO);
+    if (::fchmod(temp.fd, 0644) != 0 || ::close(temp.fd) != 0) {
+        const int why = errno;
+        temp.fd = -1;
+        ::unlink(temp.path.c_str());
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, why);
+    }
+    temp.fd = -1;
+    if (::rename(temp.path.c_str(), (folder + request->name).c_str()) != 0) {
+        const int why = errno;
+        ::unlink(temp.path.c_str());
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, why);
+    }
+    temp.kept = true;
+    result->status = LINKWERK_THUMB_OK;
+    result->width = vips_image_get_width(image);
+    result->height = vips_image_get_height(image);
+    result->errno_value = 0;
+    return LINKWERK_THUMB_OK;
+}
