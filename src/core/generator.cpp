@@ -549,7 +549,7 @@ public:
         const std::string out = paths::withTrailingSlash(paths::resolve(currentDir_, outOnDisk_));
         for (std::size_t i = 0; i < files_.size(); ++i) {
             std::string folder = out;
-            if (!list_.pages.empty())
+            if (list_.withPages)
                 folder += paths::folderPartWithSlash(list_.diskPage(i));
             folder += thumbFolder_ + '/';
             jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
@@ -682,7 +682,7 @@ private:
     // A name below the folder read as it lies below the thumbnail folder: per link the
     // page's folder holds that folder, so the bare name; in one file the whole name.
     std::string_view thumbBelow(std::string_view name) const {
-        return list_.pages.empty() && files_.withSubfolders() ? name : paths::fileName(name);
+        return !list_.withPages && files_.withSubfolders() ? name : paths::fileName(name);
     }
 
     static std::string shown(std::string path) {
