@@ -14,6 +14,8 @@
 #   charsets:  runs again with --charset utf-8; target: not slower than Windows-1252
 #   escaping:  --escape needed (the start value) against --escape none; target: CPU time
 #              at most 5 % more
+#   recursive: N files in about 1,000 folders (bench/recursive.sh): one page <= 1.2x,
+#              per link <= 1.3x bare_recursive, memory <= 1.5x
 #   start:     `linkwerk --version` and `linkwerk generate` over an empty folder against
 #              /bin/true (hyperfine if installed, else a loop); target: within 2x. And
 #              LD_DEBUG=libs showing that batch mode maps no Qt library.
@@ -354,6 +356,13 @@ r_c=$(ratio "$lwc_cpu" "$bareo_cpu")
 v_c=$(verdict "$r_c" 0.5)
 echo "  CPU-Zeit linkwerk (unverändert) / bare_perlink rename = $r_c (Ziel <= 0.5: $v_c), Wand $(ratio "$lwc_s" "$bareo_s")"
 [[ $v_c == ok ]] || status=1
+fi
+
+# --- recursive ----------------------------------------------------------------------
+# N files in about 1,000 folders, one page and per link, against bare_recursive.
+if [[ $n -gt 0 && -x $build/bench/bare_recursive ]]; then
+    echo "Mit Unterordnern (bench/recursive.sh):"
+    RUNS=$runs bash "$here/recursive.sh" "$build" "$n" | tail -n +2 || status=1
 fi
 
 exit $status

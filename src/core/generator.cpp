@@ -435,7 +435,11 @@ struct ListNames {
     std::string_view diskName(std::size_t i) const {
         return relative ? files.diskName(i) : paths::fileName(files.diskName(i));
     }
-    bool differs(std::size_t i) const { return diskName(i) != shownName(i); }
+    bool differs(std::size_t i) const {
+        // Mostly the very same characters of the list.
+        const std::string_view disk = diskName(i), shown = shownName(i);
+        return disk.data() == shown.data() ? disk.size() != shown.size() : disk != shown;
+    }
 
     std::string_view pageText(std::size_t i) const {
         const std::size_t from = i == 0 ? 0 : pageEnds[i - 1];
@@ -461,16 +465,21 @@ struct ListNames {
         const std::size_t n = files.size();
         const bool first = i == 0, last = i + 1 == n;
         const Value homeValue{home, {}, true};
-        v[Name] = name(i);
-        v[PrevName] = first ? homeValue : name(i - 1);
-        v[NextName] = last ? homeValue : name(i + 1);
+        const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
+        if (used(Name))
+            v[Name] = name(i);
+        if (used(PrevName))
+            v[PrevName] = first ? homeValue : name(i - 1);
+        if (used(NextName))
+            v[NextName] = last ? homeValue : name(i + 1);
         if (withPages) {
-            v[PrevPage] = first ? homeValue : page(i - 1);
-            v[NextPage] = last ? homeValue : page(i + 1);
+            if (used(PrevPage))
+                v[PrevPage] = first ? homeValue : page(i - 1);
+            if (used(NextPage))
+                v[NextPage] = last ? homeValue : page(i + 1);
         }
         if (!relative)
             return;
-        const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
         if (!withPages) {
             // One file with subfolders: each name from the output folder.
             if (up.empty())
