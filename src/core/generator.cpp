@@ -1195,6 +1195,11 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
 bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder) {
     if (ws.files.withSubfolders() || ws.files.empty())
         return false;
+    // Only the placeholders of names write bare names; a template that reaches its files
+    // by {Pfad} alone links right wherever the page lies.
+    const unsigned names = (1u << PrevName) | (1u << Name) | (1u << NextName);
+    if ((compile(ws, ws.mode, Escaping::None).slots & names) == 0)
+        return false;
     const std::string out =
         pageFolder.empty() ? outputFolder(ws, ws.mode) : paths::withTrailingSlash(pageFolder);
     // Every name of the list lies in one folder without subfolders; the list may also be

@@ -1264,6 +1264,22 @@ TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
     }
 }
 
+// The hint about bare names stays away from a page whose template reaches its files by
+// {Pfad}, and comes for one that names them by the placeholder.
+TEST(CliChecks, NoHintAboutBareNamesWhereThePathReachesTheFiles) {
+    Scratch s;
+    fs::create_directory(s.work() / "lieder");
+    writeBytes(s.work() / "lieder" / "a.mp3", "");
+    Outcome o = s.run({"generate", "--folder", "lieder", "--preset", "dateiliste", "--output",
+                       "liste.html"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(readBytes(s.work() / "liste.html").find("<a href=\"lieder/a.mp3\">"),
+              std::string::npos);
+    o = s.run({"generate", "--folder", "lieder", "--output", "namen.html"});
+    EXPECT_EQ(o.err, outsideHint);
+}
+
 TEST(CliChecks, ControlCharactersInNamesAreShownEscaped) {
     Scratch s;
     writeBytes(s.work() / "\x1B[31mrot.mp3", "");
