@@ -413,9 +413,9 @@ struct ListNames {
 class FieldMaker {
 public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
-               fields::WordSet used, const media::Table& media)
+               fields::WordSet used, const media::Table& media, ListRows rows = {})
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
-          outOnDisk_(outFolder), out_(shown(outFolder)), media_(media) {}
+          outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), rows_(rows) {}
 
     // Every word of item i the texts use; the others are not worked out.
     void item(std::size_t i, FieldValues& fv) const {
@@ -451,9 +451,9 @@ public:
                 paths::relativePath(hereOnDisk, target));
         }
         if (used(Word::Number))
-            set(Word::Number, std::to_string(i + 1));
+            set(Word::Number, std::to_string(rows_.first + i + 1));
         if (used(Word::Count))
-            set(Word::Count, std::to_string(files_.size()));
+            set(Word::Count, std::to_string(count()));
         if (const media::Facts* facts = media_.of(i))
             mediaItem(*facts, fv);
         if (!fields::needsStat(used_))
@@ -488,7 +488,7 @@ public:
     void wholeList(FieldValues& fv) const {
         using fields::Word;
         fv.clear();
-        fv[Word::Count] = std::to_string(files_.size());
+        fv[Word::Count] = std::to_string(count());
         const std::string read =
             withoutSlash(paths::resolve(currentDir_, files_.folder()));
         fv[Word::Folder] = shown(std::string(paths::fileName(read)));
@@ -590,6 +590,8 @@ private:
     fields::WordSet used_;
     std::string outOnDisk_, out_;
     const media::Table& media_;
+    ListRows rows_;
+    std::size_t count() const { return rows_.total > 0 ? rows_.total : files_.size(); }
 };
 
 } // namespace
@@ -679,9 +681,9 @@ struct Frame {
 class PageMaker {
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
-              const media::Table& media)
+              const media::Table& media, ListRows rows = {})
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws), media),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile) {}
 
@@ -994,13 +996,13 @@ std::string outsideFolderHint(std::string_view remedy) {
            std::string(remedy) + " werden die Links relativ zur Seite geschrieben.";
 }
 
-std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count, ListRows rows) {
     // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
     // memory instead of a file.
     // The list holds only the items shown: only their files are read.
     media::Table media;
     media::readForPages(ws, media);
-    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media);
+    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media, rows);
     const std::size_t n = ws.files.size();
     std::string text;
     if (ws.mode == Mode::OneFile)
