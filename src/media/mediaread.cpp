@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -143,18 +144,20 @@ public:
 
     void seek(long offset, Position from = Beginning) override {
         const long base = from == Beginning ? 0 : from == Current ? position_ : length_;
-        // Past the end is allowed, as with a file; before the start is not.
-        if (offset < 0 && -offset > base)
+        // Past the end is allowed, as with a file; before the start is not. Offsets worked
+        // out from a file's own numbers may be anything.
+        if (offset < 0 && offset < -base)
             return;
-        position_ = base + offset;
+        position_ = offset > 0 && base > LONG_MAX - offset ? LONG_MAX : base + offset;
     }
 
     TagLib::ByteVector readBlock(unsigned long wanted) override {
         if (fd_ < 0 || position_ >= length_)
             return {};
-        // A size read from the file itself may be anything: never more than is there.
-        const auto size = static_cast<std::size_t>(
-            std::min<unsigned long>(wanted, static_cast<unsigned long>(length_ - position_)));
+        // A size read from the file itself may be anything: never more than is there, and
+        // never more than a tag with its cover pictures can sensibly hold.
+        const auto size = static_cast<std::size_t>(std::min<unsigned long>(
+            {wanted, static_cast<unsigned long>(length_ - position_), kLargestBlock}));
         if (position_ < windowStart_ ||
             position_ + static_cast<long>(size) > windowStart_ + static_cast<long>(window_.size())) {
             if (size > kWindow)
@@ -175,6 +178,7 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 64 * 1024;
+    static constexpr unsigned long kLargestBlock = 64ul * 1024 * 1024;
 
     void fill() {
         window_.resize(kWindow);
