@@ -59,8 +59,13 @@ struct Setup {
     Setup() {
         TagLib::setDebugListener(&quiet);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // Set up once, when the part is loaded, before any thread reads a photo.
-        Exiv2::XmpParser::initialize(xmpLock, &xmp);
+        // Set up once, when the part is loaded, before any thread reads a photo. A
+        // failure here must not end the program that loads the part: photos then give
+        // no XMP, or no facts.
+        try {
+            Exiv2::XmpParser::initialize(xmpLock, &xmp);
+        } catch (...) {
+        }
     }
 };
 const Setup setup;
