@@ -330,9 +330,23 @@ void readPhoto(int fd, LinkwerkMediaFacts& f) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestPhoto)
         return;
-    // Exiv2 opens files by name only; the descriptor's name reaches the same file.
-    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo("/proc/self/fd/" + std::to_string(fd)));
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    // Exiv2 opens files by name only; the descriptor's name reaches the same file. Without
+    // /proc (a bare chroot) a photo of sensible size is read into memory instead.
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<Exiv2::byte> data; // the photo in memory, which the image reads from
+    Exiv2::Image::AutoPtr image;
+    if (::access(name.c_str(), R_OK) == 0) {
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(name));
+        image = Exiv2::ImageFactory::open(io);
+    } else {
+        constexpr off_t kInMemory = off_t{64} * 1024 * 1024;
+        if (st.st_size == 0 || st.st_size > kInMemory)
+            return;
+        data.resize(static_cast<std::size_t>(st.st_size));
+        if (::pread(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
+            return;
+        image = Exiv2::ImageFactory::open(data.data(), static_cast<long>(data.size()));
+    }
     if (image.get() == nullptr)
         return;
     image->readMetadata();
