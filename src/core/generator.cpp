@@ -508,7 +508,9 @@ private:
     // The tags and photo facts read before the run; words without a value stay empty.
     void mediaItem(const media::Facts& f, FieldValues& fv) const {
         using fields::Word;
-        const auto number = [](std::uint32_t n) { return n > 0 ? std::to_string(n) : std::string(); };
+        const auto number = [](std::uint32_t n) {
+            return n > 0 ? std::to_string(n) : std::string();
+        };
         fv[Word::Title] = f.title;
         fv[Word::Artist] = f.artist;
         fv[Word::Album] = f.album;

@@ -72,8 +72,8 @@ enum class GenerateOutcome {
 
 struct GenerateResult {
     GenerateOutcome outcome = GenerateOutcome::Done;
-    std::size_t written = 0; // files written completely (a page written twice counts once)
-    std::size_t current = 0; // per link: pages that held their bytes already, left alone
+    std::size_t written = 0;    // files written completely (a page written twice counts once)
+    std::size_t current = 0;    // per link: pages that held their bytes already, left alone
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
 };
 

@@ -163,8 +163,8 @@ public:
         // never more than a tag with its cover pictures can sensibly hold.
         const auto size = static_cast<std::size_t>(std::min<unsigned long>(
             {wanted, static_cast<unsigned long>(length_ - position_), kLargestBlock}));
-        if (position_ < windowStart_ ||
-            position_ + static_cast<long>(size) > windowStart_ + static_cast<long>(window_.size())) {
+        if (position_ < windowStart_ || position_ + static_cast<long>(size) >
+                                            windowStart_ + static_cast<long>(window_.size())) {
             if (size > kWindow)
                 return readDirect(size);
             fill();
@@ -225,7 +225,7 @@ OggCodec oggCodec(TagLib::IOStream& stream) {
     stream.seek(0);
     if (head.find("OpusHead") >= 0)
         return OggCodec::Opus;
-    if (head.find("\x7F" "FLAC") >= 0)
+    if (head.find("\177FLAC") >= 0)
         return OggCodec::Flac;
     return OggCodec::Vorbis;
 }

@@ -25,12 +25,8 @@ struct Kind {
     const char* extension;
 };
 constexpr Kind kinds[] = {
-    {LINKWERK_MEDIA_MUSIC, "mp3"},
-    {LINKWERK_MEDIA_MUSIC, "flac"},
-    {LINKWERK_MEDIA_MUSIC, "ogg"},
-    {LINKWERK_MEDIA_PHOTO, "jpg"},
-    {LINKWERK_MEDIA_MUSIC, "wav"},
-    {LINKWERK_MEDIA_MUSIC, "m4a"},
+    {LINKWERK_MEDIA_MUSIC, "mp3"}, {LINKWERK_MEDIA_MUSIC, "flac"}, {LINKWERK_MEDIA_MUSIC, "ogg"},
+    {LINKWERK_MEDIA_PHOTO, "jpg"}, {LINKWERK_MEDIA_MUSIC, "wav"},  {LINKWERK_MEDIA_MUSIC, "m4a"},
     {LINKWERK_MEDIA_PHOTO, "png"},
 };
 
