@@ -543,12 +543,12 @@ struct ListNames {
 class FieldMaker {
 public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
-               fields::WordSet used, const media::Table& media,
+               fields::WordSet used, const media::Table& media, ListRows rows = {},
                const std::vector<thumbs::Thumb>* thumbs = nullptr)
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
-          thumbSize_(ws.settings.thumbs.size) {}
+          thumbSize_(ws.settings.thumbs.size), rows_(rows) {}
 
     // The thumbnail of every item: in a folder beside the page that shows it, below
     // which one file holding the whole list keeps the subfolders of the names.
@@ -603,9 +603,9 @@ public:
             set(Word::Path, pathOnly(std::move(path)), pathOnly(std::move(pathOnDisk)));
         }
         if (used(Word::Number))
-            set(Word::Number, std::to_string(i + 1));
+            set(Word::Number, std::to_string(rows_.first + i + 1));
         if (used(Word::Count))
-            set(Word::Count, std::to_string(files_.size()));
+            set(Word::Count, std::to_string(count()));
         if (const media::Facts* facts = media_.of(i))
             mediaItem(*facts, fv);
         if (used(Word::ThumbEdge))
@@ -654,7 +654,7 @@ public:
     void wholeList(FieldValues& fv) const {
         using fields::Word;
         fv.clear();
-        fv[Word::Count] = std::to_string(files_.size());
+        fv[Word::Count] = std::to_string(count());
         const std::string read =
             withoutSlash(paths::resolve(currentDir_, files_.folder()));
         fv[Word::Folder] = shown(std::string(paths::fileName(read)));
@@ -674,7 +674,9 @@ private:
     // The tags and photo facts read before the run; words without a value stay empty.
     void mediaItem(const media::Facts& f, FieldValues& fv) const {
         using fields::Word;
-        const auto number = [](std::uint32_t n) { return n > 0 ? std::to_string(n) : std::string(); };
+        const auto number = [](std::uint32_t n) {
+            return n > 0 ? std::to_string(n) : std::string();
+        };
         fv[Word::Title] = f.title;
         fv[Word::Artist] = f.artist;
         fv[Word::Album] = f.album;
@@ -776,6 +778,8 @@ private:
     std::string thumbFolder_;
     ThumbFormat thumbFormat_;
     int thumbSize_;
+    ListRows rows_;
+    std::size_t count() const { return rows_.total > 0 ? rows_.total : files_.size(); }
 };
 
 } // namespace
@@ -867,9 +871,9 @@ class PageMaker {
 
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
-              const media::Table& media)
+              const media::Table& media, ListRows rows = {})
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws), media, &thumbs_),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
           wantThumbs_(thumbs::wanted(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {}
@@ -1220,13 +1224,13 @@ std::string outsideFolderHint(std::string_view remedy) {
            std::string(remedy) + " werden die Links relativ zur Seite geschrieben.";
 }
 
-std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count) {
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count, ListRows rows) {
     // The pieces GenerateOneFile and GeneratePerLink build their pages from, joined in
     // memory instead of a file.
     // The list holds only the items shown: only their files are read.
     media::Table media;
     media::readForPages(ws, media);
-    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media);
+    PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media, rows);
     const std::size_t n = ws.files.size();
     maker.thumbnails({}, false); // as far as they are made already: nothing is read
     std::string text;

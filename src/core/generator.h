@@ -74,8 +74,8 @@ enum class GenerateOutcome {
 
 struct GenerateResult {
     GenerateOutcome outcome = GenerateOutcome::Done;
-    std::size_t written = 0; // files written completely (a page written twice counts once)
-    std::size_t current = 0; // per link: pages that held their bytes already, left alone
+    std::size_t written = 0;    // files written completely (a page written twice counts once)
+    std::size_t current = 0;    // per link: pages that held their bytes already, left alone
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
     // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
     std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
@@ -115,10 +115,18 @@ bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder =
 // The hint shown then, naming the remedy: "--recursive" or "„Unterordner einbeziehen“".
 std::string outsideFolderHint(std::string_view remedy);
 
+// Where the items of a list cut short for a preview stand in the whole list: {Nr} and
+// {Anzahl} count in the whole one.
+struct ListRows {
+    std::size_t first = 0; // the whole list's index of the first item
+    std::size_t total = 0; // items of the whole list; 0: the list is whole
+};
+
 // The page Generieren would write, in memory, byte for byte as it would be written.
 // One-file mode: the header, the template for the first `count` items of the list and
 // the footer; an item after the last one shown is still its neighbour. Per-link mode:
 // the page of item `item`. Reads and writes no file.
-std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count);
+std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count,
+                       ListRows rows = {});
 
 } // namespace linkwerk

@@ -24,12 +24,13 @@ LinkwerkMediaRead readFunction() {
     const plugin::Loaded& part = plugin::load("media");
     void* symbol = plugin::find(part, LINKWERK_MEDIA_READ_SYMBOL);
     if (symbol == nullptr)
-        throw IoError(ENOENT, {},
-                      (part.handle == nullptr
-                           ? part.error
-                           : std::string("Dem Programmteil linkwerk-media.so fehlt seine Funktion")) +
-                          ". Musik-Tags und Foto-Angaben ({Titel}, {Dauer}, {Breite} …) und die "
-                          "Sortierung „Titelnummer“ brauchen ihn; er gehört zum Paket linkwerk");
+        throw IoError(
+            ENOENT, {},
+            (part.handle == nullptr
+                 ? part.error
+                 : std::string("Dem Programmteil linkwerk-media.so fehlt seine Funktion")) +
+                ". Musik-Tags und Foto-Angaben ({Titel}, {Dauer}, {Breite} …) und die "
+                "Sortierung „Titelnummer“ brauchen ihn; er gehört zum Paket linkwerk");
     return reinterpret_cast<LinkwerkMediaRead>(symbol);
 }
 
@@ -53,10 +54,10 @@ std::string lowerExtension(std::string_view name) {
 }
 
 Kind kindOfExtension(std::string_view ext) {
-    static constexpr std::string_view music[] = {"mp3", "ogg", "oga", "opus", "flac", "m4a",
-                                                 "m4b", "wav", "aif", "aiff"};
-    static constexpr std::string_view photos[] = {"jpg", "jpeg", "jpe", "png", "tif", "tiff",
-                                                  "webp"};
+    static constexpr std::string_view music[] = {"mp3", "ogg", "oga", "opus", "flac",
+                                                 "m4a", "m4b", "wav", "aif",  "aiff"};
+    static constexpr std::string_view photos[] = {"jpg", "jpeg", "jpe", "png",
+                                                  "tif", "tiff", "webp"};
     for (const std::string_view e : music)
         if (ext == e)
             return Kind::Music;
@@ -122,8 +123,8 @@ Kind kindOf(std::string_view name) {
     return kindOfExtension(lowerExtension(name));
 }
 
-bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used,
-             Table& table, const Progress& progress, unsigned threads) {
+bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used, Table& table,
+             const Progress& progress, unsigned threads) {
     table = Table{};
     const std::size_t n = files.size();
     const bool music = (used & musicWords) != 0, photos = (used & photoWords) != 0;
@@ -147,8 +148,9 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
         [&](std::size_t k) {
             const std::string_view disk = files.diskName(wanted[k]);
             try {
-                table.facts[k] = readOne(read, paths::resolve(currentDir, files.diskPath(wanted[k])),
-                                         kindOf(disk), lowerExtension(disk));
+                table.facts[k] =
+                    readOne(read, paths::resolve(currentDir, files.diskPath(wanted[k])),
+                            kindOf(disk), lowerExtension(disk));
             } catch (...) { // out of memory for a path: the file shows no facts
                 table.facts[k] = Facts{};
                 table.facts[k].unreadable = true;
@@ -172,8 +174,8 @@ bool readForPages(const Workspace& ws, Table& table, const Progress& progress) {
     table = Table{};
     if (!ws.settings.fields)
         return true;
-    const fields::WordSet used = fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) |
-                                 fields::wordsIn(ws.footer);
+    const fields::WordSet used =
+        fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) | fields::wordsIn(ws.footer);
     if (!needsPart(used))
         return true;
     return readAll(ws.files, ws.currentDir, used, table, progress);

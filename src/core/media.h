@@ -30,7 +30,7 @@ struct LinkwerkMediaFacts {
     char album[512];
     char genre[128];
     char camera[128];
-    char taken[24]; // as EXIF writes it: "2026:12:15 14:05:09"
+    char taken[24];                 // as EXIF writes it: "2026:12:15 14:05:09"
     std::int32_t track, disc, year; // 0: none
     std::int32_t seconds;           // length, rounded; -1: none
     std::int32_t width, height;     // pixels as shown (EXIF orientation applied); 0: none
@@ -64,7 +64,9 @@ constexpr fields::WordSet musicWords =
 constexpr fields::WordSet photoWords =
     fields::bit(fields::Word::Width) | fields::bit(fields::Word::Height) |
     fields::bit(fields::Word::Taken) | fields::bit(fields::Word::Camera);
-constexpr bool needsPart(fields::WordSet used) { return (used & (musicWords | photoWords)) != 0; }
+constexpr bool needsPart(fields::WordSet used) {
+    return (used & (musicWords | photoWords)) != 0;
+}
 
 // One file's facts as the pages show them.
 struct Facts {
@@ -99,8 +101,8 @@ struct Table {
 // currentDir), on `threads` threads (0: as threadCount() says). Loads the part; throws
 // IoError with a German message when it is missing. Returns false when progress stopped
 // it (the table is then incomplete).
-bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used,
-             Table& table, const Progress& progress = {}, unsigned threads = 0);
+bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used, Table& table,
+             const Progress& progress = {}, unsigned threads = 0);
 
 // Before the pages are written: the facts the texts of `ws` ask for, with fields on; an
 // empty table when they ask for none (the part is not loaded then). As readAll.

@@ -44,6 +44,7 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
     };
     const std::size_t total = files.size();
     std::size_t item = 0, count = 0;
+    ListRows rows{0, total};
     if (page.mode == Mode::OneFile) {
         const std::size_t entries = std::min(total, PreviewEntries);
         // One entry more than shown: it is the last shown entry's neighbour.
@@ -70,10 +71,11 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
         for (std::size_t r = first; r <= last; ++r)
             take(r);
         item = row - first;
+        rows.first = first;
         shown.title = listPage(files, row, page.settings.pageNames);
     }
     try {
-        shown.bytes = renderPage(page, item, count);
+        shown.bytes = renderPage(page, item, count, rows);
     } catch (const IoError& error) {
         shown.title = "keine Seite";
         shown.note = error.message() + ".";

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -58,8 +59,13 @@ struct Setup {
     Setup() {
         TagLib::setDebugListener(&quiet);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // Set up once, when the part is loaded, before any thread reads a photo.
-        Exiv2::XmpParser::initialize(xmpLock, &xmp);
+        // Set up once, when the part is loaded, before any thread reads a photo. A
+        // failure here must not end the program that loads the part: photos then give
+        // no XMP, or no facts.
+        try {
+            Exiv2::XmpParser::initialize(xmpLock, &xmp);
+        } catch (...) {
+        }
     }
 };
 const Setup setup;
@@ -143,20 +149,22 @@ public:
 
     void seek(long offset, Position from = Beginning) override {
         const long base = from == Beginning ? 0 : from == Current ? position_ : length_;
-        // Past the end is allowed, as with a file; before the start is not.
-        if (offset < 0 && -offset > base)
+        // Past the end is allowed, as with a file; before the start is not. Offsets worked
+        // out from a file's own numbers may be anything.
+        if (offset < 0 && offset < -base)
             return;
-        position_ = base + offset;
+        position_ = offset > 0 && base > LONG_MAX - offset ? LONG_MAX : base + offset;
     }
 
     TagLib::ByteVector readBlock(unsigned long wanted) override {
         if (fd_ < 0 || position_ >= length_)
             return {};
-        // A size read from the file itself may be anything: never more than is there.
-        const auto size = static_cast<std::size_t>(
-            std::min<unsigned long>(wanted, static_cast<unsigned long>(length_ - position_)));
-        if (position_ < windowStart_ ||
-            position_ + static_cast<long>(size) > windowStart_ + static_cast<long>(window_.size())) {
+        // A size read from the file itself may be anything: never more than is there, and
+        // never more than a tag with its cover pictures can sensibly hold.
+        const auto size = static_cast<std::size_t>(std::min<unsigned long>(
+            {wanted, static_cast<unsigned long>(length_ - position_), kLargestBlock}));
+        if (position_ < windowStart_ || position_ + static_cast<long>(size) >
+                                            windowStart_ + static_cast<long>(window_.size())) {
             if (size > kWindow)
                 return readDirect(size);
             fill();
@@ -175,6 +183,7 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 64 * 1024;
+    static constexpr unsigned long kLargestBlock = 64ul * 1024 * 1024;
 
     void fill() {
         window_.resize(kWindow);
@@ -216,7 +225,7 @@ OggCodec oggCodec(TagLib::IOStream& stream) {
     stream.seek(0);
     if (head.find("OpusHead") >= 0)
         return OggCodec::Opus;
-    if (head.find("\x7F" "FLAC") >= 0)
+    if (head.find("\177FLAC") >= 0)
         return OggCodec::Flac;
     return OggCodec::Vorbis;
 }
@@ -321,9 +330,23 @@ void readPhoto(int fd, LinkwerkMediaFacts& f) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestPhoto)
         return;
-    // Exiv2 opens files by name only; the descriptor's name reaches the same file.
-    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo("/proc/self/fd/" + std::to_string(fd)));
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    // Exiv2 opens files by name only; the descriptor's name reaches the same file. Without
+    // /proc (a bare chroot) a photo of sensible size is read into memory instead.
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<Exiv2::byte> data; // the photo in memory, which the image reads from
+    Exiv2::Image::AutoPtr image;
+    if (::access(name.c_str(), R_OK) == 0) {
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(name));
+        image = Exiv2::ImageFactory::open(io);
+    } else {
+        constexpr off_t kInMemory = off_t{64} * 1024 * 1024;
+        if (st.st_size == 0 || st.st_size > kInMemory)
+            return;
+        data.resize(static_cast<std::size_t>(st.st_size));
+        if (::pread(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
+            return;
+        image = Exiv2::ImageFactory::open(data.data(), static_cast<long>(data.size()));
+    }
     if (image.get() == nullptr)
         return;
     image->readMetadata();

@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -219,6 +220,7 @@ private slots:
 
     void einlesenFillsListAndStatus();
     void namesCrossIntoProgramBytes();
+    void musicTagsSortAndCountInTheStatusLine();
     void typedCharacterOutsideWindows1252PerLink();
     void pageCollisionsAsk();
     void skippedSubfolderToldAndAsked();
@@ -912,6 +914,29 @@ void Form1Test::einlesenFillsListAndStatus() {
     w.click("Button1");
     QCOMPARE(w.listItems(), QStringList());
     QCOMPARE(w.statusText(), QStringLiteral("0 Datei(en) gefunden!"));
+}
+
+// Tags read when the texts ask for them: the order "Titelnummer", the words on the page,
+// and the files that gave none of them counted in the status line.
+void Form1Test::musicTagsSortAndCountInTheStatusLine() {
+    Window w;
+    QCOMPARE(QProcess::execute(QStringLiteral(LINKWERK_PYTHON3),
+                               {QStringLiteral(LINKWERK_MAKE_MEDIA), w.dir.path()}),
+             0);
+    w.trigger("Felder1");
+    w.trigger("SortTitelnummer1");
+    w.click("Button1");
+    QCOMPARE(w.listItems(), QStringList({w.path(QStringLiteral("04 ohne Tags.mp3")),
+                                         w.path(QStringLiteral("05 kaputt.mp3")),
+                                         w.path(QStringLiteral("01 Erstes.mp3"))}));
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("{Nr} {Titel|Name} {Dauer}\n"));
+    w.chooseOutput(QStringLiteral("liste.html"));
+    w.click("BitBtn1");
+    QVERIFY2(w.statusText().endsWith(QStringLiteral(" – 1 Datei ohne lesbare Angaben")),
+             qPrintable(w.statusText()));
+    const QByteArray page = readBytes(w.path(QStringLiteral("liste.html")));
+    QVERIFY2(page.contains("1 04 ohne Tags.mp3 1:02\r\n2 05 kaputt.mp3 \r\n3 Erstes Lied 3:07\r\n"),
+             page.constData());
 }
 
 void Form1Test::namesCrossIntoProgramBytes() {

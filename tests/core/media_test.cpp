@@ -32,8 +32,8 @@ class Media : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TestDir>();
-        const std::string command = std::string(LINKWERK_PYTHON3) + " " + LINKWERK_MAKE_MEDIA +
-                                    " '" + (*dir_ / "m") + "'";
+        const std::string command =
+            std::string(LINKWERK_PYTHON3) + " " + LINKWERK_MAKE_MEDIA + " '" + (*dir_ / "m") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() { dir_.reset(); }
@@ -99,16 +99,15 @@ TEST_F(Media, WordsOfMusicAndPhotos) {
         {"WAV with an ID3 chunk", "07 Welle.wav", music, "Welle||||||0:02|2"},
         {"no tags: only the length, and the fallback", "04 ohne Tags.mp3",
          "[{Titel}] {Titel|Stamm} {Dauer}", "[] 04 ohne Tags 1:02"},
-        {"broken MP3: nothing", "05 kaputt.mp3", music + " {Titel|Name}",
-         "||||||| 05 kaputt.mp3"},
+        {"broken MP3: nothing", "05 kaputt.mp3", music + " {Titel|Name}", "||||||| 05 kaputt.mp3"},
         {"a text file has no tags", "notiz.txt", "[{Titel}{Dauer}{Breite}] {Titel|Name}",
          "[] notiz.txt"},
         {"photo turned upright by its orientation", "foto.jpg", photo,
          "48|64|15.12.2026 14:05|Canon EOS 5D"},
         {"photo without EXIF: its size", "bild ohne exif.jpg", photo, "40|30||"},
         {"broken photo: nothing", "kaputt.jpg", photo, "|||"},
-        {"photo words of music, music words of a photo", "01 Erstes.mp3", photo + music.substr(0, 8),
-         "|||Erstes Lied|"},
+        {"photo words of music, music words of a photo", "01 Erstes.mp3",
+         photo + music.substr(0, 8), "|||Erstes Lied|"},
         {"in an attribute", "03 Drittes.opus", "<a title=\"{Titel}\">",
          "<a title=\"Drittes &quot;Stück&quot; #3\">"},
         {"in a URL", "03 Drittes.opus", "<a href=\"{Album}/{Titel}.html\">",
@@ -121,8 +120,7 @@ TEST_F(Media, WordsOfMusicAndPhotos) {
 }
 
 TEST_F(Media, TotalDurationInHeaderAndFooter) {
-    Workspace ws = page({"01 Erstes.mp3", "02 Zweites.flac", "notiz.txt", "05 kaputt.mp3"},
-                        "{Nr}");
+    Workspace ws = page({"01 Erstes.mp3", "02 Zweites.flac", "notiz.txt", "05 kaputt.mp3"}, "{Nr}");
     ws.header = "<meta charset=\"utf-8\"><p>{Gesamtdauer}";
     ws.footer = "<p>{Anzahl} / {Gesamtdauer}";
     EXPECT_EQ(renderPage(ws, 0, 4), "<meta charset=\"utf-8\"><p>1:05:12\r\n1\r\n2\r\n3\r\n4\r\n"
@@ -133,19 +131,19 @@ TEST_F(Media, TotalDurationInHeaderAndFooter) {
 // text files and kinds no word asks about never do.
 TEST_F(Media, FilesWithoutReadableFactsAreCounted) {
     const std::vector<std::string> all = {
-        "01 Erstes.mp3",      "02 Zweites.flac", "03 Drittes.opus", "04 ohne Tags.mp3",
-        "05 kaputt.mp3",      "06 Ogg-Opus.ogg", "07 Welle.wav", "bild ohne exif.jpg", "foto.jpg",
-        "kaputt.jpg",         "notiz.txt"};
+        "01 Erstes.mp3", "02 Zweites.flac", "03 Drittes.opus", "04 ohne Tags.mp3",
+        "05 kaputt.mp3", "06 Ogg-Opus.ogg", "07 Welle.wav",    "bild ohne exif.jpg",
+        "foto.jpg",      "kaputt.jpg",      "notiz.txt"};
     struct Case {
         const char* line;
         std::size_t expected;
     };
     const Case cases[] = {
-        {"{Titel}", 2},               // 04 without tags, 05 broken
-        {"{Titel} {Dauer}", 1},       // 04 has a length
-        {"{Kamera}", 2},              // the photo without EXIF, the broken one
-        {"{Titel} {Breite}", 3},      // 04, 05, kaputt.jpg
-        {"{Name} {Größe}", 0},        // nothing read at all
+        {"{Titel}", 2},          // 04 without tags, 05 broken
+        {"{Titel} {Dauer}", 1},  // 04 has a length
+        {"{Kamera}", 2},         // the photo without EXIF, the broken one
+        {"{Titel} {Breite}", 3}, // 04, 05, kaputt.jpg
+        {"{Name} {Größe}", 0},   // nothing read at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -160,7 +158,8 @@ TEST_F(Media, FilesWithoutReadableFactsAreCounted) {
 
 TEST_F(Media, CancelWhileReadingWritesNothing) {
     Workspace ws = page({"01 Erstes.mp3", "02 Zweites.flac"}, "{Titel}");
-    const auto result = linkwerk::GenerateOneFile(ws, [](std::size_t, std::size_t) { return false; });
+    const auto result =
+        linkwerk::GenerateOneFile(ws, [](std::size_t, std::size_t) { return false; });
     EXPECT_EQ(result.outcome, GenerateOutcome::Cancelled);
     EXPECT_FALSE(lwtest::isFile(ws.state.OutputPath));
 }
@@ -178,9 +177,9 @@ TEST_F(Media, SortByAlbumDiscAndTrack) {
         // No album first: the WAV of disc 3, then the rest by name; then "Album <B>"
         // disc 1 track 1, 1/2, 2/1; "Anderes".
         std::vector<std::string> expected = {
-            "07 Welle.wav",     "04 ohne Tags.mp3", "05 kaputt.mp3",   "bild ohne exif.jpg",
-            "foto.jpg",         "kaputt.jpg",       "notiz.txt",       "02 Zweites.flac",
-            "01 Erstes.mp3",    "03 Drittes.opus",  "06 Ogg-Opus.ogg"};
+            "07 Welle.wav",  "04 ohne Tags.mp3", "05 kaputt.mp3",  "bild ohne exif.jpg",
+            "foto.jpg",      "kaputt.jpg",       "notiz.txt",      "02 Zweites.flac",
+            "01 Erstes.mp3", "03 Drittes.opus",  "06 Ogg-Opus.ogg"};
         if (descending)
             std::reverse(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);

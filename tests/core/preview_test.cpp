@@ -131,6 +131,25 @@ TEST(Preview, LongOneFilePageShowsItsFirstEntries) {
     EXPECT_EQ(preview(ws, 0).note, "");
 }
 
+// The preview holds only a few entries of the list; {Nr} and {Anzahl} still count in the
+// whole list, as Generieren writes them.
+TEST(Preview, NumbersCountInTheWholeList) {
+    TestDir dir;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < PreviewEntries + 5; ++i)
+        names.push_back("lied" + std::to_string(1000 + i) + ".mp3");
+    Workspace ws = listed(dir, names, Mode::PerLink);
+    ws.settings.fields = true;
+    ws.header = "<h>{Anzahl}";
+    ws.linkTemplate = "{Nr}/{Anzahl}";
+    EXPECT_EQ(preview(ws, 7).bytes, "<h>205\r\n8/205\r\n<f>\r\n\r\n");
+    ws.mode = Mode::OneFile;
+    ws.state.OutputPath = dir / "seite.html";
+    const std::string page = preview(ws, 0).bytes;
+    EXPECT_TRUE(page.starts_with("<h>205\r\n1/205\r\n2/205\r\n")) << page.substr(0, 40);
+    EXPECT_TRUE(page.ends_with("\r\n200/205\r\n<f>\r\n\r\n")) << page.substr(page.size() - 40);
+}
+
 TEST(Preview, ClickedLinkLeadsToNeighbour) {
     const FileList flat({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"});
     FileList tree;

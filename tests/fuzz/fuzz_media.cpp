@@ -2,7 +2,7 @@
 // Music and photo files through the reading code of the part linkwerk-media.so, as the
 // core hands them over (an open descriptor): whatever the bytes, the facts come back
 // bounded, without control characters, and the call returns. The first byte chooses the
-// kind the rest is read as: MP3, FLAC, Ogg or JPEG.
+// kind the rest is read as: MP3, FLAC, Ogg, JPEG, WAV, M4A or PNG.
 #include "core/media.h"
 #include "fuzz_check.h"
 
@@ -25,10 +25,9 @@ struct Kind {
     const char* extension;
 };
 constexpr Kind kinds[] = {
-    {LINKWERK_MEDIA_MUSIC, "mp3"},
-    {LINKWERK_MEDIA_MUSIC, "flac"},
-    {LINKWERK_MEDIA_MUSIC, "ogg"},
-    {LINKWERK_MEDIA_PHOTO, "jpg"},
+    {LINKWERK_MEDIA_MUSIC, "mp3"}, {LINKWERK_MEDIA_MUSIC, "flac"}, {LINKWERK_MEDIA_MUSIC, "ogg"},
+    {LINKWERK_MEDIA_PHOTO, "jpg"}, {LINKWERK_MEDIA_MUSIC, "wav"},  {LINKWERK_MEDIA_MUSIC, "m4a"},
+    {LINKWERK_MEDIA_PHOTO, "png"},
 };
 
 template <std::size_t N> void checkText(const char (&field)[N]) {

@@ -102,7 +102,7 @@ def opus_bytes(seconds):
 
 # --- WAV: 8 kHz mono 8-bit silence.
 def wav_bytes(seconds):
-    data = b"\x80" * (8000 * seconds)
+    data = b"\x80" * int(8000 * seconds)
     fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     return b"RIFF" + struct.pack("<I", len(body)) + body
@@ -198,7 +198,7 @@ def bench(count, folder):
 
 def seeds(folder):
     """Small valid files, the starting points of the fuzz target's mutations. Its input
-    starts with a byte that names the kind: 0 MP3, 1 FLAC, 2 Ogg, 3 JPEG."""
+    starts with a byte that names the kind: 0 MP3, 1 FLAC, 2 Ogg, 3 JPEG, 4 WAV."""
     made = os.path.join(folder, "made")
     write(made, mp3_bytes(3)[:MP3_FRAME * 3])
     tag_id3(made, title="T", artist="A", track="1/2", disc="1")
@@ -213,6 +213,12 @@ def seeds(folder):
     exif(made, "set Exif.Image.Model Ascii M", "set Exif.Image.Orientation Short 8",
          "set Exif.Photo.DateTimeOriginal Ascii 2026:01:02 03:04:05")
     write(os.path.join(folder, "seed-jpg"), b"\3" + open(made, "rb").read())
+    write(made, wav_bytes(0.1))
+    wave = WAVE(made)
+    wave.add_tags()
+    wave.tags.add(TIT2(encoding=3, text=["T"]))
+    wave.save()
+    write(os.path.join(folder, "seed-wav"), b"\4" + open(made, "rb").read())
     os.remove(made)
 
 
