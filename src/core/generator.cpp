@@ -942,7 +942,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     flush();
     out.write(frame.foot);
     out.commit();
-    return {GenerateOutcome::Done, 1, 0, thumbs.made, thumbs.kept, thumbs.missing};
+    GenerateResult result{GenerateOutcome::Done, 1};
+    result.thumbsMade = thumbs.made;
+    result.thumbsKept = thumbs.kept;
+    result.withoutThumb = thumbs.missing;
+    return result;
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
