@@ -246,6 +246,17 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
+// A run stopped by a signal while thumbnails were made: said as the signal handler says
+// it, and the same exit code.
+int stopped() {
+    const int signo = stopSignal;
+    std::cout << std::flush;
+    std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+                                  : "linkwerk: Abgebrochen (Signal " +
+                                        std::string(stopSignalName(signo)) + ").\n");
+    return 128 + signo;
+}
+
 int generate(const ParsedOptions& o) {
     handleSignals();
     setReadableKinds(ReadableKinds::FilesAndPipes);
@@ -409,7 +420,8 @@ int generate(const ParsedOptions& o) {
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
         TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");
-        GenerateOneFile(ws, page, {}, start);
+        if (GenerateOneFile(ws, page, {}, start).outcome == GenerateOutcome::Cancelled)
+            return stopped();
         hint();
         return 0;
     }
@@ -431,14 +443,8 @@ int generate(const ParsedOptions& o) {
                      "eigene Seite (lied.mp3.html), mit --force wird trotzdem generiert.\n";
         return 1;
     }
-    if (result.outcome == GenerateOutcome::Cancelled) {
-        const int signo = stopSignal;
-        std::cout << std::flush;
-        std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
-                                      : "linkwerk: Abgebrochen (Signal " +
-                                            std::string(stopSignalName(signo)) + ").\n");
-        return 128 + signo;
-    }
+    if (result.outcome == GenerateOutcome::Cancelled)
+        return stopped();
     if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
         status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
                << " schon aktuell";
