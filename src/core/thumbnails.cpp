@@ -17,6 +17,7 @@
 #include <charconv>
 #include <csignal>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace linkwerk::thumbs {
@@ -321,12 +322,29 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                               ? "Der Programmteil linkwerk-thumbs.so ist unvollständig"
                               : part.error);
     }
-    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/".
+    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/". None below
+    // the output folder is reached through a link: a link planted there would have the
+    // thumbnails written, and the list's files removed, elsewhere.
+    std::set<std::string, std::less<>> checked;
     for (const std::size_t i : todo) {
-        const std::string& name = jobs[i].name;
-        const std::size_t slash = name.rfind('/');
-        makeFolders(jobs[i].folder +
-                    (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)));
+        const Job& job = jobs[i];
+        const std::size_t slash = job.name.rfind('/');
+        const std::string folder =
+            job.folder + (slash == std::string::npos ? std::string() : job.name.substr(0, slash + 1));
+        for (std::size_t at = folder.find('/', job.below); at != std::string::npos;
+             at = folder.find('/', at + 1)) {
+            const std::string part = folder.substr(0, at);
+            if (at <= job.below || !checked.insert(part).second)
+                continue;
+            struct stat st {};
+            if (::lstat(part.c_str(), &st) != 0)
+                break; // made below, as a folder
+            if (!S_ISDIR(st.st_mode))
+                throw IoError(ELOOP, part,
+                              "Der Ordner der Vorschaubilder ist ein symbolischer Link oder "
+                              "kein Ordner; durch ihn schreibt Linkwerk nichts");
+        }
+        makeFolders(folder);
     }
 
     std::vector<linkwerk_thumb_result> results(todo.size());

@@ -379,3 +379,23 @@ TEST(Thumbnails, NoThumbnailsOfThumbnails) {
     EXPECT_EQ(again.thumbsMade, 0u);
     EXPECT_FALSE(lwtest::isFolder(dir / "src/vorschau/vorschau"));
 }
+
+// A link planted as the thumbnail folder: nothing is written through it, nothing removed
+// behind it, and the run says why.
+TEST(Thumbnails, NeverThroughALink) {
+    TestDir dir;
+    Workspace ws = gallery(dir, {"foto.jpg"}, false);
+    lwtest::writeFile(dir / "src/foto.jpg", "kein Bild, aber eine Datei");
+    lwtest::makeFolder(dir / "anderswo");
+    lwtest::writeFile(dir / "anderswo/foto.jpg.jpg", "fremd");
+    std::filesystem::create_directory_symlink(dir / "anderswo", dir / "vorschau");
+    try {
+        linkwerk::Generate(ws);
+        ADD_FAILURE() << "generated through the link";
+    } catch (const linkwerk::IoError& e) {
+        EXPECT_NE(e.message().find("symbolischer Link"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(lwtest::folderEntries(dir / "anderswo"), std::vector<std::string>{"foto.jpg.jpg"});
+    EXPECT_EQ(lwtest::readFile(dir / "anderswo/foto.jpg.jpg"), "fremd");
+    EXPECT_FALSE(lwtest::isFile(dir / "seite.html"));
+}
