@@ -257,6 +257,46 @@ int stopped() {
     return 128 + signo;
 }
 
+// The filter as the shell handed it over. The folder of its first pattern names a folder
+// on disk and keeps its bytes, in every pattern that repeats it; the patterns themselves
+// match the names as the list shows them, so a name that is not UTF-8 in them is read as
+// the list reads such names.
+std::string filterFromArgument(std::string_view filter) {
+    if (codepage::isValidUtf8(filter))
+        return std::string(filter);
+    const bool several = filter.find(';') != std::string_view::npos;
+    // Where a piece's pattern starts: after the blanks a list of patterns allows, and '!'.
+    const auto patternStart = [&](std::string_view piece) {
+        std::size_t at = 0;
+        while (several && at < piece.size() && piece[at] == ' ')
+            ++at;
+        if (at < piece.size() && piece[at] == '!')
+            ++at;
+        return at;
+    };
+    std::string_view first = filter.substr(0, filter.find(';'));
+    first.remove_prefix(patternStart(first));
+    const std::string_view folder = paths::folderPartWithSlash(first);
+    std::string out;
+    for (bool firstPiece = true;; firstPiece = false) {
+        const std::size_t semicolon = filter.find(';');
+        std::string_view piece = filter.substr(0, semicolon);
+        if (!firstPiece)
+            out += ';';
+        const std::size_t start = patternStart(piece);
+        out += piece.substr(0, start);
+        piece.remove_prefix(start);
+        if (!folder.empty() && piece.substr(0, folder.size()) == folder) {
+            out += folder;
+            piece.remove_prefix(folder.size());
+        }
+        out += codepage::fromFileSystemPath(piece);
+        if (semicolon == std::string_view::npos)
+            return out;
+        filter.remove_prefix(semicolon + 1);
+    }
+}
+
 int generate(const ParsedOptions& o) {
     handleSignals();
     setReadableKinds(ReadableKinds::FilesAndPipes);
@@ -321,7 +361,7 @@ int generate(const ParsedOptions& o) {
         ws.state.SourceDir = folder;
     }
     if (const std::string* filter = o.value("--filter"))
-        ws.filter = codepage::fromFileSystem(*filter);
+        ws.filter = filterFromArgument(*filter);
     if (o.has("--recursive"))
         ws.listing.subfolders = true;
     if (sort)

@@ -1246,6 +1246,22 @@ TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
     const Outcome missing = s.run({"generate", "--folder", latin1 + "/\xFC", "--output", "x.html"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "linkwerk: Datei nicht gefunden.\n@WORK@/lat\xC3\xA4/\xC3\xBC\n");
+
+    // The folder of --filter names a folder on disk too, also where a second pattern
+    // repeats it; the patterns match the names as the list shows them.
+    writeBytes(s.work() / latin1 / "r\xE4w.mp3", "");
+    writeBytes(s.work() / utf8 / "r\xC3\xA4w.mp3", "");
+    writeBytes(s.work() / "link.txt", "<a href=\"\xA7\">\xA7</a>\r\n");
+    for (const std::string& filter :
+         {latin1 + "/r\xE4*.mp3", latin1 + "/*.mp3;!" + latin1 + "/a*", latin1 + "/*.mp3;!a*"}) {
+        const Outcome listed = s.run({"generate", "--filter", filter, "--output", "-",
+                                      "--template", "link.txt", "--charset", "utf-8", "-q"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find("<a href=\"r%E4w.mp3\">r\xC3\xA4w.mp3</a>"), std::string::npos)
+            << filter << '\n' << listed.out;
+        EXPECT_EQ(listed.out.find("b.mp3"), std::string::npos) << filter;
+        EXPECT_EQ(listed.out.find("a.mp3"), std::string::npos) << filter;
+    }
 }
 
 TEST(CliChecks, ControlCharactersInNamesAreShownEscaped) {
