@@ -399,3 +399,38 @@ TEST(Thumbnails, NeverThroughALink) {
     EXPECT_EQ(lwtest::readFile(dir / "anderswo/foto.jpg.jpg"), "fremd");
     EXPECT_FALSE(lwtest::isFile(dir / "seite.html"));
 }
+
+// The list names sources from the thumbnail folder: a folder moved along with its page
+// keeps its thumbnails. Photos moved away alone get theirs made again, and the old
+// entries, whose sources are gone, take none of the new thumbnails with them.
+TEST(Thumbnails, MovedFolders) {
+    TestDir dir;
+    Workspace ws = gallery(dir, {"anim.gif", "foto.jpg", "klar.png"});
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    const auto readFrom = [&](const std::string& folder) {
+        ws.files.reset(folder + "/", false);
+        for (const char* name : {"anim.gif", "foto.jpg", "klar.png"})
+            ws.files.add(name);
+    };
+
+    lwtest::makeFolder(dir / "neu");
+    std::filesystem::rename(dir / "src", dir / "neu/src");
+    std::filesystem::rename(dir / "vorschau", dir / "neu/vorschau");
+    readFrom(dir / "neu/src");
+    ws.state.OutputPath = dir / "neu/seite.html";
+    std::size_t before = linkwerk::thumbs::imagesRead();
+    GenerateResult again = linkwerk::Generate(ws);
+    EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
+    EXPECT_EQ(again.thumbsKept, 3u);
+
+    std::filesystem::rename(dir / "neu/src", dir / "neu/fotos");
+    readFrom(dir / "neu/fotos");
+    again = linkwerk::Generate(ws);
+    EXPECT_EQ(again.thumbsMade, 3u);
+    EXPECT_EQ(lwtest::folderEntries(dir / "neu/vorschau"),
+              (std::vector<std::string>{".linkwerk-vorschau", "anim.gif.jpg", "foto.jpg.jpg",
+                                        "klar.png.jpg"}));
+    before = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(linkwerk::Generate(ws).thumbsKept, 3u);
+    EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
+}
