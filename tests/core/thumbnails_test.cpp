@@ -434,3 +434,20 @@ TEST(Thumbnails, MovedFolders) {
     EXPECT_EQ(linkwerk::Generate(ws).thumbsKept, 3u);
     EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
 }
+
+// The preview makes no thumbnail: before the first run it shows none and writes nothing;
+// afterwards it shows those of the list, reading no image.
+TEST(Thumbnails, PreviewOnlyShowsWhatIsMade) {
+    TestDir dir;
+    const Workspace ws = gallery(dir, {"foto.jpg", "notiz.txt"});
+    const std::size_t before = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2),
+              "<h>\r\nfoto.jpg|||\r\nnotiz.txt|||\r\n</h>\r\n");
+    EXPECT_FALSE(lwtest::isFolder(dir / "vorschau"));
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    const std::size_t made = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(made - before, 2u);
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2),
+              "<h>\r\nfoto.jpg|vorschau/foto.jpg.jpg|32|64\r\nnotiz.txt|||\r\n</h>\r\n");
+    EXPECT_EQ(linkwerk::thumbs::imagesRead(), made);
+}
