@@ -247,6 +247,17 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
+// A run stopped by a signal while thumbnails were made: said as the signal handler says
+// it, and the same exit code.
+int stopped() {
+    const int signo = stopSignal;
+    std::cout << std::flush;
+    std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+                                  : "linkwerk: Abgebrochen (Signal " +
+                                        std::string(stopSignalName(signo)) + ").\n");
+    return 128 + signo;
+}
+
 // The filter as the shell handed it over. The folder of its first pattern names a folder
 // on disk and keeps its bytes, in every pattern that repeats it; the patterns themselves
 // match the names as the list shows them, so a name that is not UTF-8 in them is read as
@@ -451,6 +462,8 @@ int generate(const ParsedOptions& o) {
         // The page is read from the shell's folder: its links start there.
         TextWriter page = TextWriter::toDescriptor(STDOUT_FILENO, "Standardausgabe");
         const GenerateResult result = GenerateOneFile(ws, page, {}, start);
+        if (result.outcome == GenerateOutcome::Cancelled)
+            return stopped();
         if (result.unreadable > 0 && !quiet)
             std::cerr << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
         hint();
@@ -474,14 +487,8 @@ int generate(const ParsedOptions& o) {
                      "eigene Seite (lied.mp3.html), mit --force wird trotzdem generiert.\n";
         return 1;
     }
-    if (result.outcome == GenerateOutcome::Cancelled) {
-        const int signo = stopSignal;
-        std::cout << std::flush;
-        std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
-                                      : "linkwerk: Abgebrochen (Signal " +
-                                            std::string(stopSignalName(signo)) + ").\n");
-        return 128 + signo;
-    }
+    if (result.outcome == GenerateOutcome::Cancelled)
+        return stopped();
     if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
         status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
                << " schon aktuell";

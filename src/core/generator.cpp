@@ -562,7 +562,8 @@ public:
                 folder += paths::folderPartWithSlash(list_.diskPage(i));
             folder += thumbFolder_ + '/';
             jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
-                            thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_)});
+                            thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_),
+                            out.size()});
         }
         return jobs;
     }

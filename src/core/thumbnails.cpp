@@ -3,6 +3,7 @@
 
 #include "core/generator.h"
 #include "core/ioerror.h"
+#include "core/paths.h"
 #include "core/plugin.h"
 #include "core/workers.h"
 #include "thumbs/thumbmaker.h"
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <csignal>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace linkwerk::thumbs {
@@ -26,6 +28,12 @@ namespace {
 std::atomic<std::size_t> readCount{0};
 volatile std::sig_atomic_t runningNow = 0;
 volatile std::sig_atomic_t stopAsked = 0;
+
+// A source as its folder's list names it: relative to the thumbnail folder, so that a
+// folder moved along with its page keeps its thumbnails.
+std::string keyOf(const Job& job) {
+    return paths::relativePath(job.folder, job.source);
+}
 
 // What the list says of one source's thumbnail.
 struct Entry {
@@ -107,6 +115,14 @@ struct Folder {
     std::string path; // ending in '/'
     std::map<std::string, Entry> entries;
     bool changed = false;
+
+    // Whether a source other than `except` has the thumbnail `name`.
+    bool claims(const std::string& name, const std::string& except) const {
+        for (const auto& [source, e] : entries)
+            if (e.name == name && source != except)
+                return true;
+        return false;
+    }
 
     void read() {
         const int fd = ::open((path + std::string(kListName)).c_str(), O_RDONLY | O_CLOEXEC);
@@ -291,7 +307,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         sources[i] = {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                           st.st_mtim.tv_nsec,
                       static_cast<std::int64_t>(st.st_size)};
-        const auto it = folder.entries.find(job.source);
+        const auto it = folder.entries.find(keyOf(job));
         if (it != folder.entries.end()) {
             const Entry& e = it->second;
             if (e.name == job.name && e.settings == key && e.mtime == sources[i].mtime &&
@@ -321,12 +337,29 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                               ? "Der Programmteil linkwerk-thumbs.so ist unvollständig"
                               : part.error);
     }
-    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/".
+    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/". None below
+    // the output folder is reached through a link: a link planted there would have the
+    // thumbnails written, and the list's files removed, elsewhere.
+    std::set<std::string, std::less<>> checked;
     for (const std::size_t i : todo) {
-        const std::string& name = jobs[i].name;
-        const std::size_t slash = name.rfind('/');
-        makeFolders(jobs[i].folder +
-                    (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)));
+        const Job& job = jobs[i];
+        const std::size_t slash = job.name.rfind('/');
+        const std::string folder =
+            job.folder + (slash == std::string::npos ? std::string() : job.name.substr(0, slash + 1));
+        for (std::size_t at = folder.find('/', job.below); at != std::string::npos;
+             at = folder.find('/', at + 1)) {
+            const std::string part = folder.substr(0, at);
+            if (at <= job.below || !checked.insert(part).second)
+                continue;
+            struct stat st {};
+            if (::lstat(part.c_str(), &st) != 0)
+                break; // made below, as a folder
+            if (!S_ISDIR(st.st_mode))
+                throw IoError(ELOOP, part,
+                              "Der Ordner der Vorschaubilder ist ein symbolischer Link oder "
+                              "kein Ordner; durch ihn schreibt Linkwerk nichts");
+        }
+        makeFolders(folder);
     }
 
     std::vector<linkwerk_thumb_result> results(todo.size());
@@ -380,11 +413,13 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             ++run.missing;
             continue;
         }
-        const auto old = folder.entries.find(job.source);
+        const std::string source = keyOf(job);
+        const auto old = folder.entries.find(source);
         if (old != folder.entries.end() &&
-            (old->second.name != job.name || r.status != LINKWERK_THUMB_OK))
+            (old->second.name != job.name || r.status != LINKWERK_THUMB_OK) &&
+            !folder.claims(old->second.name, source))
             removeThumb(folder.path, old->second.name);
-        Entry& e = folder.entries[job.source];
+        Entry& e = folder.entries[source];
         e = {job.name, key, sources[i].mtime, sources[i].size, {}};
         folder.changed = true;
         if (r.status == LINKWERK_THUMB_OK) {
@@ -395,18 +430,25 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             ++run.missing;
         }
     }
-    // Thumbnails whose source is gone: only those the list names.
+    // Thumbnails whose source is gone: only those the list names, and only when no
+    // other source's thumbnail bears the name now.
     for (auto& [path, folder] : folders) {
+        std::vector<std::string> gone;
         for (auto it = folder.entries.begin(); it != folder.entries.end();) {
             struct stat st {};
-            if (::stat(it->first.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                removeThumb(folder.path, it->second.name);
+            const std::string source =
+                it->first.starts_with('/') ? it->first : folder.path + it->first;
+            if (::stat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+                gone.push_back(it->second.name);
                 it = folder.entries.erase(it);
                 folder.changed = true;
             } else {
                 ++it;
             }
         }
+        for (const std::string& name : gone)
+            if (!folder.claims(name, {}))
+                removeThumb(folder.path, name);
         if (folder.changed)
             folder.write();
     }

@@ -41,6 +41,8 @@ struct Job {
     std::string source; // the file, a full path as the disk spells it
     std::string folder; // the thumbnail folder, a full path ending in '/'
     std::string name;   // the thumbnail below it: "a.jpg.jpg", or "sub/a.jpg.jpg"
+    std::size_t below = 0; // folder[0, below) is the output folder; nothing after it is
+                           // ever reached through a symbolic link
 };
 
 struct Thumb {
@@ -56,6 +58,8 @@ struct Run {
 };
 
 // Finds or makes the thumbnail of every job, with `threads` workers (0: one per core).
+// A folder below a job's output folder that is a symbolic link (or no folder) stops the
+// run before anything is written.
 // Removes the thumbnails of the folders' lists whose sources are gone. Throws IoError when
 // a folder cannot be made, a thumbnail or a list cannot be written, or the part cannot be
 // loaded. A cancelled run finishes the thumbnails under way, starts no other and keeps

@@ -40,6 +40,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
@@ -114,6 +116,15 @@ public:
         return browserStarts;
     }
     std::function<void()> browserFails; // the opener's failure after it started
+    // "Optionen > Vorschaubilder …": the settings the user confirms; none is "Abbrechen".
+    bool editThumbnails(QWidget*, linkwerk::ThumbSettings& settings) override {
+        boxes.append({QStringLiteral("thumbnails"), {}, {}});
+        if (!thumbAnswer)
+            return false;
+        settings = *thumbAnswer;
+        return true;
+    }
+    std::optional<linkwerk::ThumbSettings> thumbAnswer;
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -261,6 +272,7 @@ private slots:
 
     void projectRoundTrip();
     void projectKeepsSwitchesOff();
+    void thumbnailSettingsGoIntoTheProject();
     void unsavedChangesAsk_data();
     void unsavedChangesAsk();
     void unsavedChangesSaveOrDiscard();
@@ -1983,6 +1995,28 @@ void Form1Test::projectKeepsSwitchesOff() {
     for (const auto& [name, on] : expected)
         QVERIFY2(other.get<QCheckBox>(name)->isChecked() == on, name);
     QVERIFY(!other.ws().switches.akt && other.ws().switches.nach);
+}
+
+// "Optionen > Vorschaubilder …" sets what the project then stores; "Abbrechen" changes
+// nothing.
+void Form1Test::thumbnailSettingsGoIntoTheProject() {
+    Window w;
+    w.trigger("Vorschaubilder1");
+    QCOMPARE(w.ws().settings.thumbs.size, 240);
+    w.dialogs.thumbAnswer = linkwerk::ThumbSettings{320, linkwerk::ThumbFormat::Webp, "klein"};
+    w.trigger("Vorschaubilder1");
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    w.answer({w.path(QStringLiteral("p.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QVERIFY(readBytes(w.path(QStringLiteral("p.PRJ")))
+                .endsWith("\r\nVorschauGroesse=320\r\nVorschauFormat=WebP\r\nVorschauOrdner=klein\r\n"));
+
+    Window other;
+    other.answer({w.path(QStringLiteral("p.PRJ"))});
+    other.trigger("ProjektLaden1");
+    QCOMPARE(other.ws().settings.thumbs.size, 320);
+    QCOMPARE(other.ws().settings.thumbs.format, linkwerk::ThumbFormat::Webp);
+    QCOMPARE(other.ws().settings.thumbs.folder, std::string("klein"));
 }
 
 void Form1Test::unsavedChangesAsk_data() {

@@ -1395,49 +1395,56 @@ TEST(CliThumbs, WrongSettingsAreUsageErrors) {
 }
 
 // Ctrl+C while thumbnails are made: the pictures under way are finished, then the run
-// ends with 130, leaving no temporary picture and no page; what was made is in the list.
+// ends with 130, leaving no temporary picture and no page (nor any of it on stdout); what
+// was made is in the list.
 TEST(CliThumbs, CtrlCLeavesNoHalfWrittenThumbnail) {
-    Scratch s;
-    const fs::path photos = s.work() / "fotos";
-    fs::create_directory(photos);
-    ASSERT_EQ(std::system(("vips gaussnoise '" + (photos / "f.v").string() +
-                           "' 2400 1800 && vips cast '" + (photos / "f.v").string() + "' '" +
-                           (photos / "foto00.jpg").string() + "[Q=90]' uchar")
-                              .c_str()),
-              0)
-        << "needs libvips-tools (scripts/install-deps.sh)";
-    fs::remove(photos / "f.v");
-    constexpr int kPhotos = 40;
-    for (int i = 1; i < kPhotos; ++i)
-        fs::copy_file(photos / "foto00.jpg",
-                      photos / ("foto" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg"));
-    writeBytes(s.work() / "link.txt", "<img src=\"{Vorschaubild}\" alt=\"\">\r\n");
-    const pid_t pid = s.spawn({"generate", "--folder", "fotos", "--filter", "*.jpg", "--template",
-                               "link.txt", "--fields", "--output", "seite.html"},
-                              Scratch::Start{});
-    const fs::path thumbs = s.work() / "vorschau";
-    const auto made = [&] {
-        int n = 0;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(thumbs, ec))
-            n += e.path().filename().string().ends_with(".jpg.jpg");
-        return n;
-    };
-    for (int i = 0; i < 6000 && made() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(made(), 0) << "no thumbnail was ever made";
-    kill(pid, SIGINT);
-    const Outcome o = s.finish(pid);
-    EXPECT_EQ(o.exitCode, 130) << o.err;
-    EXPECT_NE(o.err.find("Abgebrochen (Strg+C)"), std::string::npos) << o.err;
-    EXPECT_FALSE(fs::exists(s.work() / "seite.html"));
-    EXPECT_LT(made(), kPhotos);
-    const std::string list = readBytes(thumbs / ".linkwerk-vorschau");
-    for (const auto& e : fs::directory_iterator(thumbs)) {
-        const std::string name = e.path().filename().string();
-        EXPECT_FALSE(name.starts_with(".linkwerk-vorschau-")) << name;
-        if (name.ends_with(".jpg.jpg")) {
-            EXPECT_NE(list.find(name + "\t"), std::string::npos) << name;
+    for (const char* output : {"seite.html", "-"}) {
+        SCOPED_TRACE(output);
+        Scratch s;
+        const fs::path photos = s.work() / "fotos";
+        fs::create_directory(photos);
+        ASSERT_EQ(std::system(("vips gaussnoise '" + (photos / "f.v").string() +
+                               "' 2400 1800 && vips cast '" + (photos / "f.v").string() + "' '" +
+                               (photos / "foto00.jpg").string() + "[Q=90]' uchar")
+                                  .c_str()),
+                  0)
+            << "needs libvips-tools (scripts/install-deps.sh)";
+        fs::remove(photos / "f.v");
+        constexpr int kPhotos = 40;
+        for (int i = 1; i < kPhotos; ++i)
+            fs::copy_file(photos / "foto00.jpg", photos / ("foto" + std::string(i < 10 ? "0" : "") +
+                                                           std::to_string(i) + ".jpg"));
+        writeBytes(s.work() / "link.txt", "<img src=\"{Vorschaubild}\" alt=\"\">\r\n");
+        const pid_t pid = s.spawn({"generate", "--folder", "fotos", "--filter", "*.jpg",
+                                   "--template", "link.txt", "--fields", "--output", output},
+                                  Scratch::Start{});
+        const fs::path thumbs = s.work() / "vorschau";
+        const auto made = [&] {
+            int n = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(thumbs, ec))
+                n += e.path().filename().string().ends_with(".jpg.jpg");
+            return n;
+        };
+        for (int i = 0; i < 6000 && made() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(made(), 0) << "no thumbnail was ever made";
+        kill(pid, SIGINT);
+        const Outcome o = s.finish(pid);
+        EXPECT_EQ(o.exitCode, 130) << o.err;
+        EXPECT_NE(o.err.find("Abgebrochen (Strg+C)"), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(s.work() / "seite.html"));
+        if (std::string_view(output) == "-") {
+            EXPECT_EQ(o.out, ""); // the status went to stderr, and no part of the page
+        }
+        EXPECT_LT(made(), kPhotos);
+        const std::string list = readBytes(thumbs / ".linkwerk-vorschau");
+        for (const auto& e : fs::directory_iterator(thumbs)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_FALSE(name.starts_with(".linkwerk-vorschau-")) << name;
+            if (name.ends_with(".jpg.jpg")) {
+                EXPECT_NE(list.find(name + "\t"), std::string::npos) << name;
+            }
         }
     }
 }

@@ -379,3 +379,75 @@ TEST(Thumbnails, NoThumbnailsOfThumbnails) {
     EXPECT_EQ(again.thumbsMade, 0u);
     EXPECT_FALSE(lwtest::isFolder(dir / "src/vorschau/vorschau"));
 }
+
+// A link planted as the thumbnail folder: nothing is written through it, nothing removed
+// behind it, and the run says why.
+TEST(Thumbnails, NeverThroughALink) {
+    TestDir dir;
+    Workspace ws = gallery(dir, {"foto.jpg"}, false);
+    lwtest::writeFile(dir / "src/foto.jpg", "kein Bild, aber eine Datei");
+    lwtest::makeFolder(dir / "anderswo");
+    lwtest::writeFile(dir / "anderswo/foto.jpg.jpg", "fremd");
+    std::filesystem::create_directory_symlink(dir / "anderswo", dir / "vorschau");
+    try {
+        linkwerk::Generate(ws);
+        ADD_FAILURE() << "generated through the link";
+    } catch (const linkwerk::IoError& e) {
+        EXPECT_NE(e.message().find("symbolischer Link"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(lwtest::folderEntries(dir / "anderswo"), std::vector<std::string>{"foto.jpg.jpg"});
+    EXPECT_EQ(lwtest::readFile(dir / "anderswo/foto.jpg.jpg"), "fremd");
+    EXPECT_FALSE(lwtest::isFile(dir / "seite.html"));
+}
+
+// The list names sources from the thumbnail folder: a folder moved along with its page
+// keeps its thumbnails. Photos moved away alone get theirs made again, and the old
+// entries, whose sources are gone, take none of the new thumbnails with them.
+TEST(Thumbnails, MovedFolders) {
+    TestDir dir;
+    Workspace ws = gallery(dir, {"anim.gif", "foto.jpg", "klar.png"});
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    const auto readFrom = [&](const std::string& folder) {
+        ws.files.reset(folder + "/", false);
+        for (const char* name : {"anim.gif", "foto.jpg", "klar.png"})
+            ws.files.add(name);
+    };
+
+    lwtest::makeFolder(dir / "neu");
+    std::filesystem::rename(dir / "src", dir / "neu/src");
+    std::filesystem::rename(dir / "vorschau", dir / "neu/vorschau");
+    readFrom(dir / "neu/src");
+    ws.state.OutputPath = dir / "neu/seite.html";
+    std::size_t before = linkwerk::thumbs::imagesRead();
+    GenerateResult again = linkwerk::Generate(ws);
+    EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
+    EXPECT_EQ(again.thumbsKept, 3u);
+
+    std::filesystem::rename(dir / "neu/src", dir / "neu/fotos");
+    readFrom(dir / "neu/fotos");
+    again = linkwerk::Generate(ws);
+    EXPECT_EQ(again.thumbsMade, 3u);
+    EXPECT_EQ(lwtest::folderEntries(dir / "neu/vorschau"),
+              (std::vector<std::string>{".linkwerk-vorschau", "anim.gif.jpg", "foto.jpg.jpg",
+                                        "klar.png.jpg"}));
+    before = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(linkwerk::Generate(ws).thumbsKept, 3u);
+    EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
+}
+
+// The preview makes no thumbnail: before the first run it shows none and writes nothing;
+// afterwards it shows those of the list, reading no image.
+TEST(Thumbnails, PreviewOnlyShowsWhatIsMade) {
+    TestDir dir;
+    const Workspace ws = gallery(dir, {"foto.jpg", "notiz.txt"});
+    const std::size_t before = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2),
+              "<h>\r\nfoto.jpg|||\r\nnotiz.txt|||\r\n</h>\r\n");
+    EXPECT_FALSE(lwtest::isFolder(dir / "vorschau"));
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    const std::size_t made = linkwerk::thumbs::imagesRead();
+    EXPECT_EQ(made - before, 2u);
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2),
+              "<h>\r\nfoto.jpg|vorschau/foto.jpg.jpg|32|64\r\nnotiz.txt|||\r\n</h>\r\n");
+    EXPECT_EQ(linkwerk::thumbs::imagesRead(), made);
+}
