@@ -15,7 +15,7 @@ packages=(
     dpkg-dev file ca-certificates
     fonts-dejavu-core fonts-liberation2
     fusefat dosfstools fuse
-    libvips-dev libvips-tools imagemagick chromium
+    libvips-dev libvips-tools imagemagick
 )
 # Node.js from Debian, unless a node with npm is there already (another source's nodejs
 # package brings its own npm and conflicts with Debian's).
