@@ -103,6 +103,25 @@ bool matchUtf8(std::string_view p, std::string_view s) {
 }
 
 bool matchText(std::string_view p, std::string_view s) {
+    // A star and then plain ASCII ("*.mp3"), as most filters are: the name's last bytes
+    // decide when they are ASCII, since each is then one character.
+    if (p.size() > 1 && p[0] == '*') {
+        const std::string_view tail = p.substr(1);
+        if (tail.find_first_of("*?") == std::string_view::npos && codepage::isAscii(tail)) {
+            if (s.size() < tail.size())
+                return false; // fewer bytes than characters wanted
+            const std::string_view end = s.substr(s.size() - tail.size());
+            unsigned high = 0;
+            bool same = true;
+            for (std::size_t k = 0; k < tail.size(); ++k) {
+                const auto b = static_cast<unsigned char>(end[k]);
+                high |= b;
+                same &= asciiFold[b & 0x7F] == asciiFold[static_cast<unsigned char>(tail[k])];
+            }
+            if (high < 0x80)
+                return same;
+        }
+    }
     if (codepage::isAscii(p) && codepage::isAscii(s))
         return matchPlain(p, s, [](char a, char b) {
             return asciiFold[static_cast<unsigned char>(a)] ==
