@@ -297,9 +297,10 @@ private:
 // Every name's sort key, made once: its characters folded as listOrderLess folds them,
 // ASCII as its weight and every other character as the UTF-8 of its folded code point.
 // UTF-8 keeps the order of code points, so comparing two keys byte by byte gives
-// listOrderLess's order without decoding or folding anything again. The keys share one
-// buffer; each entry also carries its key's first eight bytes, which settle most
-// comparisons without a look into the buffer.
+// listOrderLess's order without decoding or folding anything again. The keys of names
+// that are not ASCII share one buffer; an ASCII name is its own key, each byte read
+// through its weight, so the common list holds no second copy of its names. Each entry
+// also carries its key's first eight bytes, which settle most comparisons at once.
 class NameKeys {
 public:
     struct Slot {
@@ -316,7 +317,8 @@ public:
         chars_.clear();
         std::size_t total = 0;
         for (std::size_t i = 0; i < n; ++i)
-            total += list.name(i).size();
+            if (const std::string_view name = list.name(i); !codepage::isAscii(name))
+                total += name.size();
         chars_.reserve(total + total / 4);
         char32_t cp;
         for (std::size_t i = 0; i < n; ++i) {
@@ -324,6 +326,14 @@ public:
                 return false;
             start_[i] = chars_.size();
             const std::string_view name = list.name(i);
+            std::uint64_t head = 0;
+            if (codepage::isAscii(name)) {
+                for (std::size_t k = 0; k < 8; ++k)
+                    head = (head << 8) |
+                           (k < name.size() ? asciiOrder[static_cast<unsigned char>(name[k])] : 0u);
+                slots_[i] = {head, static_cast<std::uint32_t>(i)};
+                continue;
+            }
             for (std::size_t k = 0; k < name.size();) {
                 const auto b = static_cast<unsigned char>(name[k]);
                 if (b < 0x80) {
@@ -338,7 +348,6 @@ public:
                 else
                     codepage::appendUtf8(chars_, cp);
             }
-            std::uint64_t head = 0;
             const std::size_t len = chars_.size() - start_[i];
             for (std::size_t k = 0; k < 8; ++k)
                 head = (head << 8) |
@@ -349,24 +358,51 @@ public:
         return true;
     }
 
-    std::string_view key(std::size_t i) const {
-        return std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i]);
-    }
     // listOrderLess, then for names that show alike their bytes on disk, so that every
     // run lists them the same way.
-    bool less(std::size_t a, std::size_t b) const {
-        if (const int c = key(a).compare(key(b)); c != 0)
+    bool less(std::size_t a, std::size_t b) const { return less(a, b, 0); }
+    bool less(const Slot& a, const Slot& b) const {
+        // Equal heads: the keys agree up to the eighth byte or the end of the shorter.
+        return a.head != b.head ? a.head < b.head : less(a.index, b.index, 8);
+    }
+    std::vector<Slot>& slots() { return slots_; }
+    // Gives back the keys once sorted, keeping the slots.
+    void dropKeys() {
+        std::string().swap(chars_);
+        std::vector<std::size_t>().swap(start_);
+    }
+
+private:
+    // Whether entry i's key is in the buffer (its name is not ASCII; no key is empty).
+    bool stored(std::size_t i) const { return start_[i + 1] != start_[i]; }
+    std::string_view key(std::size_t i) const {
+        return stored(i) ? std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i])
+                         : list_->name(i);
+    }
+    // The keys compared, the first `same` bytes known to be equal where both have them.
+    int compareKeys(std::size_t a, std::size_t b, std::size_t same) const {
+        const bool sa = stored(a), sb = stored(b);
+        const std::string_view ka = key(a), kb = key(b);
+        if (sa && sb)
+            return ka.compare(kb);
+        const std::size_t m = std::min(ka.size(), kb.size());
+        for (std::size_t k = std::min(same, m); k < m; ++k) {
+            const auto x = static_cast<unsigned char>(ka[k]);
+            const auto y = static_cast<unsigned char>(kb[k]);
+            const unsigned wx = sa ? x : asciiOrder[x], wy = sb ? y : asciiOrder[y];
+            if (wx != wy)
+                return wx < wy ? -1 : 1;
+        }
+        return ka.size() < kb.size() ? -1 : ka.size() > kb.size() ? 1 : 0;
+    }
+    bool less(std::size_t a, std::size_t b, std::size_t same) const {
+        if (const int c = compareKeys(a, b, same); c != 0)
             return c < 0;
         if (const int c = list_->name(a).compare(list_->name(b)); c != 0)
             return c < 0;
         return list_->diskName(a) < list_->diskName(b);
     }
-    bool less(const Slot& a, const Slot& b) const {
-        return a.head != b.head ? a.head < b.head : less(a.index, b.index);
-    }
-    std::vector<Slot>& slots() { return slots_; }
 
-private:
     const FileList* list_ = nullptr;
     std::string chars_;
     std::vector<std::size_t> start_;
@@ -403,7 +439,7 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
             return number(x.track) < number(y.track);
         return names.less(a, b);
     });
-    list.reorder(order);
+    list.reorder(std::move(order));
     return true;
 }
 
@@ -421,22 +457,28 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
     case SortOrder::Size: {
         // A stable merge sort: folders list names in ordered runs, which it takes as they
         // come.
-        NameKeys names;
-        if (!names.build(list, progress))
-            return false;
-        auto& slots = names.slots();
-        if (options.sort == SortOrder::Name)
-            std::stable_sort(slots.begin(), slots.end(),
-                             [&](const auto& a, const auto& b) { return names.less(a, b); });
-        else
-            std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
-                return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
-                                                      : names.less(a, b);
-            });
-        std::vector<std::size_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = slots[i].index;
-        list.reorder(order);
+        std::vector<std::size_t> order;
+        {
+            // The keys are given back before the order is taken out and the list
+            // reordered: a list of a million names then never holds all of them at once.
+            NameKeys names;
+            if (!names.build(list, progress))
+                return false;
+            auto& slots = names.slots();
+            if (options.sort == SortOrder::Name)
+                std::stable_sort(slots.begin(), slots.end(),
+                                 [&](const auto& a, const auto& b) { return names.less(a, b); });
+            else
+                std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
+                    return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
+                                                          : names.less(a, b);
+                });
+            names.dropKeys();
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = slots[i].index;
+        }
+        list.reorder(std::move(order));
         break;
     }
     case SortOrder::Natural: {
@@ -469,7 +511,7 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
             const int c = key(a).compare(key(b));
             return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
         });
-        list.reorder(order);
+        list.reorder(std::move(order));
         break;
     }
     }
