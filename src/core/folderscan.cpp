@@ -137,6 +137,34 @@ const std::array<unsigned char, 128> asciiOrder = [] {
     return t;
 }();
 
+// codepage::foldCase of every code point that UTF-8 spells in two bytes, made once.
+const std::array<char32_t, 0x800> twoByteFold = [] {
+    std::array<char32_t, 0x800> t{};
+    for (char32_t cp = 0; cp < 0x800; ++cp)
+        t[cp] = codepage::foldCase(cp);
+    return t;
+}();
+
+// A folded character of a sort key: ASCII as its weight, any other as its UTF-8.
+char* putKeyChar(char* out, char32_t f) {
+    if (f < 0x80) {
+        *out++ = static_cast<char>(asciiOrder[f]);
+    } else if (f < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (f >> 6));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    } else if (f < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (f >> 12));
+        *out++ = static_cast<char>(0x80 | ((f >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (f >> 18));
+        *out++ = static_cast<char>(0x80 | ((f >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((f >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    }
+    return out;
+}
+
 bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
@@ -334,20 +362,33 @@ public:
                 slots_[i] = {head, static_cast<std::uint32_t>(i)};
                 continue;
             }
+            // A folded character takes at most twice the bytes it had (a byte that starts
+            // no sequence stands for a character below U+0100), so the key is written
+            // into room made for that and cut to its length.
+            const std::size_t at = chars_.size();
+            chars_.resize(at + 2 * name.size());
+            char* out = chars_.data() + at;
             for (std::size_t k = 0; k < name.size();) {
                 const auto b = static_cast<unsigned char>(name[k]);
+                char32_t f;
                 if (b < 0x80) {
-                    chars_ += static_cast<char>(asciiOrder[b]);
+                    *out++ = static_cast<char>(asciiOrder[b]);
                     ++k;
                     continue;
                 }
-                k += next(name, k, cp);
-                cp = codepage::foldCase(cp);
-                if (cp < 0x80)
-                    chars_ += static_cast<char>(asciiOrder[cp]);
-                else
-                    codepage::appendUtf8(chars_, cp);
+                // Two bytes (Latin, Greek, Cyrillic: umlauts) fold through a table.
+                if (b >= 0xC2 && b <= 0xDF && k + 1 < name.size() &&
+                    (static_cast<unsigned char>(name[k + 1]) & 0xC0) == 0x80) {
+                    f = twoByteFold[((b & 0x1Fu) << 6) |
+                                    (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
+                    k += 2;
+                } else {
+                    k += next(name, k, cp);
+                    f = codepage::foldCase(cp);
+                }
+                out = putKeyChar(out, f);
             }
+            chars_.resize(static_cast<std::size_t>(out - chars_.data()));
             const std::size_t len = chars_.size() - start_[i];
             for (std::size_t k = 0; k < 8; ++k)
                 head = (head << 8) |

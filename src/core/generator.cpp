@@ -398,7 +398,8 @@ struct ListNames {
             whole = true;
             for (std::size_t i = 0; i < n && whole; ++i)
                 whole = files.name(i).find('/') == std::string_view::npos &&
-                        files.diskName(i).find('/') == std::string_view::npos;
+                        (files.diskName(i).data() == files.name(i).data() ||
+                         files.diskName(i).find('/') == std::string_view::npos);
         }
         std::size_t chars = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -461,7 +462,7 @@ struct ListNames {
     }
 
     Value name(std::size_t i) const {
-        return {shownName(i), differs(i) ? diskName(i) : std::string_view()};
+        return {shownName(i), !asShown && differs(i) ? diskName(i) : std::string_view()};
     }
     Value page(std::size_t i) const {
         return {pageText(i), rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};
