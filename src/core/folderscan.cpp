@@ -427,7 +427,18 @@ private:
         if (sa && sb)
             return ka.compare(kb);
         const std::size_t m = std::min(ka.size(), kb.size());
-        for (std::size_t k = std::min(same, m); k < m; ++k) {
+        std::size_t k = std::min(same, m);
+        if (!sa && !sb) {
+            // Two ASCII names: equal bytes weigh alike, so a shared start (the folders
+            // of paths into subfolders) is passed eight bytes at a time.
+            for (std::uint64_t x, y; k + 8 <= m; k += 8) {
+                std::memcpy(&x, ka.data() + k, 8);
+                std::memcpy(&y, kb.data() + k, 8);
+                if (x != y)
+                    break;
+            }
+        }
+        for (; k < m; ++k) {
             const auto x = static_cast<unsigned char>(ka[k]);
             const auto y = static_cast<unsigned char>(kb[k]);
             const unsigned wx = sa ? x : asciiOrder[x], wy = sb ? y : asciiOrder[y];
