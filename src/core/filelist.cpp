@@ -56,11 +56,26 @@ std::vector<std::string> FileList::paths() const {
 }
 
 void FileList::reorder(const std::vector<std::size_t>& order) {
-    std::vector<Entry> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t i : order)
-        sorted.push_back(entries_[i]);
-    entries_ = std::move(sorted);
+    reorder(std::vector<std::size_t>(order));
+}
+
+void FileList::reorder(std::vector<std::size_t>&& order) {
+    // Each cycle of the permutation is walked once; a place that has its entry is marked
+    // by order[k] == k.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k)
+            continue;
+        const Entry first = entries_[k];
+        std::size_t j = k;
+        while (order[j] != k) {
+            const std::size_t from = order[j];
+            entries_[j] = entries_[from];
+            order[j] = j;
+            j = from;
+        }
+        entries_[j] = first;
+        order[j] = j;
+    }
 }
 
 void FileList::reverse() {

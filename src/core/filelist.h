@@ -54,6 +54,8 @@ public:
 
     // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
     void reorder(const std::vector<std::size_t>& order);
+    // The same in place, using up `order`: no second copy of the entries.
+    void reorder(std::vector<std::size_t>&& order);
     void reverse();
 
     // Manual order. `rows` are distinct indexes in ascending order.

@@ -103,6 +103,25 @@ bool matchUtf8(std::string_view p, std::string_view s) {
 }
 
 bool matchText(std::string_view p, std::string_view s) {
+    // A star and then plain ASCII ("*.mp3"), as most filters are: the name's last bytes
+    // decide when they are ASCII, since each is then one character.
+    if (p.size() > 1 && p[0] == '*') {
+        const std::string_view tail = p.substr(1);
+        if (tail.find_first_of("*?") == std::string_view::npos && codepage::isAscii(tail)) {
+            if (s.size() < tail.size())
+                return false; // fewer bytes than characters wanted
+            const std::string_view end = s.substr(s.size() - tail.size());
+            unsigned high = 0;
+            bool same = true;
+            for (std::size_t k = 0; k < tail.size(); ++k) {
+                const auto b = static_cast<unsigned char>(end[k]);
+                high |= b;
+                same &= asciiFold[b & 0x7F] == asciiFold[static_cast<unsigned char>(tail[k])];
+            }
+            if (high < 0x80)
+                return same;
+        }
+    }
     if (codepage::isAscii(p) && codepage::isAscii(s))
         return matchPlain(p, s, [](char a, char b) {
             return asciiFold[static_cast<unsigned char>(a)] ==
@@ -117,6 +136,34 @@ const std::array<unsigned char, 128> asciiOrder = [] {
     t[static_cast<unsigned char>('/')] = 0;
     return t;
 }();
+
+// codepage::foldCase of every code point that UTF-8 spells in two bytes, made once.
+const std::array<char32_t, 0x800> twoByteFold = [] {
+    std::array<char32_t, 0x800> t{};
+    for (char32_t cp = 0; cp < 0x800; ++cp)
+        t[cp] = codepage::foldCase(cp);
+    return t;
+}();
+
+// A folded character of a sort key: ASCII as its weight, any other as its UTF-8.
+char* putKeyChar(char* out, char32_t f) {
+    if (f < 0x80) {
+        *out++ = static_cast<char>(asciiOrder[f]);
+    } else if (f < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (f >> 6));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    } else if (f < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (f >> 12));
+        *out++ = static_cast<char>(0x80 | ((f >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (f >> 18));
+        *out++ = static_cast<char>(0x80 | ((f >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((f >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (f & 0x3F));
+    }
+    return out;
+}
 
 bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
@@ -278,9 +325,10 @@ private:
 // Every name's sort key, made once: its characters folded as listOrderLess folds them,
 // ASCII as its weight and every other character as the UTF-8 of its folded code point.
 // UTF-8 keeps the order of code points, so comparing two keys byte by byte gives
-// listOrderLess's order without decoding or folding anything again. The keys share one
-// buffer; each entry also carries its key's first eight bytes, which settle most
-// comparisons without a look into the buffer.
+// listOrderLess's order without decoding or folding anything again. The keys of names
+// that are not ASCII share one buffer; an ASCII name is its own key, each byte read
+// through its weight, so the common list holds no second copy of its names. Each entry
+// also carries its key's first eight bytes, which settle most comparisons at once.
 class NameKeys {
 public:
     struct Slot {
@@ -297,7 +345,8 @@ public:
         chars_.clear();
         std::size_t total = 0;
         for (std::size_t i = 0; i < n; ++i)
-            total += list.name(i).size();
+            if (const std::string_view name = list.name(i); !codepage::isAscii(name))
+                total += name.size();
         chars_.reserve(total + total / 4);
         char32_t cp;
         for (std::size_t i = 0; i < n; ++i) {
@@ -305,21 +354,41 @@ public:
                 return false;
             start_[i] = chars_.size();
             const std::string_view name = list.name(i);
+            std::uint64_t head = 0;
+            if (codepage::isAscii(name)) {
+                for (std::size_t k = 0; k < 8; ++k)
+                    head = (head << 8) |
+                           (k < name.size() ? asciiOrder[static_cast<unsigned char>(name[k])] : 0u);
+                slots_[i] = {head, static_cast<std::uint32_t>(i)};
+                continue;
+            }
+            // A folded character takes at most twice the bytes it had (a byte that starts
+            // no sequence stands for a character below U+0100), so the key is written
+            // into room made for that and cut to its length.
+            const std::size_t at = chars_.size();
+            chars_.resize(at + 2 * name.size());
+            char* out = chars_.data() + at;
             for (std::size_t k = 0; k < name.size();) {
                 const auto b = static_cast<unsigned char>(name[k]);
+                char32_t f;
                 if (b < 0x80) {
-                    chars_ += static_cast<char>(asciiOrder[b]);
+                    *out++ = static_cast<char>(asciiOrder[b]);
                     ++k;
                     continue;
                 }
-                k += next(name, k, cp);
-                cp = codepage::foldCase(cp);
-                if (cp < 0x80)
-                    chars_ += static_cast<char>(asciiOrder[cp]);
-                else
-                    codepage::appendUtf8(chars_, cp);
+                // Two bytes (Latin, Greek, Cyrillic: umlauts) fold through a table.
+                if (b >= 0xC2 && b <= 0xDF && k + 1 < name.size() &&
+                    (static_cast<unsigned char>(name[k + 1]) & 0xC0) == 0x80) {
+                    f = twoByteFold[((b & 0x1Fu) << 6) |
+                                    (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
+                    k += 2;
+                } else {
+                    k += next(name, k, cp);
+                    f = codepage::foldCase(cp);
+                }
+                out = putKeyChar(out, f);
             }
-            std::uint64_t head = 0;
+            chars_.resize(static_cast<std::size_t>(out - chars_.data()));
             const std::size_t len = chars_.size() - start_[i];
             for (std::size_t k = 0; k < 8; ++k)
                 head = (head << 8) |
@@ -330,24 +399,62 @@ public:
         return true;
     }
 
-    std::string_view key(std::size_t i) const {
-        return std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i]);
-    }
     // listOrderLess, then for names that show alike their bytes on disk, so that every
     // run lists them the same way.
-    bool less(std::size_t a, std::size_t b) const {
-        if (const int c = key(a).compare(key(b)); c != 0)
+    bool less(std::size_t a, std::size_t b) const { return less(a, b, 0); }
+    bool less(const Slot& a, const Slot& b) const {
+        // Equal heads: the keys agree up to the eighth byte or the end of the shorter.
+        return a.head != b.head ? a.head < b.head : less(a.index, b.index, 8);
+    }
+    std::vector<Slot>& slots() { return slots_; }
+    // Gives back the keys once sorted, keeping the slots.
+    void dropKeys() {
+        std::string().swap(chars_);
+        std::vector<std::size_t>().swap(start_);
+    }
+
+private:
+    // Whether entry i's key is in the buffer (its name is not ASCII; no key is empty).
+    bool stored(std::size_t i) const { return start_[i + 1] != start_[i]; }
+    std::string_view key(std::size_t i) const {
+        return stored(i) ? std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i])
+                         : list_->name(i);
+    }
+    // The keys compared, the first `same` bytes known to be equal where both have them.
+    int compareKeys(std::size_t a, std::size_t b, std::size_t same) const {
+        const bool sa = stored(a), sb = stored(b);
+        const std::string_view ka = key(a), kb = key(b);
+        if (sa && sb)
+            return ka.compare(kb);
+        const std::size_t m = std::min(ka.size(), kb.size());
+        std::size_t k = std::min(same, m);
+        if (!sa && !sb) {
+            // Two ASCII names: equal bytes weigh alike, so a shared start (the folders
+            // of paths into subfolders) is passed eight bytes at a time.
+            for (std::uint64_t x, y; k + 8 <= m; k += 8) {
+                std::memcpy(&x, ka.data() + k, 8);
+                std::memcpy(&y, kb.data() + k, 8);
+                if (x != y)
+                    break;
+            }
+        }
+        for (; k < m; ++k) {
+            const auto x = static_cast<unsigned char>(ka[k]);
+            const auto y = static_cast<unsigned char>(kb[k]);
+            const unsigned wx = sa ? x : asciiOrder[x], wy = sb ? y : asciiOrder[y];
+            if (wx != wy)
+                return wx < wy ? -1 : 1;
+        }
+        return ka.size() < kb.size() ? -1 : ka.size() > kb.size() ? 1 : 0;
+    }
+    bool less(std::size_t a, std::size_t b, std::size_t same) const {
+        if (const int c = compareKeys(a, b, same); c != 0)
             return c < 0;
         if (const int c = list_->name(a).compare(list_->name(b)); c != 0)
             return c < 0;
         return list_->diskName(a) < list_->diskName(b);
     }
-    bool less(const Slot& a, const Slot& b) const {
-        return a.head != b.head ? a.head < b.head : less(a.index, b.index);
-    }
-    std::vector<Slot>& slots() { return slots_; }
 
-private:
     const FileList* list_ = nullptr;
     std::string chars_;
     std::vector<std::size_t> start_;
@@ -384,7 +491,7 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
             return number(x.track) < number(y.track);
         return names.less(a, b);
     });
-    list.reorder(order);
+    list.reorder(std::move(order));
     return true;
 }
 
@@ -402,22 +509,28 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
     case SortOrder::Size: {
         // A stable merge sort: folders list names in ordered runs, which it takes as they
         // come.
-        NameKeys names;
-        if (!names.build(list, progress))
-            return false;
-        auto& slots = names.slots();
-        if (options.sort == SortOrder::Name)
-            std::stable_sort(slots.begin(), slots.end(),
-                             [&](const auto& a, const auto& b) { return names.less(a, b); });
-        else
-            std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
-                return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
-                                                      : names.less(a, b);
-            });
-        std::vector<std::size_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = slots[i].index;
-        list.reorder(order);
+        std::vector<std::size_t> order;
+        {
+            // The keys are given back before the order is taken out and the list
+            // reordered: a list of a million names then never holds all of them at once.
+            NameKeys names;
+            if (!names.build(list, progress))
+                return false;
+            auto& slots = names.slots();
+            if (options.sort == SortOrder::Name)
+                std::stable_sort(slots.begin(), slots.end(),
+                                 [&](const auto& a, const auto& b) { return names.less(a, b); });
+            else
+                std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
+                    return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
+                                                          : names.less(a, b);
+                });
+            names.dropKeys();
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = slots[i].index;
+        }
+        list.reorder(std::move(order));
         break;
     }
     case SortOrder::Natural: {
@@ -450,7 +563,7 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
             const int c = key(a).compare(key(b));
             return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
         });
-        list.reorder(order);
+        list.reorder(std::move(order));
         break;
     }
     }

@@ -386,10 +386,21 @@ struct ListNames {
     std::vector<std::size_t> pageEnds;
     std::vector<std::string> rawPages;
     RelativePaths paths; // per link with subfolders: from each page to its neighbours
+    bool whole = false;  // the names are used whole: with subfolders, or none has a '/'
 
     ListNames(const Workspace& ws, bool pagesToo, std::string_view outFolder = {})
         : files(ws.files), relative(ws.files.withSubfolders()), withPages(pagesToo) {
         const std::size_t n = files.size();
+        // A folder read without subfolders holds bare names: then no name needs cutting
+        // to its last part, which would cost a search per name and placeholder.
+        whole = relative;
+        if (!whole) {
+            whole = true;
+            for (std::size_t i = 0; i < n && whole; ++i)
+                whole = files.name(i).find('/') == std::string_view::npos &&
+                        (files.diskName(i).data() == files.name(i).data() ||
+                         files.diskName(i).find('/') == std::string_view::npos);
+        }
         std::size_t chars = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view name = shownName(i);
@@ -430,10 +441,10 @@ struct ListNames {
     // Item i's name as shown and as on disk: below the folder read with subfolders, the
     // bare name without. Both are the list's own characters.
     std::string_view shownName(std::size_t i) const {
-        return relative ? files.name(i) : paths::fileName(files.name(i));
+        return whole ? files.name(i) : paths::fileName(files.name(i));
     }
     std::string_view diskName(std::size_t i) const {
-        return relative ? files.diskName(i) : paths::fileName(files.diskName(i));
+        return whole ? files.diskName(i) : paths::fileName(files.diskName(i));
     }
     bool differs(std::size_t i) const {
         // Mostly the very same characters of the list.
@@ -451,7 +462,7 @@ struct ListNames {
     }
 
     Value name(std::size_t i) const {
-        return {shownName(i), differs(i) ? diskName(i) : std::string_view()};
+        return {shownName(i), !asShown && differs(i) ? diskName(i) : std::string_view()};
     }
     Value page(std::size_t i) const {
         return {pageText(i), rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};

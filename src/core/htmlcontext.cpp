@@ -961,8 +961,9 @@ struct PlainBytes {
             comment[b] = text[b] && c != '-' && c != '!';
             // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
             // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
-            url[b] = b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' && c != '?' &&
-                     c != '\\' && c != ':';
+            // Bytes of valid UTF-8 stay as they are (appendEscaped checks the sequences).
+            url[b] = b >= 0x80 || (b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' &&
+                                   c != '?' && c != '\\' && c != ':');
             urlUnquoted[b] = url[b] && unquoted[b];
             srcset[b] = url[b] && c != ' ' && c != ',';
         }
@@ -1003,8 +1004,23 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
     if (plain != nullptr) {
         const auto& table = *plain;
         bool asIs = true;
-        for (char ch : utf8Value)
-            asIs &= table[static_cast<unsigned char>(ch)];
+        unsigned high = 0;
+        for (char ch : utf8Value) {
+            const auto b = static_cast<unsigned char>(ch);
+            asIs &= table[b];
+            high |= b;
+        }
+        // A link keeps UTF-8 as it is, but a byte that starts no valid sequence is escaped.
+        if (asIs && high >= 0x80 && (c.kind == Kind::Url || c.kind == Kind::Srcset))
+            for (std::size_t i = 0; i < utf8Value.size() && asIs;) {
+                if (static_cast<unsigned char>(utf8Value[i]) < 0x80) {
+                    ++i;
+                    continue;
+                }
+                const std::size_t n = utf8Length(utf8Value, i);
+                asIs = n != 0;
+                i += n;
+            }
         if (asIs) {
             out += utf8Value;
             return;

@@ -96,6 +96,14 @@ TEST(Wildcard, Matching) {
         {"*ab", "aab", true},
         {"lied.mp3", "lied.mp3", true},
         {"lied.mp3", "lied.mp", false},
+        // a star and plain ASCII: decided by the name's last bytes, whatever comes before
+        {"*.mp3", "Grüße.MP3", true},
+        {"*.mp3", "ä", false},
+        {"*.mp3", ".mp3", true},
+        {"*.mp3", "lied.mpä", false},
+        {"*ä", "lied.Ä", true},
+        {"*.?p3", "x.äp3", true},
+        {"*.mp3", "\xFFlied.mp3", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);

@@ -347,6 +347,26 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
     EXPECT_EQ(contextAfter("<svg/><script>").kind, Kind::JsCode) << "<svg/> opens nothing";
 }
 
+TEST(HtmlContext, TheQuickPathEscapesAsTheFullOneDoes) {
+    // appendEscaped takes most names as they are after one look per byte; what it
+    // writes must be what escape() makes, above all for bytes that are not valid UTF-8.
+    const std::vector<std::string_view> names = {
+        "plain.mp3",        "Gr\xC3\xBC\xC3\x9F" "e 01.mp3", "caf\xE9.mp3",
+        "\xC3",            "a\xC3\xBC\xFF" "b",            "\xE2\x82",
+        "\xED\xA0\x80.mp3", "\xC0\xAF.mp3",                 "\xF0\x9F\x8E\xB5 a,b.mp3",
+        "hash#1 50%.mp3",   "a&b.mp3"};
+    for (const std::string_view before :
+         {"<p>", "<a title=\"", "<a title=", "<a href=\"", "<a href=", "<img srcset=\"",
+          "<img srcset=", "<!-- ", "<p style=\"background:url("})
+        for (const Escaping level : {Escaping::Needed, Escaping::All})
+            for (const std::string_view name : names) {
+                const Context c = contextAfter(before);
+                std::string out = "x";
+                linkwerk::html::appendEscaped(out, c, name, level);
+                EXPECT_EQ(out, "x" + escape(c, name, level)) << before << " | " << name;
+            }
+}
+
 TEST(HtmlContext, AValueMovesTheStateAsItsEscapedFormDoes) {
     // The scanner is not fed the names; value() stands in for any escaped one.
     struct Case {
