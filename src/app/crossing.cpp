@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/crossing.h"
 
+#include "core/codepage.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 
@@ -27,12 +29,59 @@ std::string editorFromQt(const QString& plainText) {
     return fromQt(text);
 }
 
+namespace {
+
+constexpr char16_t EscapedByte = 0xDC00; // + the byte (0x80..0xFF)
+
+bool isEscapedByte(const QString& text, qsizetype i) {
+    const char16_t unit = text.at(i).unicode();
+    return unit >= EscapedByte + 0x80 && unit <= EscapedByte + 0xFF &&
+           (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+} // namespace
+
 std::string pathFromQt(const QString& fileSystemPath) {
-    return fromQt(fileSystemPath);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(fileSystemPath.size()));
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            bytes += fromQt(fileSystemPath.mid(runStart, end - runStart));
+    };
+    for (qsizetype i = 0; i < fileSystemPath.size(); ++i) {
+        if (!isEscapedByte(fileSystemPath, i))
+            continue;
+        flush(i);
+        bytes += static_cast<char>(fileSystemPath.at(i).unicode() - EscapedByte);
+        runStart = i + 1;
+    }
+    flush(fileSystemPath.size());
+    return bytes;
 }
 
 QString pathToQt(std::string_view programPath) {
-    return toQt(programPath);
+    if (codepage::isValidUtf8(programPath))
+        return toQt(programPath);
+    QString text;
+    text.reserve(static_cast<qsizetype>(programPath.size()));
+    std::size_t i = 0;
+    while (i < programPath.size()) {
+        char32_t cp = 0;
+        const std::size_t length = codepage::decodeUtf8(programPath, i, cp);
+        if (length == 0) {
+            text += QChar(static_cast<char16_t>(EscapedByte + static_cast<unsigned char>(programPath[i])));
+            ++i;
+        } else {
+            text += QString::fromUcs4(&cp, 1);
+            i += length;
+        }
+    }
+    return text;
+}
+
+QString pathForDisplay(const QString& fileSystemPath) {
+    return toQt(codepage::fromFileSystemPath(pathFromQt(fileSystemPath)));
 }
 
 QString withDefaultSuffix(const QString& path, const QString& suffix) {

@@ -20,9 +20,16 @@ std::string fromQt(const QString& text);
 QString editorToQt(std::string_view wholeText);
 std::string editorFromQt(const QString& plainText);
 
-// A path of the file system (as Qt hands it out) as a program path, and back.
+// A path of the file system (its bytes) as a QString and back, without loss: valid UTF-8
+// is decoded; every other byte becomes the unpaired code unit U+DC80..U+DCFF, which no
+// valid UTF-8 decodes to, and turns back into that byte. A folder named by bytes that
+// are not UTF-8 thus keeps its name through the tree, the settings and back to the core.
+// Paths from Qt's own dialogs hold no such units and convert as plain UTF-8.
 std::string pathFromQt(const QString& fileSystemPath);
 QString pathToQt(std::string_view programPath);
+// A path from pathToQt as it is shown: names that are not UTF-8 read as Windows-1252,
+// as the file list shows them.
+QString pathForDisplay(const QString& fileSystemPath);
 
 // A file name from a save dialog with the dialog's default suffix made sure of: a name
 // without any dot gets "." + suffix. Some platform dialogs (the desktop portal) ignore

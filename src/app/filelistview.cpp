@@ -3,6 +3,7 @@
 
 #include "app/crossing.h"
 
+#include "core/codepage.h"
 #include "core/filelist.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,9 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || list_ == nullptr)
         return {};
-    return toQt(list_->path(static_cast<std::size_t>(index.row())));
+    // The folder read keeps its bytes; a part of it that is not UTF-8 shows as the names
+    // in the list do.
+    return toQt(codepage::fromFileSystemPath(list_->path(static_cast<std::size_t>(index.row()))));
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/foldertree.h"
 
+#include "app/crossing.h"
+
 #include <QComboBox>
-#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -84,7 +85,7 @@ void FolderLister::list(const QString& folder, quint64 generation) {
     // readdir() tells most entries' type itself; only where it does not (a link, a file
     // system that keeps no type) is the entry looked up, so a folder of files costs no
     // more than reading its names.
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+    if (DIR* dir = ::opendir(pathFromQt(folder).c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             if (stop_.load(std::memory_order_relaxed))
                 break;
@@ -98,7 +99,7 @@ void FolderLister::list(const QString& folder, quint64 generation) {
                 isFolder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
             if (isFolder)
-                subfolders.append(QFile::decodeName(name));
+                subfolders.append(pathToQt(name));
         }
         ::closedir(dir);
     }
@@ -297,7 +298,11 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return nodeOf(index)->name;
+        return pathForDisplay(nodeOf(index)->name);
+    if (role == FolderBytesRole) {
+        const std::string bytes = pathFromQt(pathOf(nodeOf(index)));
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
     if (role == Qt::DecorationRole)
         return folderIcon_;
     return {};
@@ -349,7 +354,8 @@ void FolderTree::setVolumes(const QStringList& volumes) {
 void FolderTree::showSelectedVolume() {
     const QString volume = drives_->currentData().toString();
     QString folder = lastFolder_.value(volume, volume);
-    if (!QFileInfo(folder).isDir())
+    struct stat st {};
+    if (::stat(pathFromQt(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         folder = volume;
     showFolder(folder);
 }

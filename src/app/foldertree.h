@@ -57,6 +57,9 @@ private:
 class FolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    // The folder of an entry as the file system names it, byte for byte (a QByteArray).
+    static constexpr int FolderBytesRole = Qt::UserRole + 1;
+
     explicit FolderTreeModel(QObject* parent = nullptr);
     ~FolderTreeModel() override;
 
@@ -120,7 +123,8 @@ public:
     FolderTree(QComboBox* drives, QTreeView* tree, QObject* parent = nullptr);
 
     void setVolumes(const QStringList& volumes);
-    // The tree's folder as the file system names it.
+    // The tree's folder as the file system names it (see pathToQt: names that are not
+    // UTF-8 keep their bytes).
     QString folder() const { return folder_; }
     // Moves the tree to a folder without a change signal: the drive selector follows to
     // the folder's volume, the folder is expanded and selected, with room below it.

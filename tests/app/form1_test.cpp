@@ -54,7 +54,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 using linkwerk::app::Dialogs;
 using linkwerk::app::FolderTreeModel;
@@ -254,6 +256,7 @@ private slots:
     void presetsFillEditorsAndSettings();
 
     void treeAndDriveSetSourceDir();
+    void folderNotNamedInUtf8ReadByItsBytes();
     void treeListsFoldersWithoutLookingAtFiles();
     void treeHighlightsTheClickedFolder();
 
@@ -1644,6 +1647,73 @@ void Form1Test::treeAndDriveSetSourceDir() {
     writeBytes(sub + QStringLiteral("/d.mp3"), "x");
     w.click("Button1");
     QCOMPARE(w.listItems(), QStringList({sub + QStringLiteral("/d.mp3")}));
+}
+
+// Two folders whose names look alike: "lat" + 0xE4 (not UTF-8) and the UTF-8 "latä".
+// The window reads the one it was given, by its bytes, from the start and from the tree.
+void Form1Test::folderNotNamedInUtf8ReadByItsBytes() {
+    QTemporaryDir top;
+    const std::string base = linkwerk::app::pathFromQt(top.path());
+    const std::string latin = base + "/lat\xE4";
+    const std::string utf8 = base + "/lat\xC3\xA4";
+    // QTemporaryDir cannot name the first folder to remove it.
+    const auto cleanup = qScopeGuard([&] {
+        std::remove((latin + "/eins.mp3").c_str());
+        ::rmdir(latin.c_str());
+    });
+    for (const auto& [folder, file] : {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
+        QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+        std::FILE* f = std::fopen((folder + file).c_str(), "w");
+        QVERIFY(f != nullptr);
+        std::fclose(f);
+    }
+    const auto listed = [](TForm1& form) {
+        form.findChild<QAbstractButton*>(QStringLiteral("Button1"))->click();
+        QStringList items;
+        const QAbstractItemModel* list =
+            form.findChild<QListView*>(QStringLiteral("ListBox1"))->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            items << list->index(row, 0).data().toString();
+        return items;
+    };
+    const QString shownLatin = linkwerk::app::toQt(linkwerk::codepage::fromFileSystemPath(latin));
+
+    ScriptedDialogs dialogs;
+    FormOptions options;
+    options.volumes = {QStringLiteral("/")};
+    {
+        options.startFolder = latin;
+        TForm1 form(dialogs, options);
+        QCOMPARE(form.workspace().state.SourceDir, latin);
+        QCOMPARE(listed(form), QStringList({shownLatin + QStringLiteral("/eins.mp3")}));
+        auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
+        QCOMPARE(tree->currentIndex().data(FolderTreeModel::FolderBytesRole).toByteArray(),
+                 QByteArray::fromStdString(latin));
+        QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("latä"));
+    }
+
+    // From their parent folder: each entry of the tree opens its own folder.
+    options.startFolder = base;
+    TForm1 form(dialogs, options);
+    auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
+    auto* model = qobject_cast<FolderTreeModel*>(tree->model());
+    const QModelIndex start = tree->currentIndex();
+    QTRY_COMPARE(model->rowCount(start), 2);
+    for (const auto& [folder, file] : {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
+        QModelIndex entry;
+        for (int row = 0; row < model->rowCount(start); ++row) {
+            const QModelIndex at = model->index(row, 0, start);
+            QCOMPARE(at.data().toString(), QStringLiteral("latä"));
+            if (at.data(FolderTreeModel::FolderBytesRole).toByteArray() ==
+                QByteArray::fromStdString(folder))
+                entry = at;
+        }
+        QVERIFY(entry.isValid());
+        tree->setCurrentIndex(entry);
+        QCOMPARE(form.workspace().state.SourceDir, folder);
+        QCOMPARE(listed(form), QStringList({linkwerk::app::toQt(
+                                   linkwerk::codepage::fromFileSystemPath(folder + file))}));
+    }
 }
 
 // A folder full of files: the tree learns which entries are folders from the listing
