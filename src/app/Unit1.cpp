@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -51,6 +52,12 @@
 namespace linkwerk::app {
 
 namespace {
+
+// The working folder by its bytes, as the file system names it ("/" when it cannot be
+// named): a folder whose name is not UTF-8 is that folder, not one whose name looks alike.
+std::string workingFolder() {
+    return paths::checkedWorkingDirectory(true).value_or(std::string("/"));
+}
 
 const QString InformationCaption = QStringLiteral("Information");
 const QString OpenTitle = QStringLiteral("Wählen Sie eine Text oder Html Datei aus");
@@ -318,7 +325,7 @@ void TForm1::connectHandlers() {
 
 void TForm1::FormCreate() {
     const std::string folder =
-        options_.startFolder.empty() ? paths::workingDirectory() : options_.startFolder;
+        options_.startFolder.empty() ? workingFolder() : options_.startFolder;
     ws_ = Workspace::startState(folder);
     startOutput_ = ws_.state.OutputPath;
 
@@ -701,17 +708,19 @@ void TForm1::ProjektLaden1Click() {
         if (chosen.isEmpty())
             return;
         LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
+        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
     });
 }
 
 void TForm1::openProject(const QString& file) {
     command([this, file] {
         readControls();
-        // As if chosen in the open dialog, which gives the path in full.
-        const QString chosen = QFileInfo(file).absoluteFilePath();
+        // As if chosen in the open dialog, which gives the path in full. A relative name
+        // counts from the working folder by its bytes (Qt's idea of it may not be them).
+        const QString chosen =
+            QDir::cleanPath(file.startsWith(u'/') ? file : pathToQt(workingFolder()) + u'/' + file);
         LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + chosen);
+        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
     });
 }
 

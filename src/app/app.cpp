@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include "app/Unit1.h"
+#include "app/crossing.h"
 #include "app/dialogs.h"
 #include "app/progressrun.h"
 #include "core/tempfiles.h"
@@ -97,9 +98,11 @@ int run(int argc, char** argv) {
     // "Projekt Laden" would.
     QtDialogs dialogs;
     QStringList projects;
-    for (const QString& word : QApplication::arguments().mid(1))
-        if (!word.startsWith(u'-'))
-            projects << word;
+    // The words as the shell passed them, Qt's own options taken out: a name that is not
+    // UTF-8 keeps its bytes.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            projects << pathToQt(argv[i]);
     std::vector<std::unique_ptr<TForm1>> windows;
     for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
         auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs));

@@ -70,7 +70,8 @@ QString pathToQt(std::string_view programPath) {
         char32_t cp = 0;
         const std::size_t length = codepage::decodeUtf8(programPath, i, cp);
         if (length == 0) {
-            text += QChar(static_cast<char16_t>(EscapedByte + static_cast<unsigned char>(programPath[i])));
+            text += QChar(
+                static_cast<char16_t>(EscapedByte + static_cast<unsigned char>(programPath[i])));
             ++i;
         } else {
             text += QString::fromUcs4(&cp, 1);

@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -1657,11 +1658,9 @@ void Form1Test::folderNotNamedInUtf8ReadByItsBytes() {
     const std::string latin = base + "/lat\xE4";
     const std::string utf8 = base + "/lat\xC3\xA4";
     // QTemporaryDir cannot name the first folder to remove it.
-    const auto cleanup = qScopeGuard([&] {
-        std::remove((latin + "/eins.mp3").c_str());
-        ::rmdir(latin.c_str());
-    });
-    for (const auto& [folder, file] : {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
+    const auto cleanup = qScopeGuard([&] { std::filesystem::remove_all(latin); });
+    for (const auto& [folder, file] :
+         {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
         QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
         std::FILE* f = std::fopen((folder + file).c_str(), "w");
         QVERIFY(f != nullptr);
@@ -1699,7 +1698,8 @@ void Form1Test::folderNotNamedInUtf8ReadByItsBytes() {
     auto* model = qobject_cast<FolderTreeModel*>(tree->model());
     const QModelIndex start = tree->currentIndex();
     QTRY_COMPARE(model->rowCount(start), 2);
-    for (const auto& [folder, file] : {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
+    for (const auto& [folder, file] :
+         {std::pair{latin, "/eins.mp3"}, std::pair{utf8, "/zwei.mp3"}}) {
         QModelIndex entry;
         for (int row = 0; row < model->rowCount(start); ++row) {
             const QModelIndex at = model->index(row, 0, start);
@@ -1714,6 +1714,38 @@ void Form1Test::folderNotNamedInUtf8ReadByItsBytes() {
         QCOMPARE(listed(form), QStringList({linkwerk::app::toQt(
                                    linkwerk::codepage::fromFileSystemPath(folder + file))}));
     }
+
+    // A project named relative to a working folder that is not UTF-8, as a shell passes
+    // it: its folder line counts from the project's folder, by its bytes.
+    QCOMPARE(::mkdir((latin + "/musik").c_str(), 0755), 0);
+    for (const auto& [name, text] :
+         {std::pair{"/musik/drei.mp3", ""}, std::pair{"/kopf.txt", "KOPF\r\n"},
+          std::pair{"/link.txt", "LINK\r\n"}, std::pair{"/ende.txt", "ENDE\r\n"},
+          std::pair{"/rel.PRJ", "musik\r\n../out.html\r\n../kopf.txt\r\n"
+                                "../link.txt\r\n../ende.txt\r\nHOME\r\n1\r\n"}}) {
+        std::FILE* f = std::fopen((latin + name).c_str(), "w");
+        QVERIFY(f != nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    const std::string working = std::filesystem::current_path().string();
+    QCOMPARE(::chdir(latin.c_str()), 0);
+    form.openProject(QStringLiteral("rel.PRJ"));
+    {
+        // Started there without a start folder, the window opens that folder too.
+        FormOptions fromWorking;
+        fromWorking.volumes = options.volumes;
+        TForm1 started(dialogs, fromWorking);
+        QCOMPARE(started.workspace().state.SourceDir, latin);
+    }
+    QCOMPARE(::chdir(working.c_str()), 0);
+    QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+    QCOMPARE(form.windowTitle(),
+             QStringLiteral("Linkwerk ") + shownLatin + QStringLiteral("/rel.PRJ"));
+    QCOMPARE(form.workspace().treeFolder, latin + "/musik");
+    QCOMPARE(form.workspace().header, std::string("KOPF\r\n"));
+    QCOMPARE(model->folderOf(tree->currentIndex()), linkwerk::app::pathToQt(latin + "/musik"));
+    QCOMPARE(listed(form), QStringList({shownLatin + QStringLiteral("/musik/drei.mp3")}));
 }
 
 // A folder full of files: the tree learns which entries are folders from the listing
