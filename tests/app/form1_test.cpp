@@ -258,6 +258,8 @@ private slots:
 
     void treeAndDriveSetSourceDir();
     void folderNotNamedInUtf8ReadByItsBytes();
+    void pathsCrossQtByTheirBytes_data();
+    void pathsCrossQtByTheirBytes();
     void treeListsFoldersWithoutLookingAtFiles();
     void treeHighlightsTheClickedFolder();
 
@@ -1648,6 +1650,41 @@ void Form1Test::treeAndDriveSetSourceDir() {
     writeBytes(sub + QStringLiteral("/d.mp3"), "x");
     w.click("Button1");
     QCOMPARE(w.listItems(), QStringList({sub + QStringLiteral("/d.mp3")}));
+}
+
+// Paths go into QString and back unchanged, whatever their bytes; only bytes that are not
+// UTF-8 become the stand-in units, and they show as Windows-1252.
+void Form1Test::pathsCrossQtByTheirBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("plainUtf8");
+    QTest::newRow("ascii") << QByteArray("/tmp/a b") << QStringLiteral("/tmp/a b") << true;
+    QTest::newRow("utf-8") << QByteArray("/m/lat\xC3\xA4") << QStringLiteral("/m/latä") << true;
+    QTest::newRow("latin-1 byte") << QByteArray("/m/lat\xE4") << QStringLiteral("/m/latä") << false;
+    QTest::newRow("only one name not utf-8")
+        << QByteArray("/m/\xC3\xA4/\x80\xFF") << QStringLiteral("/m/ä/€ÿ") << false;
+    // Units a pair of surrogates ends in must not read as stand-ins: U+10080 is D800 DC80.
+    QTest::newRow("beyond the basic plane, then a byte")
+        << QByteArray("/\xF0\x90\x82\x80/\xE4") << QString::fromUtf8("/\xF0\x90\x82\x80/\xC3\xA4")
+        << false;
+    // Encoded surrogates, overlong forms and cut sequences are bytes, not characters.
+    QTest::newRow("encoded surrogate")
+        << QByteArray("/\xED\xB2\x80") << QStringLiteral("/í²€") << false;
+    QTest::newRow("overlong slash") << QByteArray("/\xC0\xAF") << QStringLiteral("/À¯") << false;
+    QTest::newRow("cut sequence") << QByteArray("/a\xE2\x82") << QStringLiteral("/aâ‚") << false;
+}
+
+void Form1Test::pathsCrossQtByTheirBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(bool, plainUtf8);
+    const std::string path = bytes.toStdString();
+    const QString crossed = linkwerk::app::pathToQt(path);
+    QCOMPARE(linkwerk::app::pathFromQt(crossed), path);
+    QCOMPARE(crossed == QString::fromUtf8(bytes), plainUtf8);
+    QCOMPARE(linkwerk::app::pathForDisplay(crossed), shown);
+    // Text typed or chosen in Qt holds no stand-ins and crosses as UTF-8.
+    QCOMPARE(linkwerk::app::pathFromQt(shown), shown.toUtf8().toStdString());
 }
 
 // Two folders whose names look alike: "lat" + 0xE4 (not UTF-8) and the UTF-8 "latä".
