@@ -501,12 +501,13 @@ void TForm1::ImBrowser1Click() {
                 QStringLiteral("Es wurde noch keine Seite geschrieben. Bitte erst Generieren!"));
             return;
         }
-        const QString failed = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + lastPage_;
+        const QString failed =
+            QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + pathForDisplay(lastPage_);
         const auto failedLater = [window = QPointer<TForm1>(this), failed] {
             if (window != nullptr)
                 window->showError(failed);
         };
-        if (!dialogs_.openUrl(QUrl::fromLocalFile(lastPage_), failedLater))
+        if (!dialogs_.openUrl(urlOfPath(lastPage_), failedLater))
             showError(failed);
     });
 }

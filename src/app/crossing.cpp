@@ -85,6 +85,14 @@ QString pathForDisplay(const QString& fileSystemPath) {
     return toQt(codepage::fromFileSystemPath(pathFromQt(fileSystemPath)));
 }
 
+QUrl urlOfPath(const QString& fileSystemPath) {
+    const std::string bytes = pathFromQt(fileSystemPath);
+    if (codepage::isValidUtf8(bytes))
+        return QUrl::fromLocalFile(fileSystemPath);
+    // QUrl holds characters; percent escapes carry the other bytes unchanged.
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(bytes).toPercentEncoding("/"));
+}
+
 QString withDefaultSuffix(const QString& path, const QString& suffix) {
     if (path.isEmpty() || suffix.isEmpty() || QFileInfo(path).fileName().contains(u'.'))
         return path;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ QString pathToQt(std::string_view programPath);
 // A path from pathToQt as it is shown: names that are not UTF-8 read as Windows-1252,
 // as the file list shows them.
 QString pathForDisplay(const QString& fileSystemPath);
+// The file: address of a path from pathToQt, naming the file by its bytes.
+QUrl urlOfPath(const QString& fileSystemPath);
 
 // A file name from a save dialog with the dialog's default suffix made sure of: a name
 // without any dot gets "." + suffix. Some platform dialogs (the desktop portal) ignore

@@ -1783,6 +1783,15 @@ void Form1Test::folderNotNamedInUtf8ReadByItsBytes() {
     QCOMPARE(form.workspace().header, std::string("KOPF\r\n"));
     QCOMPARE(model->folderOf(tree->currentIndex()), linkwerk::app::pathToQt(latin + "/musik"));
     QCOMPARE(listed(form), QStringList({shownLatin + QStringLiteral("/musik/drei.mp3")}));
+
+    // Its page lands beside it, and the browser is handed that file by its bytes.
+    form.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+    QVERIFY2(std::filesystem::exists(latin + "/out.html"), qPrintable(dialogs.boxes.value(0).text));
+    form.findChild<QAction*>(QStringLiteral("ImBrowser1"))->trigger();
+    QCOMPARE(dialogs.opened.size(), 1);
+    QCOMPARE(dialogs.opened.last().toEncoded(),
+             QByteArray("file://") + QByteArray::fromStdString(base).toPercentEncoding("/") +
+                 "/lat%E4/musik/../out.html");
 }
 
 // A folder full of files: the tree learns which entries are folders from the listing
