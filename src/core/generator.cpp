@@ -526,9 +526,12 @@ struct ListNames {
                 text += shownName(j);
                 // `up` ends in '/', a whole UTF-8 sequence: what the joined text holds is
                 // what either part holds.
-                v[slot] = {text, {}, false,
-                           namePlain.empty() ? html::Plainness{0}
-                                             : static_cast<html::Plainness>(upPlain | namePlain[j])};
+                v[slot] = {text,
+                           {},
+                           false,
+                           namePlain.empty()
+                               ? html::Plainness{0}
+                               : static_cast<html::Plainness>(upPlain | namePlain[j])};
                 if (asShown || (!differs(j) && up == upOnDisk))
                     return;
                 std::string& onDisk = scratch[SlotCount + slot];

@@ -949,14 +949,14 @@ namespace {
 
 // What a value holds that a place does not take as it stands: one bit per kind of place.
 enum : Plainness {
-    Known = 1,        // the other bits are worked out
-    NotText = 2,      // markup characters
-    NotUnquoted = 4,  // ... or what ends an unquoted attribute value
-    NotComment = 8,   // ... or what ends a comment
-    NotUrl = 16,      // what ends, cuts or gives a scheme to a link
-    NotSrcset = 32,   // ... or what ends a srcset candidate
-    BadUtf8 = 64,     // a byte that starts no valid UTF-8 sequence: a link escapes it
-    NotAscii = 128,   // a byte from 0x80 up (see isAscii)
+    Known = 1,       // the other bits are worked out
+    NotText = 2,     // markup characters
+    NotUnquoted = 4, // ... or what ends an unquoted attribute value
+    NotComment = 8,  // ... or what ends a comment
+    NotUrl = 16,     // what ends, cuts or gives a scheme to a link
+    NotSrcset = 32,  // ... or what ends a srcset candidate
+    BadUtf8 = 64,    // a byte that starts no valid UTF-8 sequence: a link escapes it
+    NotAscii = 128,  // a byte from 0x80 up (see isAscii)
 };
 
 // Per byte, the places that do not take it: most names need nothing, and one look per
@@ -974,8 +974,8 @@ struct PlainBytes {
             // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
             // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
             // Bytes of valid UTF-8 stay as they are (plainness checks the sequences).
-            const bool url = b >= 0x80 || (b >= 0x20 && b < 0x7F && text && c != '%' &&
-                                           c != '#' && c != '?' && c != '\\' && c != ':');
+            const bool url = b >= 0x80 || (b >= 0x20 && b < 0x7F && text && c != '%' && c != '#' &&
+                                           c != '?' && c != '\\' && c != ':');
             const bool srcset = url && c != ' ' && c != ',';
             refused[b] = static_cast<Plainness>(
                 (text ? 0 : NotText) | (unquoted ? 0 : NotUnquoted) | (comment ? 0 : NotComment) |
@@ -1018,8 +1018,8 @@ Plainness plainness(std::string_view utf8Value) {
     return static_cast<Plainness>(refused);
 }
 
-void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
-                   Escaping level, std::string_view raw, Plainness known) {
+void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
+                   std::string_view raw, Plainness known) {
     unsigned refusing = 0; // the bits that keep the value from going in as it stands
     const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
     if (c.wraps <= 1 && raw.empty()) {
