@@ -1037,7 +1037,8 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
             break;
         case Kind::Srcset:
             if (level == Escaping::Needed)
-                refusing = (unquoted ? NotUrl | NotUnquoted : NotSrcset) | BadUtf8;
+                // a comma ends the candidate, quoted or not
+                refusing = NotSrcset | (unquoted ? NotUnquoted : 0) | BadUtf8;
             break;
         default:
             break;
