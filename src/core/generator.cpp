@@ -117,6 +117,9 @@ struct CompiledLine {
         // Where the value lands: in the first repetition of the template, and in every
         // later one (they differ when the template ends in another context than it began).
         html::Context context[2] = {};
+        // With escaping: html::refusedAt(context[k]), what keeps a value from going in
+        // as it stands there (0: it is always escaped).
+        html::Plainness refused[2] = {};
     };
     std::vector<Piece> pieces;
     std::string tail;
@@ -221,6 +224,9 @@ struct CompiledLine {
                     std::replace_if(
                         out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
                         [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else if (v.plain != 0 && v.raw.empty() && piece.refused[later ? 1 : 0] != 0 &&
+                       (v.plain & piece.refused[later ? 1 : 0]) == 0) {
+                out += v.text; // known to need nothing here
             } else {
                 html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw,
                                     v.plain);
@@ -275,15 +281,20 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
         lines[j].findContexts(scanner, 0, j + 1);
     // Where the footer starts: after one repetition the state no longer changes.
     html::ContextScanner end = ws.files.empty() ? first : scanner;
-    const auto footer = [&] {
+    // The footer's places, and what keeps a value from going in as it stands at each one.
+    const auto finish = [&] {
         if (withFields)
             c.foot.findContexts(end, 0, 0, "HTML-Ende");
+        for (auto& line : lines)
+            for (auto& piece : line.pieces)
+                for (int k = 0; k < 2; ++k)
+                    piece.refused[k] = html::refusedAt(piece.context[k], level);
     };
     if (mode == Mode::PerLink || scanner == first) {
         for (auto& line : lines)
             for (auto& piece : line.pieces)
                 piece.context[1] = piece.context[0];
-        footer();
+        finish();
         return c;
     }
     const html::ContextScanner second = scanner;
@@ -308,7 +319,7 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
                                     "beginnt, und ihre Wiederholungen landen jedes Mal "
                                     "woanders; so kann kein Name sicher eingesetzt werden");
     }
-    footer();
+    finish();
     return c;
 }
 

@@ -1018,11 +1018,10 @@ Plainness plainness(std::string_view utf8Value) {
     return static_cast<Plainness>(refused);
 }
 
-void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
-                   std::string_view raw, Plainness known) {
-    unsigned refusing = 0; // the bits that keep the value from going in as it stands
+Plainness refusedAt(const Context& c, Escaping level) {
+    unsigned refusing = 0;
     const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
-    if (c.wraps <= 1 && raw.empty()) {
+    if (c.wraps <= 1) {
         switch (c.kind) {
         case Kind::Text: // in srcdoc's page a text may stand in an unquoted value
         case Kind::Value:
@@ -1044,6 +1043,13 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
             break;
         }
     }
+    return static_cast<Plainness>(refusing);
+}
+
+void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
+                   std::string_view raw, Plainness known) {
+    // the bits that keep the value from going in as it stands
+    const unsigned refusing = raw.empty() ? refusedAt(c, level) : 0u;
     if (refusing != 0) {
         const Plainness p = known != 0 ? known : plainness(utf8Value);
         if ((p & refusing) == 0) {

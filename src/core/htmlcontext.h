@@ -168,6 +168,10 @@ inline bool isAscii(Plainness p) {
     return (p & 0x80) == 0;
 }
 
+// The plainness bits that keep a value from going in as it stands at `c` (0: a value
+// there is always escaped). A value whose plainness shares none of them goes in as it is.
+Plainness refusedAt(const Context& c, Escaping level);
+
 // The same, appended to `out`: a name with nothing to escape costs one look at its bytes,
 // none when `known` (plainness(utf8Value), or 0) is given.
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
