@@ -2,6 +2,7 @@
 #include "core/codepage.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -211,25 +212,64 @@ void appendEncoded(std::string& out, std::string_view utf8, Charset charset) {
         out.append(utf8);
         return;
     }
+    // A character takes no more bytes in Windows-1252 than in UTF-8, except one written
+    // as a reference: the bytes go straight into room made once.
+    std::size_t at = out.size();
+    out.resize(at + utf8.size());
     char32_t cp;
+    // There is always room for the rest of the UTF-8 from `at` on: ASCII goes eight
+    // bytes at a time, whatever follows the first byte from 0x80 up written over.
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t run = asciiRun(utf8, i);
-        out.append(utf8, i, run);
-        i += run;
+        while (i + 8 <= utf8.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, utf8.data() + i, 8);
+            std::memcpy(out.data() + at, &word, 8);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high != 0) {
+                const int zeros = std::endian::native == std::endian::little
+                                      ? std::countr_zero(high)
+                                      : std::countl_zero(high);
+                const auto ascii = static_cast<std::size_t>(zeros / 8);
+                at += ascii;
+                i += ascii;
+                break;
+            }
+            at += 8;
+            i += 8;
+        }
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
+            out[at++] = utf8[i++];
         if (i == utf8.size())
             break;
+        // Latin-1 letters (U+00A0..U+00FF, "C2 A0" to "C3 BF") are the same byte in
+        // Windows-1252: the umlauts of most names need no decoding.
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            const unsigned latin1 = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+            if ((next & 0xC0) == 0x80 && latin1 >= 0xA0) {
+                out[at++] = static_cast<char>(latin1);
+                i += 2;
+                continue;
+            }
+        }
         std::size_t len = decodeUtf8(utf8, i, cp);
         if (len == 0) { // cannot happen for program strings; keep the byte's character
             cp = toUnicode(static_cast<unsigned char>(utf8[i]));
             len = 1;
         }
-        const int b = fromUnicode(cp);
-        if (b >= 0)
-            out += static_cast<char>(b);
-        else
-            appendReference(out, cp);
         i += len;
+        const int b = fromUnicode(cp);
+        if (b >= 0) {
+            out[at++] = static_cast<char>(b);
+        } else {
+            out.resize(at);
+            appendReference(out, cp);
+            at = out.size();
+            out.resize(at + (utf8.size() - i));
+        }
     }
+    out.resize(at);
 }
 
 std::string encodePage(std::string_view utf8, Charset charset) {

@@ -55,6 +55,7 @@ struct Value {
     std::string_view text;
     std::string_view raw = {}; // empty: the name's bytes on disk are `text`
     bool asTyped = false;
+    html::Plainness plain = 0; // html::plainness(text) where known, else 0
 };
 
 // The values of the words for one item, or for the list in header and footer: only the
@@ -116,6 +117,9 @@ struct CompiledLine {
         // Where the value lands: in the first repetition of the template, and in every
         // later one (they differ when the template ends in another context than it began).
         html::Context context[2] = {};
+        // With escaping: html::refusedAt(context[k]), what keeps a value from going in
+        // as it stands there (0: it is always escaped).
+        html::Plainness refused[2] = {};
     };
     std::vector<Piece> pieces;
     std::string tail;
@@ -220,8 +224,12 @@ struct CompiledLine {
                     std::replace_if(
                         out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
                         [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else if (v.plain != 0 && v.raw.empty() && piece.refused[later ? 1 : 0] != 0 &&
+                       (v.plain & piece.refused[later ? 1 : 0]) == 0) {
+                out += v.text; // known to need nothing here
             } else {
-                html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw);
+                html::appendEscaped(out, piece.context[later ? 1 : 0], v.text, level, v.raw,
+                                    v.plain);
             }
         }
         out += tail;
@@ -273,15 +281,20 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
         lines[j].findContexts(scanner, 0, j + 1);
     // Where the footer starts: after one repetition the state no longer changes.
     html::ContextScanner end = ws.files.empty() ? first : scanner;
-    const auto footer = [&] {
+    // The footer's places, and what keeps a value from going in as it stands at each one.
+    const auto finish = [&] {
         if (withFields)
             c.foot.findContexts(end, 0, 0, "HTML-Ende");
+        for (auto& line : lines)
+            for (auto& piece : line.pieces)
+                for (int k = 0; k < 2; ++k)
+                    piece.refused[k] = html::refusedAt(piece.context[k], level);
     };
     if (mode == Mode::PerLink || scanner == first) {
         for (auto& line : lines)
             for (auto& piece : line.pieces)
                 piece.context[1] = piece.context[0];
-        footer();
+        finish();
         return c;
     }
     const html::ContextScanner second = scanner;
@@ -306,7 +319,7 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
                                     "beginnt, und ihre Wiederholungen landen jedes Mal "
                                     "woanders; so kann kein Name sicher eingesetzt werden");
     }
-    footer();
+    finish();
     return c;
 }
 
@@ -387,6 +400,10 @@ struct ListNames {
     std::vector<std::string> rawPages;
     RelativePaths paths; // per link with subfolders: from each page to its neighbours
     bool whole = false;  // the names are used whole: with subfolders, or none has a '/'
+    // With escaping: where each name and page can go as it stands, worked out once,
+    // for a name is inserted up to three times per item and into three items.
+    std::vector<html::Plainness> namePlain, pagePlain;
+    html::Plainness upPlain = 0;
 
     ListNames(const Workspace& ws, bool pagesToo, std::string_view outFolder = {})
         : files(ws.files), relative(ws.files.withSubfolders()), withPages(pagesToo) {
@@ -402,9 +419,17 @@ struct ListNames {
                          files.diskName(i).find('/') == std::string_view::npos);
         }
         std::size_t chars = 0;
+        const bool escaping = escapingOf(ws) != Escaping::None;
+        if (escaping)
+            namePlain.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view name = shownName(i);
-            ascii = ascii && codepage::isAscii(name);
+            if (escaping) { // the same look tells whether the name is ASCII
+                namePlain[i] = html::plainness(name);
+                ascii = ascii && html::isAscii(namePlain[i]);
+            } else {
+                ascii = ascii && codepage::isAscii(name);
+            }
             asShown = asShown && !differs(i);
             chars += name.size();
         }
@@ -423,6 +448,11 @@ struct ListNames {
                         rawPages[i] = pageName(diskName(i), style);
             }
         }
+        if (escaping && withPages) {
+            pagePlain.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                pagePlain[i] = html::plainness(pageText(i));
+        }
         if (!relative)
             return;
         const std::string read = paths::resolve(ws.currentDir, files.folder()) + "x";
@@ -436,6 +466,8 @@ struct ListNames {
             asShown = false;
         }
         ascii = ascii && codepage::isAscii(up);
+        if (!namePlain.empty())
+            upPlain = html::plainness(up);
     }
 
     // Item i's name as shown and as on disk: below the folder read with subfolders, the
@@ -462,10 +494,12 @@ struct ListNames {
     }
 
     Value name(std::size_t i) const {
-        return {shownName(i), !asShown && differs(i) ? diskName(i) : std::string_view()};
+        return {shownName(i), !asShown && differs(i) ? diskName(i) : std::string_view(), false,
+                namePlain.empty() ? html::Plainness{0} : namePlain[i]};
     }
     Value page(std::size_t i) const {
-        return {pageText(i), rawPages.empty() ? std::string_view() : std::string_view(rawPages[i])};
+        return {pageText(i), rawPages.empty() ? std::string_view() : std::string_view(rawPages[i]),
+                false, pagePlain.empty() ? html::Plainness{0} : pagePlain[i]};
     }
 
     // scratch holds the texts made for item i; the values point into it or into the list.
@@ -501,7 +535,14 @@ struct ListNames {
                 std::string& text = scratch[slot];
                 text.assign(up);
                 text += shownName(j);
-                v[slot] = {text};
+                // `up` ends in '/', a whole UTF-8 sequence: what the joined text holds is
+                // what either part holds.
+                v[slot] = {text,
+                           {},
+                           false,
+                           namePlain.empty()
+                               ? html::Plainness{0}
+                               : static_cast<html::Plainness>(upPlain | namePlain[j])};
                 if (asShown || (!differs(j) && up == upOnDisk))
                     return;
                 std::string& onDisk = scratch[SlotCount + slot];

@@ -947,25 +947,39 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
 
 namespace {
 
-// Which bytes a place takes as they are: most names need nothing, and one look per byte
-// in a table finds that out.
+// What a value holds that a place does not take as it stands: one bit per kind of place.
+enum : Plainness {
+    Known = 1,       // the other bits are worked out
+    NotText = 2,     // markup characters
+    NotUnquoted = 4, // ... or what ends an unquoted attribute value
+    NotComment = 8,  // ... or what ends a comment
+    NotUrl = 16,     // what ends, cuts or gives a scheme to a link
+    NotSrcset = 32,  // ... or what ends a srcset candidate
+    BadUtf8 = 64,    // a byte that starts no valid UTF-8 sequence: a link escapes it
+    NotAscii = 128,  // a byte from 0x80 up (see isAscii)
+};
+
+// Per byte, the places that do not take it: most names need nothing, and one look per
+// byte in a table finds that out for every place at once.
 struct PlainBytes {
-    std::array<bool, 256> text{}, unquoted{}, comment{}, url{}, urlUnquoted{}, srcset{};
+    std::array<Plainness, 256> refused{};
 
     PlainBytes() {
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);
             const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-            text[b] = !markup;
-            unquoted[b] = text[b] && !isSpace(c) && c != '=' && c != '`';
-            comment[b] = text[b] && c != '-' && c != '!';
+            const bool text = !markup;
+            const bool unquoted = text && !isSpace(c) && c != '=' && c != '`';
+            const bool comment = text && c != '-' && c != '!';
             // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
             // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
-            // Bytes of valid UTF-8 stay as they are (appendEscaped checks the sequences).
-            url[b] = b >= 0x80 || (b >= 0x20 && b < 0x7F && text[b] && c != '%' && c != '#' &&
-                                   c != '?' && c != '\\' && c != ':');
-            urlUnquoted[b] = url[b] && unquoted[b];
-            srcset[b] = url[b] && c != ' ' && c != ',';
+            // Bytes of valid UTF-8 stay as they are (plainness checks the sequences).
+            const bool url = b >= 0x80 || (b >= 0x20 && b < 0x7F && text && c != '%' && c != '#' &&
+                                           c != '?' && c != '\\' && c != ':');
+            const bool srcset = url && c != ' ' && c != ',';
+            refused[b] = static_cast<Plainness>(
+                (text ? 0 : NotText) | (unquoted ? 0 : NotUnquoted) | (comment ? 0 : NotComment) |
+                (url ? 0 : NotUrl) | (srcset ? 0 : NotSrcset) | (b < 0x80 ? 0 : NotAscii));
         }
     }
 };
@@ -974,54 +988,71 @@ const PlainBytes plainBytes;
 
 } // namespace
 
-void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
-                   Escaping level, std::string_view raw) {
-    const std::array<bool, 256>* plain = nullptr;
+Plainness plainness(std::string_view utf8Value) {
+    const auto& table = plainBytes.refused;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8Value.data());
+    const std::size_t n = utf8Value.size();
+    unsigned refused = Known, more = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) { // two chains, four bytes a round
+        refused |= table[bytes[k]] | table[bytes[k + 1]];
+        more |= table[bytes[k + 2]] | table[bytes[k + 3]];
+    }
+    for (; k < n; ++k)
+        refused |= table[bytes[k]];
+    refused |= more;
+    // A link keeps UTF-8 as it is, but a byte that starts no valid sequence is escaped.
+    if ((refused & NotAscii) != 0)
+        for (std::size_t i = 0; i < utf8Value.size();) {
+            if (static_cast<unsigned char>(utf8Value[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            const std::size_t n = utf8Length(utf8Value, i);
+            if (n == 0) {
+                refused |= BadUtf8;
+                break;
+            }
+            i += n;
+        }
+    return static_cast<Plainness>(refused);
+}
+
+Plainness refusedAt(const Context& c, Escaping level) {
+    unsigned refusing = 0;
     const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
-    if (c.wraps <= 1 && raw.empty()) {
+    if (c.wraps <= 1) {
         switch (c.kind) {
         case Kind::Text: // in srcdoc's page a text may stand in an unquoted value
-            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
+        case Kind::Value:
+            refusing = unquoted ? NotUnquoted : NotText;
             break;
         case Kind::Comment:
-            plain = unquoted ? nullptr : &plainBytes.comment;
-            break;
-        case Kind::Value:
-            plain = unquoted ? &plainBytes.unquoted : &plainBytes.text;
+            refusing = unquoted ? 0 : NotComment;
             break;
         case Kind::Url:
             if (level == Escaping::Needed)
-                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.url;
+                refusing = (unquoted ? NotUrl | NotUnquoted : NotUrl) | BadUtf8;
             break;
         case Kind::Srcset:
             if (level == Escaping::Needed)
-                plain = unquoted ? &plainBytes.urlUnquoted : &plainBytes.srcset;
+                // a comma ends the candidate, quoted or not
+                refusing = NotSrcset | (unquoted ? NotUnquoted : 0) | BadUtf8;
             break;
         default:
             break;
         }
     }
-    if (plain != nullptr) {
-        const auto& table = *plain;
-        bool asIs = true;
-        unsigned high = 0;
-        for (char ch : utf8Value) {
-            const auto b = static_cast<unsigned char>(ch);
-            asIs &= table[b];
-            high |= b;
-        }
-        // A link keeps UTF-8 as it is, but a byte that starts no valid sequence is escaped.
-        if (asIs && high >= 0x80 && (c.kind == Kind::Url || c.kind == Kind::Srcset))
-            for (std::size_t i = 0; i < utf8Value.size() && asIs;) {
-                if (static_cast<unsigned char>(utf8Value[i]) < 0x80) {
-                    ++i;
-                    continue;
-                }
-                const std::size_t n = utf8Length(utf8Value, i);
-                asIs = n != 0;
-                i += n;
-            }
-        if (asIs) {
+    return static_cast<Plainness>(refusing);
+}
+
+void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
+                   std::string_view raw, Plainness known) {
+    // the bits that keep the value from going in as it stands
+    const unsigned refusing = raw.empty() ? refusedAt(c, level) : 0u;
+    if (refusing != 0) {
+        const Plainness p = known != 0 ? known : plainness(utf8Value);
+        if ((p & refusing) == 0) {
             out += utf8Value;
             return;
         }

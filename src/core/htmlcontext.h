@@ -158,9 +158,25 @@ private:
 std::string escape(const Context& c, std::string_view utf8Value, Escaping level = Escaping::Needed,
                    std::string_view raw = {});
 
-// The same, appended to `out`: a name with nothing to escape costs one look at its bytes.
+// Which places take a value as it stands, found in one look at its bytes (bit set: the
+// place does not). A name inserted at several places, or into several items, is looked
+// at once. 0 stands for "not yet known".
+using Plainness = std::uint8_t;
+Plainness plainness(std::string_view utf8Value);
+// Whether a value of that plainness is ASCII.
+inline bool isAscii(Plainness p) {
+    return (p & 0x80) == 0;
+}
+
+// The plainness bits that keep a value from going in as it stands at `c` (0: a value
+// there is always escaped). A value whose plainness shares none of them goes in as it is.
+Plainness refusedAt(const Context& c, Escaping level);
+
+// The same, appended to `out`: a name with nothing to escape costs one look at its bytes,
+// none when `known` (plainness(utf8Value), or 0) is given.
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value,
-                   Escaping level = Escaping::Needed, std::string_view raw = {});
+                   Escaping level = Escaping::Needed, std::string_view raw = {},
+                   Plainness known = 0);
 
 // Every byte except A-Z a-z 0-9 - . _ ~ / as %XX (upper-case hex). Works on bytes, so
 // that a name that is not valid UTF-8 still reaches its file.

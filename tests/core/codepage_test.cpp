@@ -125,6 +125,17 @@ TEST(CodePage, PagesInEachCharset) {
         {"日本.html", "&#26085;&#26412;.html"},
         {"&#8594;", "&#8594;"},
         {"", ""},
+        // Long ASCII runs between letters, a letter at the very end, and after references
+        {"Ärger über Öl und Straßenbahn.mp3", "\xC4rger \xFC"
+                                              "ber \xD6l und Stra\xDF"
+                                              "enbahn.mp3"},
+        {"日本日本 then a long ASCII tail ü",
+         "&#26085;&#26412;&#26085;&#26412; then a long ASCII tail \xFC"},
+        {"\u00A0\u00FF€", "\xA0\xFF\x80"},
+        {"a\xFF"
+         "bcdefghijk",
+         "a\xFF"
+         "bcdefghijk"}, // not UTF-8: the byte's own character
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

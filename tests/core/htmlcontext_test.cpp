@@ -313,6 +313,7 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
          "https%3Aevil.example%3F.jpg"},
         // srcset: each URL of the list
         {"<img srcset=\"", "a, b 2x.jpg", "a%2C%20b%202x.jpg"},
+        {"<img srcset=", "a,b.jpg", "a%2Cb.jpg"},
         // JavaScript: escaped inside strings, a quoted string elsewhere
         {"<a onclick=\"play('", "x');alert(1);('.mp3", "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
         {"<a onclick=\"play(", "a\"b", "&quot;a\\x22b&quot;"},
@@ -354,7 +355,7 @@ TEST(HtmlContext, TheQuickPathEscapesAsTheFullOneDoes) {
         "plain.mp3",        "Gr\xC3\xBC\xC3\x9F" "e 01.mp3", "caf\xE9.mp3",
         "\xC3",            "a\xC3\xBC\xFF" "b",            "\xE2\x82",
         "\xED\xA0\x80.mp3", "\xC0\xAF.mp3",                 "\xF0\x9F\x8E\xB5 a,b.mp3",
-        "hash#1 50%.mp3",   "a&b.mp3"};
+        "hash#1 50%.mp3",   "a&b.mp3",                      "a,b.mp3"};
     for (const std::string_view before :
          {"<p>", "<a title=\"", "<a title=", "<a href=\"", "<a href=", "<img srcset=\"",
           "<img srcset=", "<!-- ", "<p style=\"background:url("})
@@ -363,6 +364,11 @@ TEST(HtmlContext, TheQuickPathEscapesAsTheFullOneDoes) {
                 const Context c = contextAfter(before);
                 std::string out = "x";
                 linkwerk::html::appendEscaped(out, c, name, level);
+                EXPECT_EQ(out, "x" + escape(c, name, level)) << before << " | " << name;
+                // The same with the name's plainness worked out beforehand.
+                out = "x";
+                linkwerk::html::appendEscaped(out, c, name, level, {},
+                                              linkwerk::html::plainness(name));
                 EXPECT_EQ(out, "x" + escape(c, name, level)) << before << " | " << name;
             }
 }
