@@ -11,6 +11,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static const char bare_header[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
@@ -22,6 +23,26 @@ static void bare_die(const char* what, const char* path) {
     fprintf(stderr, "%s %s: ", what, path);
     perror(NULL);
     exit(1);
+}
+
+// A page opened for writing through one large stdio buffer.
+static inline FILE* bare_open_page(const char* path) {
+    FILE* out = fopen(path, "wb");
+    if (!out)
+        bare_die("fopen", path);
+    static char buffer[256 * 1024];
+    setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    return out;
+}
+
+// A whole page written to its open descriptor, which is then closed.
+static inline void bare_write_page(int fd, const char* page, size_t len, const char* path) {
+    if (fd < 0)
+        bare_die("open", path);
+    if (write(fd, page, len) != (ssize_t)len)
+        bare_die("write", path);
+    if (close(fd) != 0)
+        bare_die("close", path);
 }
 
 static int bare_compare(const void* a, const void* b) {

@@ -10,11 +10,7 @@ int main(int argc, char** argv) {
     }
     size_t n;
     char** names = bare_list_mp3(argv[1], &n);
-    FILE* out = fopen(argv[2], "wb");
-    if (!out)
-        bare_die("fopen", argv[2]);
-    static char buffer[256 * 1024];
-    setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    FILE* out = bare_open_page(argv[2]);
     fputs(bare_header, out);
     for (size_t i = 0; i < n; ++i) {
         const char* prev = i == 0 ? bare_home : names[i - 1];

@@ -43,12 +43,7 @@ int main(int argc, char** argv) {
             snprintf(temp, sizeof temp, "%s/.tmp-%s", argv[2], pages[i]);
         const char* target = by_rename ? temp : path;
         const int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0)
-            bare_die("open", target);
-        if (write(fd, page, (size_t)len) != len)
-            bare_die("write", target);
-        if (close(fd) != 0)
-            bare_die("close", target);
+        bare_write_page(fd, page, (size_t)len, target);
         if (by_rename && rename(temp, path) != 0)
             bare_die("rename", path);
     }

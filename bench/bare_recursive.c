@@ -77,11 +77,7 @@ int main(int argc, char** argv) {
 
     const size_t outLen = strlen(argv[2]);
     if (outLen == 0 || argv[2][outLen - 1] != '/') {
-        FILE* out = fopen(argv[2], "wb");
-        if (!out)
-            bare_die("fopen", argv[2]);
-        static char buffer[256 * 1024];
-        setvbuf(out, buffer, _IOFBF, sizeof buffer);
+        FILE* out = bare_open_page(argv[2]);
         fputs(bare_header, out);
         for (size_t i = 0; i < count; ++i)
             fprintf(out, "<a href=\"%s/%s\">%s/%s</a>\r\n", folder, paths[i], folder, paths[i]);
@@ -108,12 +104,7 @@ int main(int argc, char** argv) {
             make_folders(file);
             fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
         }
-        if (fd < 0)
-            bare_die("open", file);
-        if (write(fd, page, (size_t)n) != n)
-            bare_die("write", file);
-        if (close(fd) != 0)
-            bare_die("close", file);
+        bare_write_page(fd, page, (size_t)n, file);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -86,17 +87,28 @@ std::string items(const Workspace& ws) {
     return page.substr(head.size(), page.size() - head.size() - foot.size());
 }
 
+// A template line and what it gives for the fixture's two files.
+struct LineCase {
+    const char* what;
+    const char* line;
+    const char* first;  // a&b.mp3
+    const char* second; // sub/x#y.flac
+};
+
+void expectLines(std::span<const LineCase> cases) {
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const Workspace ws = fixture(dir, c.line);
+        EXPECT_EQ(items(ws), std::string(c.first) + "\r\n" + c.second + "\r\n");
+    }
+}
+
 } // namespace
 
 TEST(Fields, WordsOfEveryFile) {
     const BerlinTime berlin;
-    struct Case {
-        const char* what;
-        const char* line;
-        const char* first;  // a&b.mp3
-        const char* second; // sub/x#y.flac
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         {"names, escaped as text", "{Name};{Stamm};{Endung};{Ordner}", "a&amp;b.mp3;a&amp;b;mp3;",
          "x#y.flac;x#y;flac;sub"},
         {"sizes, with and without umlaut", "{Größe};{Groesse};{Bytes}", "512 Bytes;512 Bytes;512",
@@ -116,12 +128,7 @@ TEST(Fields, WordsOfEveryFile) {
         {"beside the placeholder", "{Stamm} \u00A7", "a&amp;b src/a&amp;b.mp3",
          "x#y src/sub/x#y.flac"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestDir dir;
-        const Workspace ws = fixture(dir, c.line);
-        EXPECT_EQ(items(ws), std::string(c.first) + "\r\n" + c.second + "\r\n");
-    }
+    expectLines(cases);
 }
 
 TEST(Fields, HeaderAndFooterKnowTheList) {
@@ -180,13 +187,7 @@ TEST(Fields, GermanSizes) {
 }
 
 TEST(Fields, AlternativesJoinWordsAndTexts) {
-    struct Case {
-        const char* what;
-        const char* line;
-        const char* first;  // a&b.mp3
-        const char* second; // sub/x#y.flac
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         {"a word without value drops its alternative", "{Titel\" - \"Stamm|Stamm}", "a&amp;b",
          "x#y"},
         {"words and texts joined, the text escaped too", "{Stamm\" & \"Endung}",
@@ -202,12 +203,7 @@ TEST(Fields, AlternativesJoinWordsAndTexts) {
          "{\"x\"};{\"a\"|Name};{Name|\"x\"|Stamm};{Name\"x};{Name|};{Name\"x\"Foo}",
          "{\"x\"};{\"a\"|Name};{Name|\"x\"|Stamm};{Name\"x};{Name|};{Name\"x\"Foo}"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestDir dir;
-        const Workspace ws = fixture(dir, c.line);
-        EXPECT_EQ(items(ws), std::string(c.first) + "\r\n" + c.second + "\r\n");
-    }
+    expectLines(cases);
 }
 
 // In a playlist (no tag anywhere: names go in as they are) every line is an entry. A path
