@@ -6,12 +6,8 @@
 #   bench/fields.sh [BUILD-FOLDER]   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-rel}" && pwd)
-n=${N:-100000}
-runs=${R:-3}
-linkwerk=$build/linkwerk
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-fields-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+source "$here/timing.sh"
+bench_setup fields 100000 "${1:-}"
 floor=$tmp/floor_fields
 cc -O2 -o "$floor" "$here/floor_fields.c"
 
@@ -20,26 +16,13 @@ mkdir "$tmp/in"
 printf '<a href="\xa7">\xa7</a>\r\n' > "$tmp/plain.txt"
 printf '<a href="\xa7">\xa7</a> {Gr\xf6\xdfe} {Datum}\r\n' > "$tmp/fields.txt"
 
-# The best "wall cpu" of `runs` runs of a command.
-best() {
-    local line best=""
-    for ((r = 0; r < runs; r++)); do
-        /usr/bin/time -o "$tmp/time" -f '%e %U %S' "$@" > /dev/null
-        line=$(awk '{printf "%.2f %.2f", $1, $2 + $3}' "$tmp/time")
-        if [[ -z $best ]] || awk -v a="$line" -v b="$best" 'BEGIN{split(a,x);split(b,y);exit !(x[2]<y[2])}'; then
-            best=$line
-        fi
-    done
-    echo "$best"
-}
-
 lw() { echo "$linkwerk" generate --folder "$tmp/in" --template "$tmp/$1.txt" --fields \
     --output "$tmp/$1.html" -q; }
 
-plain=$(best $(lw plain))
-fields=$(best $(lw fields))
-floorPlain=$(best "$floor" "$tmp/in" "$tmp/floor-plain.html" plain)
-floorFields=$(best "$floor" "$tmp/in" "$tmp/floor-fields.html")
+plain=$(best_of $(lw plain))
+fields=$(best_of $(lw fields))
+floorPlain=$(best_of "$floor" "$tmp/in" "$tmp/floor-plain.html" plain)
+floorFields=$(best_of "$floor" "$tmp/in" "$tmp/floor-fields.html")
 printf '%-28s %8s %8s\n' "" "wall s" "cpu s"
 printf '%-28s %8s %8s\n' "linkwerk, no size/date" $plain
 printf '%-28s %8s %8s\n' "linkwerk, {Größe} {Datum}" $fields

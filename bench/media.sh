@@ -7,12 +7,8 @@
 #   bench/media.sh [BUILD-FOLDER]   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-rel}" && pwd)
-n=${N:-10000}
-runs=${R:-3}
-linkwerk=$build/linkwerk
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-media-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+source "$here/timing.sh"
+bench_setup media 10000 "${1:-}"
 floor=$tmp/floor_media
 # shellcheck disable=SC2046
 c++ -O2 -std=c++20 -o "$floor" "$here/floor_media.cpp" $(pkg-config --cflags --libs taglib)
@@ -20,26 +16,12 @@ c++ -O2 -std=c++20 -o "$floor" "$here/floor_media.cpp" $(pkg-config --cflags --l
 /usr/bin/python3 "$here/../tests/support/make_media.py" --bench "$n" "$tmp/in"
 printf '<a href="\xa7">{Titel}</a> {Dauer}\r\n' > "$tmp/tags.txt"
 
-# The best "wall cpu" of `runs` runs of a command (the first run also warms the cache).
-best() {
-    local line best=""
-    "$@" > /dev/null
-    for ((r = 0; r < runs; r++)); do
-        /usr/bin/time -o "$tmp/time" -f '%e %U %S' "$@" > /dev/null
-        line=$(awk '{printf "%.2f %.2f", $1, $2 + $3}' "$tmp/time")
-        if [[ -z $best ]] || awk -v a="$line" -v b="$best" 'BEGIN{split(a,x);split(b,y);exit !(x[1]<y[1])}'; then
-            best=$line
-        fi
-    done
-    echo "$best"
-}
-
 lw() { echo env LINKWERK_THREADS="$1" "$linkwerk" generate --folder "$tmp/in" \
     --template "$tmp/tags.txt" --fields --output "$tmp/page$1.html" -q; }
 
-one=$(best $(lw 1))
-two=$(best $(lw 2))
-bare=$(best "$floor" "$tmp/in" "$tmp/floor.html")
+one=$(best_of $(lw 1))
+two=$(best_of $(lw 2))
+bare=$(best_of "$floor" "$tmp/in" "$tmp/floor.html")
 printf '%-28s %8s %8s\n' "$n files" "wall s" "cpu s"
 printf '%-28s %8s %8s\n' "linkwerk, 1 thread" $one
 printf '%-28s %8s %8s\n' "linkwerk, 2 threads" $two

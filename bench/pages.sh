@@ -8,12 +8,8 @@
 #   bench/pages.sh [BUILD-FOLDER]   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-rel}" && pwd)
-n=${N:-10000}
-runs=${R:-3}
-linkwerk=$build/linkwerk
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-pages-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+source "$here/timing.sh"
+bench_setup pages 10000 "${1:-}"
 floor=$tmp/floor_pages
 cc -O2 -o "$floor" "$here/floor_pages.c"
 

@@ -12,14 +12,11 @@
 #   bench/thumbs.sh [BUILD-FOLDER]   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-rel}" && pwd)
-n=${N:-200}
-linkwerk=$build/linkwerk
 for tool in vips vipsthumbnail mogrify /usr/bin/time taskset; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt (scripts/install-deps.sh)"; exit 1; }
 done
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-thumbs-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+source "$here/timing.sh"
+bench_setup thumbs 200 "${1:-}"
 
 # A photo-like picture: soft patches of colour (blurred noise, stretched) with fine grain,
 # 4000 x 3000, JPEG quality 90: about 4 MB, as a camera's photo. Copied N times.

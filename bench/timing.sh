@@ -1,5 +1,34 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by the benchmark scripts (sourced; they set $tmp and $runs first).
+# Shared by the benchmark scripts, sourced after they set $here (their own folder).
+
+# bench_setup NAME DEFAULT_N [BUILD-FOLDER]: the build measured ($build, a Release build:
+# build-rel beside the sources unless named), $linkwerk in it, $n (N, else DEFAULT_N),
+# $runs (R, else 3), and a scratch folder $tmp removed at exit.
+bench_setup() {
+    if [[ -n ${3:-} ]]; then build=$(cd "$3" && pwd); else build=$(cd "$here/../build-rel" && pwd); fi
+    linkwerk=$build/linkwerk
+    n=${N:-$2}
+    runs=${R:-3}
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-$1-XXXXXX")
+    trap 'rm -rf "$tmp"' EXIT
+}
+
+# best_of COMMAND...: "wall cpu" (seconds) of the run with the least CPU time of $runs
+# runs, after one untimed run that warms the caches.
+best_of() {
+    local line best=""
+    "$@" >/dev/null
+    for ((r = 0; r < runs; r++)); do
+        /usr/bin/time -o "$tmp/time" -f '%e %U %S' "$@" >/dev/null
+        line=$(awk '{printf "%.2f %.2f", $1, $2 + $3}' "$tmp/time")
+        if [[ -z $best ]] || awk -v a="$line" -v b="$best" 'BEGIN{split(a,x);split(b,y);exit !(x[2]<y[2])}'; then
+            best=$line
+        fi
+    done
+    echo "$best"
+}
+
+# The scripts that set $tmp and $runs themselves use these two and timed:
 
 # timed LABEL COMMAND...: the run of $runs with the least CPU time (user+sys; the machine
 # is shared and its wall times swing), with that run's wall time and peak memory. Sets
