@@ -8,8 +8,8 @@
 //
 //   tree_bench FOLDER      (compare: bench/bare_folders FOLDER)
 #include "app/Unit1.h"
-#include "app/dialogs.h"
 #include "app/foldertree.h"
+#include "nodialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,24 +80,6 @@ private:
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
-};
-
-class NoDialogs final : public linkwerk::app::Dialogs {
-public:
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return {};
-    }
-    void information(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
-    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString&, const QString&) override {
-        return linkwerk::app::SaveAnswer::Cancel;
-    }
-    bool openUrl(const QUrl&, std::function<void()>) override { return false; }
 };
 
 // Runs the event loop until `folder`'s subfolders have arrived (or 10 minutes passed).

@@ -3,7 +3,7 @@
 // over the *.mp3 files of FOLDER, from the click until the list is laid out and painted.
 // Prints the best of RUNS (default 3) as wall and CPU seconds, and the number of entries.
 #include "app/Unit1.h"
-#include "app/dialogs.h"
+#include "nodialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,35 +26,6 @@ double cpuSeconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// No dialog is ever shown; a question or message would spoil the timing anyway.
-class NoDialogs final : public linkwerk::app::Dialogs {
-public:
-    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return {};
-    }
-    void information(QWidget*, const QString&, const QString& text) override { fail(text); }
-    void error(QWidget*, const QString&, const QString& text) override { fail(text); }
-    bool question(QWidget*, const QString&, const QString& text) override {
-        fail(text);
-        return false;
-    }
-    linkwerk::app::SaveAnswer askToSave(QWidget*, const QString&, const QString& text) override {
-        fail(text);
-        return linkwerk::app::SaveAnswer::Cancel;
-    }
-    bool openUrl(const QUrl&, std::function<void()>) override { return false; }
-
-private:
-    static void fail(const QString& text) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
 
 } // namespace
 
