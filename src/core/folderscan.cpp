@@ -6,6 +6,7 @@
 #include "core/ioerror.h"
 #include "core/media.h"
 #include "core/paths.h"
+#include "core/runsort.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,10 +146,19 @@ const std::array<char32_t, 0x800> twoByteFold = [] {
     return t;
 }();
 
-// A folded character of a sort key: ASCII as its weight, any other as its UTF-8.
+// The weight of a byte of a sort key: ASCII folded, with '/' below everything else; a
+// byte of a longer UTF-8 sequence as it is, above every ASCII weight.
+const std::array<unsigned char, 256> keyWeight = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = static_cast<unsigned char>(b < 0x80 ? asciiOrder[b] : b);
+    return t;
+}();
+
+// A folded character of a sort key, as UTF-8.
 char* putKeyChar(char* out, char32_t f) {
     if (f < 0x80) {
-        *out++ = static_cast<char>(asciiOrder[f]);
+        *out++ = static_cast<char>(f);
     } else if (f < 0x800) {
         *out++ = static_cast<char>(0xC0 | (f >> 6));
         *out++ = static_cast<char>(0x80 | (f & 0x3F));
@@ -323,143 +333,175 @@ private:
 };
 
 // Every name's sort key, made once: its characters folded as listOrderLess folds them,
-// ASCII as its weight and every other character as the UTF-8 of its folded code point.
-// UTF-8 keeps the order of code points, so comparing two keys byte by byte gives
-// listOrderLess's order without decoding or folding anything again. The keys of names
-// that are not ASCII share one buffer; an ASCII name is its own key, each byte read
-// through its weight, so the common list holds no second copy of its names. Each entry
-// also carries its key's first eight bytes, which settle most comparisons at once.
+// each ASCII byte read through its weight (asciiOrder) and every other character as the
+// UTF-8 of its folded code point. UTF-8 keeps the order of code points, so comparing two
+// keys byte by byte gives listOrderLess's order without decoding or folding anything
+// again. Most names are their own key: ASCII names, and names whose other characters
+// fold to themselves (lower-case umlauts, say); only the others get a key written into
+// one shared buffer, so a list of such names holds no second copy of them. Each entry
+// also carries its key's first eight weights, which settle most comparisons at once.
 class NameKeys {
 public:
+    static constexpr std::uint32_t kOwnKey = UINT32_MAX; // the name is its key
     struct Slot {
-        std::uint64_t head; // the key's first bytes, big-endian
+        std::uint64_t head; // the key's first weights, big-endian
         std::uint32_t index;
+        std::uint32_t key; // the key's number in the buffer, or kOwnKey
     };
 
     // False if the progress callback stopped it.
     bool build(const FileList& list, const Progress& progress) {
         list_ = &list;
         const std::size_t n = list.size();
-        start_.assign(n + 1, 0);
         slots_.resize(n);
         chars_.clear();
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (const std::string_view name = list.name(i); !codepage::isAscii(name))
-                total += name.size();
-        chars_.reserve(total + total / 4);
-        char32_t cp;
+        starts_.assign(1, 0);
         for (std::size_t i = 0; i < n; ++i) {
             if ((i & 4095) == 4095 && progress && !progress(i, n))
                 return false;
-            start_[i] = chars_.size();
             const std::string_view name = list.name(i);
+            std::uint32_t key = kOwnKey;
+            if (!isOwnKey(name)) {
+                key = static_cast<std::uint32_t>(starts_.size() - 1);
+                appendKey(name);
+                starts_.push_back(chars_.size());
+            }
+            const std::string_view k = key == kOwnKey ? name : stored(key);
             std::uint64_t head = 0;
-            if (codepage::isAscii(name)) {
-                for (std::size_t k = 0; k < 8; ++k)
-                    head = (head << 8) |
-                           (k < name.size() ? asciiOrder[static_cast<unsigned char>(name[k])] : 0u);
-                slots_[i] = {head, static_cast<std::uint32_t>(i)};
-                continue;
-            }
-            // A folded character takes at most twice the bytes it had (a byte that starts
-            // no sequence stands for a character below U+0100), so the key is written
-            // into room made for that and cut to its length.
-            const std::size_t at = chars_.size();
-            chars_.resize(at + 2 * name.size());
-            char* out = chars_.data() + at;
-            for (std::size_t k = 0; k < name.size();) {
-                const auto b = static_cast<unsigned char>(name[k]);
-                char32_t f;
-                if (b < 0x80) {
-                    *out++ = static_cast<char>(asciiOrder[b]);
-                    ++k;
-                    continue;
-                }
-                // Two bytes (Latin, Greek, Cyrillic: umlauts) fold through a table.
-                if (b >= 0xC2 && b <= 0xDF && k + 1 < name.size() &&
-                    (static_cast<unsigned char>(name[k + 1]) & 0xC0) == 0x80) {
-                    f = twoByteFold[((b & 0x1Fu) << 6) |
-                                    (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
-                    k += 2;
-                } else {
-                    k += next(name, k, cp);
-                    f = codepage::foldCase(cp);
-                }
-                out = putKeyChar(out, f);
-            }
-            chars_.resize(static_cast<std::size_t>(out - chars_.data()));
-            const std::size_t len = chars_.size() - start_[i];
-            for (std::size_t k = 0; k < 8; ++k)
-                head = (head << 8) |
-                       (k < len ? static_cast<unsigned char>(chars_[start_[i] + k]) : 0u);
-            slots_[i] = {head, static_cast<std::uint32_t>(i)};
+            for (std::size_t j = 0; j < 8; ++j)
+                head = (head << 8) | (j < k.size() ? keyWeight[static_cast<unsigned char>(k[j])] : 0u);
+            slots_[i] = {head, static_cast<std::uint32_t>(i), key};
         }
-        start_[n] = chars_.size();
         return true;
     }
 
     // listOrderLess, then for names that show alike their bytes on disk, so that every
     // run lists them the same way.
-    bool less(std::size_t a, std::size_t b) const { return less(a, b, 0); }
     bool less(const Slot& a, const Slot& b) const {
-        // Equal heads: the keys agree up to the eighth byte or the end of the shorter.
-        return a.head != b.head ? a.head < b.head : less(a.index, b.index, 8);
+        if (a.head != b.head)
+            return a.head < b.head;
+        // Equal heads: the keys weigh alike up to the eighth byte or the end of the shorter.
+        if (const int c = compareKeys(key(a), key(b), 8); c != 0)
+            return c < 0;
+        if (const int c = list_->name(a.index).compare(list_->name(b.index)); c != 0)
+            return c < 0;
+        return list_->diskName(a.index) < list_->diskName(b.index);
     }
     std::vector<Slot>& slots() { return slots_; }
     // Gives back the keys once sorted, keeping the slots.
     void dropKeys() {
         std::string().swap(chars_);
-        std::vector<std::size_t>().swap(start_);
+        std::vector<std::size_t>().swap(starts_);
     }
 
 private:
-    // Whether entry i's key is in the buffer (its name is not ASCII; no key is empty).
-    bool stored(std::size_t i) const { return start_[i + 1] != start_[i]; }
-    std::string_view key(std::size_t i) const {
-        return stored(i) ? std::string_view(chars_).substr(start_[i], start_[i + 1] - start_[i])
-                         : list_->name(i);
+    // Whether the name, read through the weights, is its own key: valid UTF-8 whose
+    // characters beyond ASCII all fold to themselves.
+    static bool isOwnKey(std::string_view name) {
+        const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+        const std::size_t size = name.size();
+        for (std::size_t k = 0; k < size;) {
+            const unsigned b = s[k];
+            if (b < 0x80) {
+                ++k;
+                continue;
+            }
+            if (b >= 0xC2 && b <= 0xDF && k + 1 < size && (s[k + 1] & 0xC0) == 0x80) {
+                const char32_t cp = ((b & 0x1Fu) << 6) | (s[k + 1] & 0x3Fu);
+                if (twoByteFold[cp] != cp)
+                    return false;
+                k += 2;
+                continue;
+            }
+            char32_t cp;
+            const std::size_t len = codepage::decodeUtf8(name, k, cp);
+            if (len == 0 || codepage::foldCase(cp) != cp)
+                return false;
+            k += len;
+        }
+        return true;
     }
-    // The keys compared, the first `same` bytes known to be equal where both have them.
-    int compareKeys(std::size_t a, std::size_t b, std::size_t same) const {
-        const bool sa = stored(a), sb = stored(b);
-        const std::string_view ka = key(a), kb = key(b);
-        if (sa && sb)
-            return ka.compare(kb);
+
+    // The key of a name that is not its own, appended to the buffer: ASCII as it is (its
+    // weight is taken when compared), any other character folded, as UTF-8. A byte that
+    // starts no valid sequence stands for the character of its value.
+    void appendKey(std::string_view name) {
+        // A folded character takes at most twice the bytes it had (a byte that starts no
+        // sequence stands for a character below U+0100), so the key is written into room
+        // made for that and cut to its length.
+        const std::size_t at = chars_.size();
+        chars_.resize(at + 2 * name.size());
+        char* out = chars_.data() + at;
+        char32_t cp;
+        for (std::size_t k = 0; k < name.size();) {
+            const auto b = static_cast<unsigned char>(name[k]);
+            char32_t f;
+            if (b < 0x80) {
+                *out++ = static_cast<char>(b);
+                ++k;
+                continue;
+            }
+            // Two bytes (Latin, Greek, Cyrillic: umlauts) fold through a table.
+            if (b >= 0xC2 && b <= 0xDF && k + 1 < name.size() &&
+                (static_cast<unsigned char>(name[k + 1]) & 0xC0) == 0x80) {
+                f = twoByteFold[((b & 0x1Fu) << 6) | (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
+                k += 2;
+            } else {
+                k += next(name, k, cp);
+                f = codepage::foldCase(cp);
+            }
+            out = putKeyChar(out, f);
+        }
+        chars_.resize(static_cast<std::size_t>(out - chars_.data()));
+    }
+
+    std::string_view stored(std::uint32_t key) const {
+        return std::string_view(chars_).substr(starts_[key], starts_[key + 1] - starts_[key]);
+    }
+    std::string_view key(const Slot& s) const {
+        return s.key == kOwnKey ? list_->name(s.index) : stored(s.key);
+    }
+    // The keys compared by their weights, the first `same` of them known to be equal
+    // where both keys have them. Equal bytes weigh alike, so a shared start (the folders
+    // of paths into subfolders) is passed eight bytes at a time.
+    static int compareKeys(std::string_view ka, std::string_view kb, std::size_t same) {
         const std::size_t m = std::min(ka.size(), kb.size());
         std::size_t k = std::min(same, m);
-        if (!sa && !sb) {
-            // Two ASCII names: equal bytes weigh alike, so a shared start (the folders
-            // of paths into subfolders) is passed eight bytes at a time.
-            for (std::uint64_t x, y; k + 8 <= m; k += 8) {
-                std::memcpy(&x, ka.data() + k, 8);
-                std::memcpy(&y, kb.data() + k, 8);
-                if (x != y)
-                    break;
-            }
+        for (std::uint64_t x, y; k + 8 <= m; k += 8) {
+            std::memcpy(&x, ka.data() + k, 8);
+            std::memcpy(&y, kb.data() + k, 8);
+            if (x != y)
+                break;
         }
         for (; k < m; ++k) {
-            const auto x = static_cast<unsigned char>(ka[k]);
-            const auto y = static_cast<unsigned char>(kb[k]);
-            const unsigned wx = sa ? x : asciiOrder[x], wy = sb ? y : asciiOrder[y];
+            const unsigned wx = keyWeight[static_cast<unsigned char>(ka[k])];
+            const unsigned wy = keyWeight[static_cast<unsigned char>(kb[k])];
             if (wx != wy)
                 return wx < wy ? -1 : 1;
         }
         return ka.size() < kb.size() ? -1 : ka.size() > kb.size() ? 1 : 0;
     }
-    bool less(std::size_t a, std::size_t b, std::size_t same) const {
-        if (const int c = compareKeys(a, b, same); c != 0)
-            return c < 0;
-        if (const int c = list_->name(a).compare(list_->name(b)); c != 0)
-            return c < 0;
-        return list_->diskName(a) < list_->diskName(b);
-    }
 
     const FileList* list_ = nullptr;
-    std::string chars_;
-    std::vector<std::size_t> start_;
+    std::string chars_;               // the keys of names that are not their own
+    std::vector<std::size_t> starts_; // where each of them starts, and where the last ends
     std::vector<Slot> slots_;
 };
+
+// The progress callback as the sort asks it: no callback never stops it.
+auto going(const Progress& progress) {
+    return [&progress](std::size_t done, std::size_t total) {
+        return !progress || progress(done, total);
+    };
+}
+
+// The order the sorted slots stand in: k-th, the index of the entry that becomes k.
+std::vector<std::size_t> orderOf(const std::vector<NameKeys::Slot>& slots) {
+    std::vector<std::size_t> order(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        order[i] = slots[i].index;
+    return order;
+}
 
 // "Titelnummer": album, disc and track as the tags say, then the name. Files without an
 // album come first, as loose pieces before the albums; within an album a piece without
@@ -473,25 +515,27 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
     NameKeys names;
     if (!names.build(list, progress))
         return false;
-    const std::size_t n = list.size();
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = i;
+    auto& slots = names.slots();
     const auto number = [](std::uint32_t k) { return k == 0 ? UINT32_MAX : k; };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        static const media::Facts untagged;
-        const media::Facts* fa = tags.of(a);
-        const media::Facts* fb = tags.of(b);
-        const media::Facts &x = fa ? *fa : untagged, &y = fb ? *fb : untagged;
-        if (x.album != y.album)
-            return listOrderLess(x.album, y.album);
-        if (x.disc != y.disc)
-            return number(x.disc) < number(y.disc);
-        if (x.track != y.track)
-            return number(x.track) < number(y.track);
-        return names.less(a, b);
-    });
-    list.reorder(std::move(order));
+    if (!runSort(
+            slots,
+            [&](const NameKeys::Slot& a, const NameKeys::Slot& b) {
+                static const media::Facts untagged;
+                const media::Facts* fa = tags.of(a.index);
+                const media::Facts* fb = tags.of(b.index);
+                const media::Facts &x = fa ? *fa : untagged, &y = fb ? *fb : untagged;
+                if (x.album != y.album)
+                    return listOrderLess(x.album, y.album);
+                if (x.disc != y.disc)
+                    return number(x.disc) < number(y.disc);
+                if (x.track != y.track)
+                    return number(x.track) < number(y.track);
+                return names.less(a, b);
+            },
+            going(progress)))
+        return false;
+    names.dropKeys();
+    list.reorder(orderOf(slots));
     return true;
 }
 
@@ -517,18 +561,23 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
             if (!names.build(list, progress))
                 return false;
             auto& slots = names.slots();
+            bool done;
             if (options.sort == SortOrder::Name)
-                std::stable_sort(slots.begin(), slots.end(),
-                                 [&](const auto& a, const auto& b) { return names.less(a, b); });
+                done = runSort(
+                    slots, [&](const auto& a, const auto& b) { return names.less(a, b); },
+                    going(progress));
             else
-                std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) {
-                    return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
-                                                          : names.less(a, b);
-                });
+                done = runSort(
+                    slots,
+                    [&](const auto& a, const auto& b) {
+                        return keys[a.index] != keys[b.index] ? keys[a.index] < keys[b.index]
+                                                              : names.less(a, b);
+                    },
+                    going(progress));
+            if (!done)
+                return false;
             names.dropKeys();
-            order.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                order[i] = slots[i].index;
+            order = orderOf(slots);
         }
         list.reorder(std::move(order));
         break;
@@ -559,10 +608,14 @@ bool sortList(FileList& list, const ListOptions& options, const std::vector<std:
         std::vector<std::size_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = key(a).compare(key(b));
-            return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
-        });
+        if (!runSort(
+                order,
+                [&](std::size_t a, std::size_t b) {
+                    const int c = key(a).compare(key(b));
+                    return c != 0 ? c < 0 : listOrderLess(list.name(a), list.name(b));
+                },
+                going(progress)))
+            return false;
         list.reorder(std::move(order));
         break;
     }

@@ -3,6 +3,7 @@
 // sort orders, and rearranging the entries by hand.
 #include "core/filelist.h"
 #include "core/folderscan.h"
+#include "core/runsort.h"
 #include "core/state.h"
 #include "testdir.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,61 @@ TEST(SortOrders, NameOrderIsListOrderLessForEveryKindOfName) {
             EXPECT_FALSE(linkwerk::listOrderLess(got[i], got[i - 1]))
                 << got[i - 1] << " before " << got[i];
     }
+}
+
+// The sort behind every order takes the runs a folder hands out as they come. Whatever
+// runs the input has, it must give std::stable_sort's order: equal keys keep their
+// order, also in a descending run turned round.
+TEST(SortOrders, RunSortIsAStableSortWhateverRunsTheInputHas) {
+    struct Item {
+        int key;
+        std::size_t serial;
+        bool operator==(const Item&) const = default;
+    };
+    const auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
+    std::mt19937 random(7);
+    using Maker = int (*)(std::size_t i, std::size_t n, std::mt19937& r);
+    const std::pair<const char*, Maker> shapes[] = {
+        {"ascending", [](std::size_t i, std::size_t, std::mt19937&) { return int(i / 3); }},
+        {"descending with ties",
+         [](std::size_t i, std::size_t n, std::mt19937&) { return int((n - i) / 3); }},
+        {"strictly descending", [](std::size_t i, std::size_t n, std::mt19937&) { return int(n - i); }},
+        {"two descending runs, interleaved (tmpfs)",
+         [](std::size_t i, std::size_t n, std::mt19937&) {
+             return i < n / 2 ? int(2 * (n / 2 - i)) : int(2 * (n - i) + 1);
+         }},
+        {"organ pipe",
+         [](std::size_t i, std::size_t n, std::mt19937&) { return int(i < n / 2 ? i : n - i); }},
+        {"shuffled, few keys", [](std::size_t, std::size_t, std::mt19937& r) { return int(r() % 5); }},
+        {"shuffled", [](std::size_t, std::size_t, std::mt19937& r) { return int(r() % 100000); }},
+        {"runs of 30 ascending", [](std::size_t i, std::size_t, std::mt19937& r) {
+             return int(i % 30 == 0 ? r() % 50 : 0) + int(i % 30);
+         }},
+    };
+    for (const auto& [shape, make] : shapes)
+        for (const std::size_t n : {0u, 1u, 2u, 23u, 24u, 25u, 49u, 1000u, 4099u}) {
+            SCOPED_TRACE(std::string(shape) + ", " + std::to_string(n));
+            std::vector<Item> items(n);
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = {make(i, n, random), i};
+            std::vector<Item> want = items;
+            std::stable_sort(want.begin(), want.end(), less);
+            std::vector<Item> got = items;
+            linkwerk::runSort(got, less);
+            EXPECT_EQ(got, want);
+
+            // Stopped at the first question: every item is still there once.
+            got = items;
+            std::size_t asked = 0;
+            const bool finished = linkwerk::runSort(got, less, [&](std::size_t, std::size_t) {
+                ++asked;
+                return false;
+            });
+            EXPECT_EQ(finished, asked == 0);
+            std::sort(got.begin(), got.end(),
+                      [](const Item& a, const Item& b) { return a.serial < b.serial; });
+            EXPECT_EQ(got, items);
+        }
 }
 
 TEST(SortOrders, DateAndSizeTiesByName) {
