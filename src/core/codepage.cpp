@@ -108,7 +108,17 @@ bool isAscii(std::string_view s) {
 
 bool isValidUtf8(std::string_view s) {
     char32_t cp;
-    for (std::size_t i = asciiRun(s, 0); i < s.size(); i += asciiRun(s, i)) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = asciiRun(s, 0); i < s.size();) {
+        if (b[i] < 0x80) {
+            i += asciiRun(s, i);
+            continue;
+        }
+        // Two bytes (Latin, Greek, Cyrillic) are checked here; longer ones decoded.
+        if (b[i] >= 0xC2 && b[i] <= 0xDF && i + 1 < s.size() && (b[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         const std::size_t len = decodeUtf8(s, i, cp);
         if (len == 0)
             return false;

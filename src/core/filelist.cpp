@@ -30,8 +30,8 @@ void FileList::add(std::string_view name, std::string_view disk) {
         disk = {};
     entries_.push_back({chars_.size(), static_cast<std::uint32_t>(name.size()),
                         static_cast<std::uint32_t>(disk.size())});
-    chars_.append(name);
-    chars_.append(disk);
+    chars_.append(name.data(), name.size());
+    chars_.append(disk.data(), disk.size());
 }
 
 std::string FileList::path(std::size_t i) const {
@@ -60,22 +60,14 @@ void FileList::reorder(const std::vector<std::size_t>& order) {
 }
 
 void FileList::reorder(std::vector<std::size_t>&& order) {
-    // Each cycle of the permutation is walked once; a place that has its entry is marked
-    // by order[k] == k.
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (order[k] == k)
-            continue;
-        const Entry first = entries_[k];
-        std::size_t j = k;
-        while (order[j] != k) {
-            const std::size_t from = order[j];
-            entries_[j] = entries_[from];
-            order[j] = j;
-            j = from;
-        }
-        entries_[j] = first;
-        order[j] = j;
-    }
+    // The entries gathered into a new block in their new order: the reads follow the
+    // runs the order is made of, the writes go straight through.
+    GrowBlock<Entry> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t from : order)
+        sorted.push_back(entries_[from]);
+    order = {};
+    entries_ = std::move(sorted);
 }
 
 void FileList::reverse() {
@@ -91,7 +83,7 @@ void FileList::remove(const std::vector<std::size_t>& rows) {
         }
         entries_[out++] = entries_[i];
     }
-    entries_.resize(out);
+    entries_.shrink(out);
     // Names nobody refers to any more stay in the block until the next reading; only an
     // emptied list gives its characters back at once.
     if (entries_.empty())
@@ -145,7 +137,8 @@ std::vector<std::size_t> FileList::moveTo(const std::vector<std::size_t>& rows,
         rest.push_back(entries_[i]);
     }
     rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(insertAt), moved.begin(), moved.end());
-    entries_ = std::move(rest);
+    entries_.clear();
+    entries_.append(rest.data(), rest.size());
     std::vector<std::size_t> now(moved.size());
     for (std::size_t k = 0; k < now.size(); ++k)
         now[k] = insertAt + k;

@@ -5,6 +5,8 @@
 // once rather than repeated in every entry.
 #pragma once
 
+#include "core/growblock.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +56,7 @@ public:
 
     // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
     void reorder(const std::vector<std::size_t>& order);
-    // The same in place, using up `order`: no second copy of the entries.
+    // The same, using up `order`: it is given back as soon as the entries stand in order.
     void reorder(std::vector<std::size_t>&& order);
     void reverse();
 
@@ -84,8 +86,8 @@ private:
                    : std::string_view(chars_.data() + e.offset + e.length, e.diskLength);
     }
     std::string folder_;
-    std::string chars_;
-    std::vector<Entry> entries_;
+    GrowBlock<char> chars_;
+    GrowBlock<Entry> entries_;
     bool withSubfolders_ = false;
 };
 

@@ -195,13 +195,71 @@ bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
     return false;
 }
 
+// PatternList::matches with each pattern looked at once, not once per name. A star and
+// then plain ASCII ("*.mp3"), as most filters are, compares the name's last bytes with
+// the folded tail right away.
+class Matcher {
+public:
+    explicit Matcher(const PatternList& patterns) {
+        for (const auto* list : {&patterns.include, &patterns.exclude})
+            for (const std::string& p : *list) {
+                One one{p, p.find('/') != std::string::npos, {}};
+                const std::string_view tail = std::string_view(p).substr(std::min<std::size_t>(1, p.size()));
+                if (p.size() > 1 && p[0] == '*' && tail.find_first_of("*?") == std::string_view::npos &&
+                    codepage::isAscii(tail))
+                    for (const char c : tail)
+                        one.tail += static_cast<char>(asciiFold[static_cast<unsigned char>(c)]);
+                (list == &patterns.include ? include_ : exclude_).push_back(std::move(one));
+            }
+    }
+
+    bool matches(std::string_view path, std::string_view name) const {
+        return any(include_, path, name) && !any(exclude_, path, name);
+    }
+
+private:
+    struct One {
+        std::string_view pattern;
+        bool onPath;      // the pattern holds a '/': matched against the path
+        std::string tail; // the folded tail of "*" and ASCII, else empty
+    };
+    static bool any(const std::vector<One>& patterns, std::string_view path,
+                    std::string_view name) {
+        for (const One& p : patterns) {
+            const std::string_view s = p.onPath ? path : name;
+            if (!p.tail.empty() && s.size() >= p.tail.size()) {
+                // The name's last bytes decide when they are ASCII: each is a character.
+                const char* end = s.data() + s.size() - p.tail.size();
+                unsigned high = 0;
+                bool same = true;
+                for (std::size_t k = 0; k < p.tail.size(); ++k) {
+                    const auto b = static_cast<unsigned char>(end[k]);
+                    high |= b;
+                    same &= asciiFold[b & 0x7F] == static_cast<unsigned char>(p.tail[k]);
+                }
+                if (high < 0x80) {
+                    if (same)
+                        return true;
+                    continue;
+                }
+            } else if (!p.tail.empty()) {
+                continue; // fewer bytes than characters wanted
+            }
+            if (wildcardMatch(p.pattern, s))
+                return true;
+        }
+        return false;
+    }
+    std::vector<One> include_, exclude_;
+};
+
 // One search: the folders below `root` (if wanted), the matching files appended to the
 // list as paths relative to root, and for the orders "Datum" and "Größe" one key per file.
 class Search {
 public:
     Search(const PatternList& patterns, const ListOptions& options, FileList& list,
            std::vector<std::int64_t>& keys, const Progress& progress)
-        : patterns_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
+        : matcher_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
           wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
           wantsPath_(patterns.wantsPath() || options.subfolders) {}
 
@@ -281,7 +339,7 @@ private:
                 path_.append(name);
                 path = path_;
             }
-            if (!patterns_.matches(path, name))
+            if (!matcher_.matches(path, name))
                 continue;
             // Regular files and links to them count; FIFOs, sockets and devices are
             // this platform's system entries.
@@ -307,19 +365,23 @@ private:
         return true;
     }
 
-    // A name as the program holds it. Plain ASCII names are taken as they are, without
-    // building a string for each.
+    // A name as the program holds it. A name in UTF-8 (ASCII above all) is taken as the
+    // file system hands it out, without building a string for each; only one that is not
+    // gets its bytes read as Windows-1252.
     std::string_view programName(const char* fsName) {
         const char* p = fsName;
         while (*p && static_cast<unsigned char>(*p) < 0x80)
             ++p;
         if (*p == '\0')
             return {fsName, static_cast<std::size_t>(p - fsName)};
-        name_ = codepage::fromFileSystem(fsName);
+        const std::string_view bytes(fsName, static_cast<std::size_t>(p - fsName) + std::strlen(p));
+        if (codepage::isValidUtf8(bytes))
+            return bytes;
+        name_ = codepage::fromWindows1252(bytes);
         return name_;
     }
 
-    const PatternList& patterns_;
+    const Matcher matcher_;
     const ListOptions& options_;
     FileList& list_;
     std::vector<std::int64_t>& keys_;
@@ -401,6 +463,13 @@ private:
         const auto* s = reinterpret_cast<const unsigned char*>(name.data());
         const std::size_t size = name.size();
         for (std::size_t k = 0; k < size;) {
+            if (std::uint64_t word; k + 8 <= size) {
+                std::memcpy(&word, s + k, 8);
+                if ((word & 0x8080808080808080u) == 0) {
+                    k += 8;
+                    continue;
+                }
+            }
             const unsigned b = s[k];
             if (b < 0x80) {
                 ++k;
