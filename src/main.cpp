@@ -3,8 +3,7 @@
 // library; the window is a program of its own, which takes this one's place when the
 // arguments ask for it.
 #include "cli/cli.h"
-
-#include <iostream>
+#include "cli/textout.h"
 
 #ifdef LINKWERK_WINDOW_PROGRAM
 #include "core/codepage.h"
@@ -47,7 +46,7 @@ bool haveDisplay() {
 
 int startWindow(char** argv) {
     if (!haveDisplay()) {
-        std::cerr << "linkwerk: kein Bildschirm für das Fenster (DISPLAY und WAYLAND_DISPLAY "
+        linkwerk::cli::textErr() << "linkwerk: kein Bildschirm für das Fenster (DISPLAY und WAYLAND_DISPLAY "
                      "sind nicht gesetzt)\n"
                   << "Ohne Fenster: linkwerk generate [OPTION]...\n"
                   << "Mehr dazu: linkwerk --help\n";
@@ -56,7 +55,7 @@ int startWindow(char** argv) {
     const std::string program = windowProgram();
     ::execv(program.c_str(), argv); // the arguments pass on as they are, argv[0] too
     const int e = errno;
-    std::cerr << "linkwerk: das Fenster lässt sich nicht starten: "
+    linkwerk::cli::textErr() << "linkwerk: das Fenster lässt sich nicht starten: "
               << linkwerk::IoError(e, linkwerk::codepage::fromFileSystem(program)).boxText()
               << '\n';
     return 1;
@@ -65,7 +64,7 @@ int startWindow(char** argv) {
 #else
 
 int startWindow(char**) {
-    std::cerr << "linkwerk: dieses Programm hat kein Fenster\n"
+    linkwerk::cli::textErr() << "linkwerk: dieses Programm hat kein Fenster\n"
               << "Aufruf: linkwerk generate [OPTION]...\n"
               << "Mehr dazu: linkwerk --help\n";
     return 2;

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 
 #include "cli/options.h"
+#include "cli/textout.h"
 #include "core/codepage.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -251,8 +251,8 @@ std::string withoutTrailingSlash(std::string folder) {
 // it, and the same exit code.
 int stopped() {
     const int signo = stopSignal;
-    std::cout << std::flush;
-    std::cerr << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
+    textOut().flush();
+    textErr() << (signo == SIGINT ? "\nlinkwerk: Abgebrochen (Strg+C).\n"
                                   : "linkwerk: Abgebrochen (Signal " +
                                         std::string(stopSignalName(signo)) + ").\n");
     return 128 + signo;
@@ -346,7 +346,7 @@ int generate(const ParsedOptions& o) {
         const std::string file = path(*project);
         ws.currentDir = withoutTrailingSlash(std::string(paths::folderPartWithSlash(file)));
         for (const std::string& warning : LoadProject(ws, file))
-            std::cerr << "linkwerk: Warnung: " << warning << ".\n";
+            textErr() << "linkwerk: Warnung: " << warning << ".\n";
     }
     // As the Vorlagen menu does, before the options that follow may change any of it.
     if (preset)
@@ -428,22 +428,25 @@ int generate(const ParsedOptions& o) {
 
     // With the page on stdout, the status goes to stderr.
     const bool quiet = o.has("--quiet");
-    std::ostream& status = toStdout ? std::cerr : std::cout;
+    TextOut& status = toStdout ? textErr() : textOut();
 
     const FileListRead read = readFileListChecked(ws);
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
     if (!quiet)
-        status << foundText(ws.state.FoundCount) << '\n' << std::flush;
+        {
+        status << foundText(ws.state.FoundCount) << '\n';
+        status.flush();
+    }
     // Subfolders that could not be read are never passed over in silence.
     if (!ws.skippedFolders.empty()) {
         const bool ignore = o.has("--ignore-unreadable");
-        std::cerr << "linkwerk: " << (ignore ? "Warnung: " : "")
+        textErr() << "linkwerk: " << (ignore ? "Warnung: " : "")
                   << "Diese Unterordner konnten nicht gelesen werden, ihre Dateien fehlen in "
                      "der Liste:\n"
                   << skippedFolderLines(ws.skippedFolders);
         if (!ignore) {
-            std::cerr << "Nichts geschrieben; mit --ignore-unreadable wird ohne sie generiert.\n";
+            textErr() << "Nichts geschrieben; mit --ignore-unreadable wird ohne sie generiert.\n";
             return 1;
         }
     }
@@ -454,9 +457,9 @@ int generate(const ParsedOptions& o) {
         if (quiet)
             return;
         if (const std::string note = charsetNote(pageCharset(ws)); !note.empty())
-            std::cerr << "linkwerk: Hinweis: " << note << ".\n";
+            textErr() << "linkwerk: Hinweis: " << note << ".\n";
         if (pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
-            std::cerr << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
+            textErr() << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
     };
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
@@ -465,7 +468,7 @@ int generate(const ParsedOptions& o) {
         if (result.outcome == GenerateOutcome::Cancelled)
             return stopped();
         if (result.unreadable > 0 && !quiet)
-            std::cerr << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
+            textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
         hint();
         return 0;
     }
@@ -480,7 +483,7 @@ int generate(const ParsedOptions& o) {
         },
         o.has("--touch"));
     if (result.outcome == GenerateOutcome::Declined) {
-        std::cerr << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
+        textErr() << "linkwerk: Diese Seiten würden einander oder Dateien der Liste "
                      "überschreiben:\n"
                   << collisions
                   << "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre "
@@ -505,20 +508,20 @@ int generate(const ParsedOptions& o) {
     // Music and photos whose tags the page asked for in vain are never passed over.
     if (result.unreadable > 0 && !quiet)
         status << media::unreadableText(result.unreadable) << ".\n";
-    status << std::flush;
+    status.flush();
     hint();
     return 0;
 }
 
 int usageError(const std::string& message, bool command) {
-    std::cout << std::flush;
-    std::cerr << "linkwerk: " << shownText(message) << '\n';
+    textOut().flush();
+    textErr() << "linkwerk: " << shownText(message) << '\n';
     if (command)
-        std::cerr << "Aufruf: linkwerk [DATEI.PRJ]\n"
+        textErr() << "Aufruf: linkwerk [DATEI.PRJ]\n"
                   << "        linkwerk generate [OPTION]...\n";
     else
-        std::cerr << "Aufruf: linkwerk generate [OPTION]...\n";
-    std::cerr << "Mehr dazu: linkwerk --help\n";
+        textErr() << "Aufruf: linkwerk generate [OPTION]...\n";
+    textErr() << "Mehr dazu: linkwerk --help\n";
     return 2;
 }
 
@@ -550,11 +553,11 @@ int run(int argc, char** argv) {
             throw CommandError{"kein Befehl angegeben (dieses Programm hat kein Fenster)"};
         const std::string_view command = argv[1];
         if (command == "--help" || command == "-h") {
-            std::cout << helpText();
+            textOut() << helpText();
             return 0;
         }
         if (command == "--version") {
-            std::cout << versionLine << '\n';
+            textOut() << versionLine << '\n';
             return 0;
         }
         if (command != "generate")
@@ -565,15 +568,15 @@ int run(int argc, char** argv) {
         const std::vector<std::string_view> args(argv + 2, argv + argc);
         const ParsedOptions o = parseOptions(args);
         if (o.has("--help")) {
-            std::cout << helpText();
+            textOut() << helpText();
             return 0;
         }
         if (o.has("--version")) {
-            std::cout << versionLine << '\n';
+            textOut() << versionLine << '\n';
             return 0;
         }
         if (o.has("--list-presets")) {
-            std::cout << presetList();
+            textOut() << presetList();
             return 0;
         }
         return generate(o);
@@ -582,16 +585,16 @@ int run(int argc, char** argv) {
     } catch (const UsageError& e) {
         return usageError(e.message, false);
     } catch (const IoError& e) {
-        std::cout << std::flush;
-        std::cerr << "linkwerk: " << e.boxText() << '\n';
+        textOut().flush();
+        textErr() << "linkwerk: " << e.boxText() << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
-        std::cout << std::flush;
-        std::cerr << "linkwerk: " << outOfMemoryMessage() << ".\n";
+        textOut().flush();
+        textErr() << "linkwerk: " << outOfMemoryMessage() << ".\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cout << std::flush;
-        std::cerr << "linkwerk: " << e.what() << '\n';
+        textOut().flush();
+        textErr() << "linkwerk: " << e.what() << '\n';
         return 1;
     }
 }
