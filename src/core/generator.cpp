@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 #include <vector>
@@ -30,7 +31,9 @@ namespace linkwerk {
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
-constexpr std::size_t kChunk = 64 * 1024;
+// Filled lines go out in chunks as large as the writer's buffer, which it then writes
+// without copying them.
+constexpr std::size_t kChunk = 256 * 1024;
 
 bool keepGoing(const Progress& progress, std::size_t done, std::size_t total) {
     return !progress || done % kProgressEvery != 0 || progress(done, total);
@@ -207,8 +210,39 @@ struct CompiledLine {
     // entry: a line break inside a name or a tag would start an entry of its own, so it
     // goes in as a space.
     // Fields take their values from `fv` (none: empty).
+    // `end` follows the line (its line break).
     void fill(std::string& out, const Value (&values)[SlotCount], Escaping level,
-              bool later = false, const FieldValues* fv = nullptr, bool plainText = false) const {
+              bool later = false, const FieldValues* fv = nullptr, bool plainText = false,
+              std::string_view end = {}) const {
+        // Mostly every value goes in as it stands: the line is then put together in room
+        // made for it at once.
+        std::size_t total = tail.size() + end.size();
+        bool asTheyStand = true;
+        for (const auto& piece : pieces) {
+            if (piece.slot == FieldPiece || !goesInAsItStands(values[piece.slot], piece, level,
+                                                              later, plainText)) {
+                asTheyStand = false;
+                break;
+            }
+            total += piece.text.size() + values[piece.slot].text.size();
+        }
+        if (asTheyStand) {
+            const std::size_t at = out.size();
+            out.resize(at + total);
+            char* to = out.data() + at;
+            const auto put = [&to](std::string_view text) {
+                if (!text.empty()) // an empty value may have no characters at all
+                    std::memcpy(to, text.data(), text.size());
+                to += text.size();
+            };
+            for (const auto& piece : pieces) {
+                put(piece.text);
+                put(values[piece.slot].text);
+            }
+            put(tail);
+            put(end);
+            return;
+        }
         std::string joined[2];
         for (const auto& piece : pieces) {
             out += piece.text;
@@ -233,6 +267,20 @@ struct CompiledLine {
             }
         }
         out += tail;
+        out += end;
+    }
+
+    // Whether a value goes in at the piece's place just as it is: the home address as
+    // typed, any name without escaping (but in a plain-text page, where a line break in
+    // it would start an entry), a name known to need nothing there.
+    static bool goesInAsItStands(const Value& v, const Piece& piece, Escaping level, bool later,
+                                 bool plainText) {
+        if (v.asTyped)
+            return true;
+        if (level == Escaping::None)
+            return !plainText;
+        const html::Plainness refused = piece.refused[later ? 1 : 0];
+        return v.plain != 0 && v.raw.empty() && refused != 0 && (v.plain & refused) == 0;
     }
 };
 
@@ -951,10 +999,8 @@ public:
         list.valuesFor(i, home_, compiled.slots, values_, scratch_);
         if (compiled.fields)
             fieldMaker.item(i, fields_);
-        for (const auto& line : compiled.lines) {
-            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_);
-            text += "\r\n";
-        }
+        for (const auto& line : compiled.lines)
+            line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_, "\r\n");
     }
 
     const Compiled compiled;

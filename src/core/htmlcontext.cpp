@@ -1002,19 +1002,8 @@ Plainness plainness(std::string_view utf8Value) {
         refused |= table[bytes[k]];
     refused |= more;
     // A link keeps UTF-8 as it is, but a byte that starts no valid sequence is escaped.
-    if ((refused & NotAscii) != 0)
-        for (std::size_t i = 0; i < utf8Value.size();) {
-            if (static_cast<unsigned char>(utf8Value[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            const std::size_t n = utf8Length(utf8Value, i);
-            if (n == 0) {
-                refused |= BadUtf8;
-                break;
-            }
-            i += n;
-        }
+    if ((refused & NotAscii) != 0 && !codepage::isValidUtf8(utf8Value))
+        refused |= BadUtf8;
     return static_cast<Plainness>(refused);
 }
 

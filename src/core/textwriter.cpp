@@ -452,7 +452,8 @@ void TextWriter::flush() {
 void TextWriter::write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kFlushSize) {
         flush();
-        if (bytes.size() > kFlushSize) {
+        // A block as large as the buffer goes out as it is, without being copied.
+        if (bytes.size() >= kFlushSize) {
             if (const int e = writeAll(fd_, bytes.data(), bytes.size()))
                 fail(e);
             return;
