@@ -90,6 +90,31 @@ for sort in name natural date; do
     done
   done
 done
+# Without --force: the pages that would meet (names alike but for case, or the same
+# stem) are reported, on a file system that tells case apart and as if it did not.
+for names in stem full; do
+  for rec in "" --recursive; do
+    args=(generate --folder "$tmp/in" --filter '*' $rec --mode per-link --page-names "$names")
+    for side in a b; do
+      prog=$before
+      [[ $side == b ]] && prog=$after
+      out=$tmp/$side/$runs
+      mkdir -p "$out"
+      set +e
+      "$prog" "${args[@]}" --output "$out/" >"$out.stdout" 2>"$out.stderr"
+      echo $? >"$out.status"
+      set -e
+      sed -i "s|$tmp/$side/|OUT/|g" "$out.stdout" "$out.stderr"
+    done
+    if ! diff -r "$tmp/a/$runs" "$tmp/b/$runs" >/dev/null ||
+       ! cmp -s "$tmp/a/$runs.stderr" "$tmp/b/$runs.stderr" ||
+       ! cmp -s "$tmp/a/$runs.status" "$tmp/b/$runs.status"; then
+      echo "ANDERS: ${args[*]}"
+      differ=$((differ + 1))
+    fi
+    runs=$((runs + 1))
+  done
+done
 pages=$(find "$tmp/b" -type f -name '*.htm*' | wc -l)
 echo "$runs Läufe, $pages Seiten, $(find "$tmp/in" -type f | wc -l) Dateien: $differ anders"
 ((differ == 0))

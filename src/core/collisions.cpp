@@ -6,6 +6,7 @@
 #include "core/ioerror.h"
 #include "core/outputtarget.h"
 #include "core/paths.h"
+#include "core/runsort.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -70,15 +72,6 @@ std::optional<std::string> realFolder(const std::string& folder) {
 
 } // namespace
 
-std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages) {
-    std::vector<std::size_t> order(pages.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return pages[a] < pages[b]; });
-    return order;
-}
-
 std::vector<PageCollision> findPageCollisions(const Workspace& ws) {
     return findPageCollisions(ws, ignoresCase(outputFolder(ws, Mode::PerLink)));
 }
@@ -99,44 +92,40 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
     const auto diskNames = [&](std::size_t i) {
         return relative ? ws.files.diskName(i) : paths::fileName(ws.files.diskName(i));
     };
-    // The pages one after another in one block; their bytes on disk (folded where case
-    // does not count) only where they differ.
-    std::string pageChars;
-    std::vector<std::size_t> pageEnds;
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        chars += names(i).size() + 5; // ".html" at most
-    pageChars.reserve(chars);
-    pageEnds.reserve(n);
+    // A page is its stem (or whole name) and ".html", cut from the list's names as it is
+    // compared: the pages of a large list cost no second copy of its names. Their bytes
+    // on disk (folded where case does not count) are made only where they differ.
     std::vector<std::string> diskPages;
-    for (std::size_t i = 0; i < n; ++i) {
-        appendPageName(pageChars, names(i), style);
-        pageEnds.push_back(pageChars.size());
+    for (std::size_t i = 0; i < n; ++i)
         if (diskNames(i) != names(i) || foldCase) {
             diskPages.resize(n);
             diskPages[i] = pageName(diskNames(i), style);
             if (foldCase)
                 diskPages[i] = foldedName(diskPages[i]);
         }
-    }
-    const auto pages = [&](std::size_t i) {
-        const std::size_t from = i == 0 ? 0 : pageEnds[i - 1];
-        return std::string_view(pageChars).substr(from, pageEnds[i] - from);
+    const auto pages = [&](std::size_t i) { return pageParts(names(i), style).joined(); };
+    const auto onDisk = [&](std::size_t i) {
+        return diskPages.empty() || diskPages[i].empty() ? pageParts(names(i), style)
+                                                         : PageParts{diskPages[i], {}};
     };
-    std::vector<std::string_view> onDisk;
-    onDisk.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        onDisk.push_back(diskPages.empty() || diskPages[i].empty() ? pages(i)
-                                                                   : std::string_view(diskPages[i]));
+    const auto same = [&](std::size_t i, std::size_t j) {
+        return compare(onDisk(i), onDisk(j)) == 0;
+    };
 
     std::vector<PageCollision> found;
-    const std::vector<std::size_t> order = pageOrder(onDisk);
+    // The pages in order: equal ones stand together, the first listed first.
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    runSort(order, [&](std::uint32_t a, std::uint32_t b) {
+        return compare(onDisk(a), onDisk(b)) < 0;
+    });
     for (std::size_t k = 0; k < order.size();) {
         std::size_t end = k + 1;
-        while (end < order.size() && onDisk[order[end]] == onDisk[order[k]])
+        while (end < order.size() && same(order[end], order[k]))
             ++end;
         if (end - k > 1) {
-            PageCollision c{std::string(pages(order[k])), {}};
+            PageCollision c{pages(order[k]), {}};
             for (std::size_t j = k; j < end; ++j)
                 c.names.emplace_back(names(order[j]));
             found.push_back(std::move(c));
@@ -148,13 +137,15 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
     // from a folder that exists.
     const std::size_t nameMax = longestName(output);
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string_view page = onDisk[order[k]];
-        if ((k == 0 || page != onDisk[order[k - 1]]) && paths::fileName(page).size() > nameMax)
-            found.push_back({std::string(pages(order[k])),
+        const PageParts page = onDisk(order[k]);
+        // The last part of head and tail: the tail is ".html" or empty, no '/' in it.
+        const std::size_t length = paths::fileName(page.head).size() + page.tail.size();
+        if ((k == 0 || !same(order[k], order[k - 1])) && length > nameMax)
+            found.push_back({pages(order[k]),
                              {std::string(names(order[k]))},
                              {},
                              PageCollision::TooLong,
-                             paths::fileName(page).size(),
+                             length,
                              nameMax});
     }
 
@@ -191,14 +182,14 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         return sortedByPage(std::move(found));
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t i = order[k];
-        if (k != 0 && onDisk[i] == onDisk[order[k - 1]])
+        if (k != 0 && same(i, order[k - 1]))
             continue;
         const std::string page = *outReal + pageName(diskNames(i), style);
         const auto it = listedAt.find(key(page));
         if (it == listedAt.end())
             continue;
-        PageCollision c{std::string(pages(i)), {}, {}, PageCollision::ReplacesListedFile};
-        if (names(it->second) != pages(i))
+        PageCollision c{pages(i), {}, {}, PageCollision::ReplacesListedFile};
+        if (names(it->second) != c.page)
             c.listed = std::string(names(it->second));
         found.push_back(std::move(c));
     }

@@ -57,7 +57,4 @@ std::string collisionLines(const std::vector<PageCollision>& collisions, std::si
 // Asked before a per-link run with collisions writes anything: true generates anyway.
 using ConfirmCollisions = std::function<bool(const std::vector<PageCollision>&)>;
 
-// The items' indices ordered by page name, items with the same page in list order.
-std::vector<std::size_t> pageOrder(const std::vector<std::string_view>& pages);
-
 } // namespace linkwerk

@@ -60,8 +60,28 @@ void FileList::reorder(const std::vector<std::size_t>& order) {
 }
 
 void FileList::reorder(std::vector<std::size_t>&& order) {
-    // The entries gathered into a new block in their new order: the reads follow the
-    // runs the order is made of, the writes go straight through.
+    if (entries_.size() * sizeof(Entry) <= kInPlace) {
+        // Each cycle of the permutation is walked once, in place; a place that has its
+        // entry is marked by order[k] == k.
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (order[k] == k)
+                continue;
+            const Entry first = entries_[k];
+            std::size_t j = k;
+            while (order[j] != k) {
+                const std::size_t from = order[j];
+                entries_[j] = entries_[from];
+                order[j] = j;
+                j = from;
+            }
+            entries_[j] = first;
+            order[j] = j;
+        }
+        return;
+    }
+    // Walking the cycles of a large list would miss the cache at every step: the entries
+    // are gathered into a new block instead, the reads following the runs the order is
+    // made of, the writes going straight through.
     GrowBlock<Entry> sorted;
     sorted.reserve(order.size());
     for (const std::size_t from : order)

@@ -56,7 +56,7 @@ public:
 
     // Puts the entries in a new order: order[k] is the index of the entry that becomes k.
     void reorder(const std::vector<std::size_t>& order);
-    // The same, using up `order`: it is given back as soon as the entries stand in order.
+    // The same, using up `order`.
     void reorder(std::vector<std::size_t>&& order);
     void reverse();
 
@@ -73,6 +73,8 @@ public:
     bool operator==(const FileList& other) const { return paths() == other.paths(); }
 
 private:
+    // Lists up to this size (bytes of entries) are put in a new order in place.
+    static constexpr std::size_t kInPlace = 4 << 20;
     // The name, then (diskLength > 0) its bytes on disk, one after the other in chars_.
     struct Entry {
         std::size_t offset;

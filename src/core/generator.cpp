@@ -11,6 +11,7 @@
 #include "core/outputtarget.h"
 #include "core/pagefolder.h"
 #include "core/paths.h"
+#include "core/runsort.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
 
@@ -441,10 +442,9 @@ struct ListNames {
     bool asShown = true; // every name, and the way to the folder read, is spelt on disk as shown
     std::string up;      // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
-    // The pages below the output folder, one after another in one block: page i ends at
-    // pageEnds[i]. Their bytes on disk where they differ (else empty), only if any do.
-    std::string pageChars;
-    std::vector<std::size_t> pageEnds;
+    PageNames pageStyle = PageNames::Stem;
+    // The pages' bytes on disk where they differ from the pages (else empty), only if
+    // any do. The pages themselves are made from the names when asked (pageText).
     std::vector<std::string> rawPages;
     RelativePaths paths; // per link with subfolders: from each page to its neighbours
     bool whole = false;  // the names are used whole: with subfolders, or none has a '/'
@@ -466,7 +466,6 @@ struct ListNames {
                         (files.diskName(i).data() == files.name(i).data() ||
                          files.diskName(i).find('/') == std::string_view::npos);
         }
-        std::size_t chars = 0;
         const bool escaping = escapingOf(ws) != Escaping::None;
         if (escaping)
             namePlain.resize(n);
@@ -479,16 +478,9 @@ struct ListNames {
                 ascii = ascii && codepage::isAscii(name);
             }
             asShown = asShown && !differs(i);
-            chars += name.size();
         }
         if (withPages) {
-            const PageNames style = ws.settings.pageNames;
-            pageChars.reserve(chars + n * 5);
-            pageEnds.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                appendPageName(pageChars, shownName(i), style);
-                pageEnds.push_back(pageChars.size());
-            }
+            const PageNames style = pageStyle = ws.settings.pageNames;
             if (!asShown) {
                 rawPages.resize(n);
                 for (std::size_t i = 0; i < n; ++i)
@@ -532,9 +524,22 @@ struct ListNames {
         return disk.data() == shown.data() ? disk.size() != shown.size() : disk != shown;
     }
 
+    // The page of item i below the output folder, made from its name when asked: a list
+    // of a million files holds no second list of pages. The last pages asked stay, so
+    // that those of an item and its neighbours are all valid while the item is made.
     std::string_view pageText(std::size_t i) const {
-        const std::size_t from = i == 0 ? 0 : pageEnds[i - 1];
-        return std::string_view(pageChars).substr(from, pageEnds[i] - from);
+        Page& page = pages_[i % kPagesKept];
+        if (page.item != i) {
+            page.item = i;
+            page.text.clear();
+            appendPageName(page.text, shownName(i), pageStyle);
+        }
+        return page.text;
+    }
+    // The same as parts that stay valid while the list lives.
+    PageParts diskPageParts(std::size_t i) const {
+        return rawPages.empty() || rawPages[i].empty() ? pageParts(shownName(i), pageStyle)
+                                                       : PageParts{rawPages[i], {}};
     }
     // Where the page of item i lies below the output folder, as the disk spells it.
     std::string_view diskPage(std::size_t i) const {
@@ -553,6 +558,13 @@ struct ListNames {
     // scratch holds the texts made for item i; the values point into it or into the list.
     // Only the placeholders in `slots` (bit s for Slot s) need their text; names are
     // shared with the list and joined with a folder path only into `scratch`.
+    struct Page {
+        std::size_t item = static_cast<std::size_t>(-1);
+        std::string text;
+    };
+    static constexpr std::size_t kPagesKept = 4;
+    mutable std::array<Page, kPagesKept> pages_;
+
     void valuesFor(std::size_t i, std::string_view home, unsigned slots, Value (&v)[SlotCount],
                    std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = files.size();
@@ -1050,6 +1062,12 @@ std::size_t findNoCase(std::string_view s, std::string_view lower, std::size_t f
 } // namespace
 
 void appendPageName(std::string& out, std::string_view name, PageNames style) {
+    const PageParts page = pageParts(name, style);
+    out += page.head;
+    out += page.tail;
+}
+
+PageParts pageParts(std::string_view name, PageNames style) {
     if (style == PageNames::Stem) {
         // The extension of the last part only: "Vol. 2/README" keeps its dot.
         const std::size_t start = name.rfind('/') + 1; // 0 without a '/'
@@ -1057,8 +1075,21 @@ void appendPageName(std::string& out, std::string_view name, PageNames style) {
         if (dot != std::string_view::npos && dot > start)
             name = name.substr(0, dot);
     }
-    out += name;
-    out += ".html";
+    return {name, ".html"};
+}
+
+int compare(const PageParts& a, const PageParts& b) {
+    const std::size_t m = std::min(a.head.size(), b.head.size());
+    if (const int c = a.head.substr(0, m).compare(b.head.substr(0, m)); c != 0)
+        return c;
+    // One head is a start of the other: the rest byte by byte.
+    const auto at = [](const PageParts& p, std::size_t k) {
+        return static_cast<unsigned char>(k < p.head.size() ? p.head[k] : p.tail[k - p.head.size()]);
+    };
+    for (std::size_t k = m; k < a.size() && k < b.size(); ++k)
+        if (at(a, k) != at(b, k))
+            return at(a, k) < at(b, k) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 std::string pageName(std::string_view name, PageNames style) {
@@ -1237,25 +1268,26 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
 
     // An item whose page an earlier item already wrote adds no page file to the count;
     // first[i] is the item that wrote it first.
-    std::vector<std::size_t> first(n);
-    std::vector<std::string_view> onDisk;
-    onDisk.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        onDisk.push_back(list.diskPage(i));
-        first[i] = i;
+    std::vector<std::uint32_t> first(n);
+    {
+        // Where the file system ignores case, Lied.html and lied.html are one file.
+        const bool fold = foldCase ? *foldCase : ignoresCase(folder);
+        std::vector<std::string> folded;
+        if (fold)
+            for (std::size_t i = 0; i < n; ++i)
+                folded.push_back(foldedName(list.diskPage(i)));
+        const auto compared = [&](std::uint32_t a, std::uint32_t b) {
+            return fold ? std::string_view(folded[a]).compare(folded[b])
+                        : compare(list.diskPageParts(a), list.diskPageParts(b));
+        };
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            first[i] = order[i] = static_cast<std::uint32_t>(i);
+        runSort(order, [&](std::uint32_t a, std::uint32_t b) { return compared(a, b) < 0; });
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (compared(order[k], order[k - 1]) == 0)
+                first[order[k]] = first[order[k - 1]]; // the order is stable: the first comes first
     }
-    // Where the file system ignores case, Lied.html and lied.html are one file.
-    const bool fold = foldCase ? *foldCase : ignoresCase(folder);
-    std::vector<std::string> folded;
-    if (fold)
-        for (const std::string_view p : onDisk)
-            folded.push_back(foldedName(p));
-    const std::vector<std::string_view> same(folded.begin(), folded.end());
-    const std::vector<std::string_view>& compared = fold ? same : onDisk;
-    const std::vector<std::size_t> order = pageOrder(compared);
-    for (std::size_t k = 1; k < order.size(); ++k)
-        if (compared[order[k]] == compared[order[k - 1]])
-            first[order[k]] = first[order[k - 1]]; // the order is stable: the first comes first
 
     GenerateResult result;
     result.unreadable = media.unreadable;
@@ -1280,7 +1312,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         page = frame.head;
         frame.appendFilled(page, text);
         page += frame.foot;
-        const PageWrite done = pages.write(onDisk[i], list.pageText(i), page, touch);
+        const PageWrite done = pages.write(list.diskPage(i), list.pageText(i), page, touch);
         const std::size_t f = first[i];
         if (f == i) {
             leftAlone[i] = done == PageWrite::Current;

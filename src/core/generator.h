@@ -24,8 +24,20 @@ namespace linkwerk {
 // ".bashrc.html", "Vol. 2/README" -> "Vol. 2/README.html". "mit Endung" the whole name
 // followed by ".html": "lied.mp3.html".
 std::string pageName(std::string_view name, PageNames style = PageNames::Stem);
-// The same appended to `out`, for lists that keep all their pages in one block.
+// The same appended to `out`.
 void appendPageName(std::string& out, std::string_view name, PageNames style);
+
+// A page name in two parts that follow each other, without joining them: the name's part
+// that stays and ".html" (pageParts), or a page name held whole (tail empty). A list of
+// pages then costs no copy of the names.
+struct PageParts {
+    std::string_view head, tail;
+    std::size_t size() const { return head.size() + tail.size(); }
+    std::string joined() const { return std::string(head) + std::string(tail); }
+};
+PageParts pageParts(std::string_view name, PageNames style);
+// The joined bytes compared, as std::string_view::compare does.
+int compare(const PageParts& a, const PageParts& b);
 
 // Makes `folder` and every folder above it that does not exist yet, as `mkdir -p` does.
 // Throws IoError naming the folder that could not be made.

@@ -467,6 +467,30 @@ TEST(Generator, TwoFilesWithOnePageNameLaterWins) {
     EXPECT_EQ(readFile(dir / "out/lied.html"), page("lied.wav\r\n"));
 }
 
+// Pages met by items far apart in a longer list: each page file counts once and holds
+// the last of its items.
+TEST(Generator, ManyItemsSharingPagesAcrossTheList) {
+    TestDir dir;
+    Lines names;
+    const char* const extensions[] = {"mp3", "wav", "ogg"};
+    for (int k = 0; k < 40; ++k)
+        names.push_back("p" + std::to_string(k * 7 % 13) + "." + extensions[k % 3]);
+    Workspace ws = makeWorkspace(dir, names, "\u00A7\r\n", Mode::PerLink);
+    const auto done = Generate(ws, {}, [](const auto&) { return true; });
+    EXPECT_EQ(done.written, 13u);
+    EXPECT_EQ(folderEntries(dir / "out").size(), 13u);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string page = linkwerk::pageName(names[k]);
+        const bool last = std::none_of(names.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                       names.end(), [&](const std::string& later) {
+                                           return linkwerk::pageName(later) == page;
+                                       });
+        if (last) {
+            EXPECT_EQ(readFile(dir / ("out/" + page)), ::page(names[k] + "\r\n")) << page;
+        }
+    }
+}
+
 TEST(Generator, NamesInTheFormTheirPlaceNeeds) {
     struct Case {
         const char* name;
