@@ -600,7 +600,7 @@ public:
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
-          thumbSize_(ws.settings.thumbs.size), rows_(rows) {}
+          thumbSize_(ws.settings.thumbs.size), pageNames_(ws.settings.pageNames), rows_(rows) {}
 
     // The thumbnail of every item: in a folder beside the page that shows it, below
     // which one file holding the whole list keeps the subfolders of the names.
@@ -654,6 +654,20 @@ public:
             paths_.path(here, {}, shownPath(target, disk, name), path);
             paths_.path(hereOnDisk, {}, target, pathOnDisk);
             set(Word::Path, pathOnly(std::move(path)), pathOnly(std::move(pathOnDisk)));
+        }
+        if (used(Word::Page)) {
+            // The page a per-link run into the same output folder writes for the item,
+            // named as that run names it: per link the holding page itself, in one file
+            // the page below the output folder, in the mirrored folder with subfolders.
+            std::string page, pageOnDisk;
+            if (list_.withPages) {
+                page = paths::fileName(list_.pageText(i));
+                pageOnDisk = paths::fileName(list_.diskPage(i));
+            } else {
+                page = pageName(list_.shownName(i), pageNames_);
+                pageOnDisk = pageName(list_.diskName(i), pageNames_);
+            }
+            set(Word::Page, pathOnly(std::move(page)), pathOnly(std::move(pageOnDisk)));
         }
         if (used(Word::Number))
             set(Word::Number, std::to_string(rows_.first + i + 1));
@@ -831,6 +845,7 @@ private:
     std::string thumbFolder_;
     ThumbFormat thumbFormat_;
     int thumbSize_;
+    PageNames pageNames_;
     ListRows rows_;
     std::size_t count() const { return rows_.total > 0 ? rows_.total : files_.size(); }
 };

@@ -1566,6 +1566,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
         names << entry->text();
     QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
+                                 "Bilder&galerie mit Seiten",
                                  "Wiedergabeliste (&M3U)", "Musik&liste",
                                  "&Dateiliste mit Größe und Datum"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
@@ -1598,7 +1599,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
 
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
-    menu->actions()[4]->trigger(); // M3U: names as they are, fields on
+    menu->actions()[5]->trigger(); // M3U: names as they are, fields on
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
     QCOMPARE(w.editor("Memo3"),
              QStringLiteral("#EXTINF:{Sekunden|\"-1\"},{Interpret\" - \"Titel|Titel|Stamm}\n"
