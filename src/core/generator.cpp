@@ -951,9 +951,10 @@ public:
     thumbs::Run thumbnails(const Progress& progress, bool make) {
         if (!wantThumbs_)
             return {};
-        if (make)
+        if (make) {
             thumbs::checkFolderName(thumbSettings_.folder);
-        else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
+            progress.enter(Phase::Thumbnails);
+        } else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
             return {};
         thumbs::Run run =
             thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
@@ -1173,6 +1174,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     if (thumbs.cancelled)
         return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
 
+    progress.enter(Phase::Pages);
     out.write(frame.head);
     std::string text, encoded;
     // The filled lines go out in chunks, encoded as a whole once filled.
@@ -1239,6 +1241,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     // Every page and folder below the output folder is reached from here, never through
     // a link.
     PageFolder pages(folder);
+    progress.enter(Phase::Pages);
     std::vector<bool> leftAlone(n, false);
     std::string text, page;
     for (std::size_t i = 0; i < n; ++i) {
