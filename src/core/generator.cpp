@@ -722,9 +722,8 @@ public:
         using fields::Word;
         fv.clear();
         fv[Word::Count] = std::to_string(count());
-        const std::string read =
-            withoutSlash(paths::resolve(currentDir_, files_.folder()));
-        fv[Word::Folder] = shown(std::string(paths::fileName(read)));
+        fv[Word::Folder] =
+            shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
             fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
         if (!(used_ & fields::bit(Word::TotalSize)))
@@ -765,6 +764,23 @@ private:
 
     static std::string shown(std::string path) {
         return codepage::isValidUtf8(path) ? path : codepage::fromFileSystemPath(path);
+    }
+    // The name of the folder a path leads to, its "." and ".." parts taken as written
+    // ("/m/a/." and "/m/b/../a" give "a"); empty for the root.
+    static std::string_view lastFolderName(std::string_view path) {
+        std::vector<std::string_view> parts;
+        while (!path.empty()) {
+            const auto slash = path.find('/');
+            const std::string_view part = path.substr(0, slash);
+            path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+        }
+        return parts.empty() ? std::string_view() : parts.back();
     }
     static std::string withoutSlash(std::string_view folder) {
         if (folder.size() > 1 && folder.back() == '/')

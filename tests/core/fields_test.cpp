@@ -138,6 +138,14 @@ TEST(Fields, HeaderAndFooterKnowTheList) {
     ws.footer = "<p>{Anzahl} / {Gesamtgroesse}</p><style>p { color: red }</style>";
     EXPECT_EQ(renderPage(ws, 0, 2), "<title>src: 2 Dateien, 1,5 kB</title>\r\n1\r\n2\r\n"
                                     "<p>2 / 1,5 kB</p><style>p { color: red }</style>\r\n");
+    // The folder as the user may have named it: its own name, never "." or "..".
+    for (const std::string folder : {"src/.", "src/sub/..", "./src//", "src/sub/../."}) {
+        SCOPED_TRACE(folder);
+        ws.files.reset(dir / folder, true);
+        ws.files.add("a&b.mp3");
+        ws.header = "{Ordner}";
+        EXPECT_TRUE(renderPage(ws, 0, 1).starts_with("src\r\n")) << renderPage(ws, 0, 1);
+    }
 }
 
 TEST(Fields, PathReachesTheFileFromEveryPage) {
