@@ -188,6 +188,20 @@ def gallery(binary, work, recursive, elsewhere, full):
     return faults
 
 
+def checked(label, kind, check, program, *how):
+    """Runs one check in a scratch folder of its own, prints its verdict and first faults;
+    1 when it failed."""
+    work = tempfile.mkdtemp(prefix="linkwerk-%s-" % kind)
+    try:
+        faults = check(program, work, *how)
+    finally:
+        shutil.rmtree(work)
+    print("%s %s" % ("FAIL" if faults else "ok  ", label))
+    for f in faults[:12]:
+        print("    " + f)
+    return int(bool(faults))
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -201,32 +215,17 @@ def main(argv):
                 label = "%s %s %s%s" % ("--recursive" if recursive else "flat", mode,
                                         "output elsewhere" if elsewhere else "output beside",
                                         " --escape" if escape else "")
-                work = tempfile.mkdtemp(prefix="linkwerk-albums-")
-                try:
-                    faults = run(argv[1], work, recursive, mode, elsewhere, escape)
-                finally:
-                    shutil.rmtree(work)
-                print("%s %s" % ("FAIL" if faults else "ok  ", label))
-                for f in faults[:12]:
-                    print("    " + f)
+                failed += checked(label, "albums", run, argv[1], recursive, mode, elsewhere,
+                                  escape)
                 runs += 1
-                failed += bool(faults)
     for recursive, elsewhere, full in ((False, False, False), (False, False, True),
                                        (True, False, False), (True, True, True)):
         label = "gallery with pages %s %s%s" % (
             "--recursive" if recursive else "flat",
             "output elsewhere" if elsewhere else "output beside",
             " --page-names full" if full else "")
-        work = tempfile.mkdtemp(prefix="linkwerk-gallery-")
-        try:
-            faults = gallery(argv[1], work, recursive, elsewhere, full)
-        finally:
-            shutil.rmtree(work)
-        print("%s %s" % ("FAIL" if faults else "ok  ", label))
-        for f in faults[:12]:
-            print("    " + f)
+        failed += checked(label, "gallery", gallery, argv[1], recursive, elsewhere, full)
         runs += 1
-        failed += bool(faults)
     print("%d of %d runs failed" % (failed, runs))
     return 1 if failed else 0
 
