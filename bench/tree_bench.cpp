@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTimer>
 #include <QTreeView>
 
@@ -82,23 +83,33 @@ private:
     }
 };
 
-// Runs the event loop until `folder`'s subfolders have arrived (or 10 minutes passed).
-void waitForListing(linkwerk::app::FolderTreeModel& model, const QString& folder) {
-    bool done = false;
-    const auto connection =
+// Counts, per folder, the listings that have arrived: connected as soon as the window
+// exists, so that a listing quicker than the first look at it (a small folder) counts too.
+class ListingCounter {
+public:
+    explicit ListingCounter(linkwerk::app::FolderTreeModel& model) {
         QObject::connect(&model, &linkwerk::app::FolderTreeModel::folderLoaded,
-                         [&](const QString& loaded) { done = done || loaded == folder; });
-    QElapsedTimer limit;
-    limit.start();
-    while (!done && limit.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QObject::disconnect(connection);
-    // What the view does with the arrived entries counts too.
-    QElapsedTimer after;
-    after.start();
-    while (after.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+                         [this](const QString& loaded) { ++counts_[loaded]; });
+    }
+    int count(const QString& folder) const { return counts_.value(folder); }
+
+    // Runs the event loop until `folder`'s subfolders have arrived more than `before`
+    // times (or 10 minutes passed).
+    void waitFor(const QString& folder, int before) const {
+        QElapsedTimer limit;
+        limit.start();
+        while (count(folder) <= before && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // What the view does with the arrived entries counts too.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+private:
+    QHash<QString, int> counts_;
+};
 
 } // namespace
 
@@ -122,6 +133,9 @@ int main(int argc, char** argv) {
     wall.start();
     double cpu = cpuSeconds();
     linkwerk::app::TForm1 form(dialogs, options);
+    auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
+    auto* model = qobject_cast<linkwerk::app::FolderTreeModel*>(tree->model());
+    const ListingCounter listings(*model);
     form.show();
     QCoreApplication::processEvents();
     // Building and first showing the window is the start itself; from here on the tree
@@ -129,9 +143,7 @@ int main(int argc, char** argv) {
     std::printf("Fenster gebaut:    %.3f s, CPU %.3f s\n",
                 static_cast<double>(wall.nsecsElapsed()) / 1e9, cpuSeconds() - cpu);
     stall.start();
-    auto* tree = form.findChild<QTreeView*>(QStringLiteral("DirectoryListBox1"));
-    auto* model = qobject_cast<linkwerk::app::FolderTreeModel*>(tree->model());
-    waitForListing(*model, folder);
+    listings.waitFor(folder, 0);
     std::printf("Start im Ordner:   längste Pause %6.1f ms (Hauptfaden-CPU %5.1f ms), %.3f s, "
                 "CPU %.3f s\n",
                 stall.longestMs(), stall.longestCpuMs(), static_cast<double>(wall.nsecsElapsed()) / 1e9,
@@ -144,8 +156,9 @@ int main(int argc, char** argv) {
     stall.start();
     wall.restart();
     cpu = cpuSeconds();
+    const int before = listings.count(folder);
     tree->setCurrentIndex(model->indexOf(folder));
-    waitForListing(*model, folder);
+    listings.waitFor(folder, before);
     std::printf("Klick auf Ordner:  längste Pause %6.1f ms (Hauptfaden-CPU %5.1f ms), %.3f s, "
                 "CPU %.3f s\n",
                 stall.longestMs(), stall.longestCpuMs(), static_cast<double>(wall.nsecsElapsed()) / 1e9,

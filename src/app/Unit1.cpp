@@ -381,7 +381,7 @@ void TForm1::Button1Click() {
         // The window goes on painting while the list is read: it shows no list until the
         // new one is complete.
         ui->ListBox1->fileModel()->setList(nullptr);
-        ProgressRun progress(this, QStringLiteral("Dateien werden eingelesen …"));
+        ProgressRun progress(this, Phase::Files);
         std::string status;
         try {
             status = ReadFileList(ws_, progress.callback());
@@ -428,7 +428,7 @@ void TForm1::Generate() {
         if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
             !chooseOutput())
             return;
-        ProgressRun progress(this, QStringLiteral("Seiten werden geschrieben …"));
+        ProgressRun progress(this, Phase::Pages);
         const auto confirm = [this](const std::vector<PageCollision>& collisions) {
             return dialogs_.question(
                 this, InformationCaption,

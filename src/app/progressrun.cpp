@@ -28,10 +28,34 @@ ProgressRun::ProgressRun(QWidget* parent, const QString& label)
     dialog_->setAutoReset(false);
 }
 
+ProgressRun::ProgressRun(QWidget* parent, Phase first) : ProgressRun(parent, phaseText(first)) {}
+
 ProgressRun::~ProgressRun() = default;
 
+QString ProgressRun::phaseText(Phase phase) {
+    switch (phase) {
+    case Phase::Files:
+        return QStringLiteral("Dateien werden eingelesen …");
+    case Phase::Facts:
+        return QStringLiteral("Angaben werden gelesen …");
+    case Phase::Thumbnails:
+        return QStringLiteral("Vorschaubilder werden erstellt …");
+    case Phase::Pages:
+        break;
+    }
+    return QStringLiteral("Seiten werden geschrieben …");
+}
+
 linkwerk::Progress ProgressRun::callback() {
-    return [this](std::size_t done, std::size_t total) { return step(done, total); };
+    return {[this](std::size_t done, std::size_t total) { return step(done, total); },
+            [this](Phase phase) { enter(phase); }};
+}
+
+void ProgressRun::enter(Phase phase) {
+    // The bar starts afresh for each step, its count not known until the step tells it.
+    dialog_->setLabelText(phaseText(phase));
+    dialog_->setMaximum(0);
+    dialog_->setValue(0);
 }
 
 bool ProgressRun::step(std::size_t done, std::size_t total) {

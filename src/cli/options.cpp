@@ -73,7 +73,7 @@ const std::array options{
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},
     Option{settings::fieldsCli, "", "", ValueKind::None, "",
-           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Ordner}, {Größe}, {Bytes}, "
+           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Seite}, {Ordner}, {Größe}, {Bytes}, "
            "{Datum}, {ISO-Datum}, {Nr}, {Anzahl} in Vorlage, Kopf und Ende, {A|B} das erste "
            "nicht leere; anderes in geschweiften Klammern bleibt stehen"},
     Option{"--thumb-size", "", "PIXEL", ValueKind::Text, "", thumbSizeHelp},

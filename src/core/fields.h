@@ -23,6 +23,7 @@ enum class Word : std::uint8_t {
     Stem,
     Extension,
     Path,
+    Page, // the page a per-link run writes for the file
     Folder,
     Size,
     Bytes,

@@ -581,6 +581,7 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
                         fields::bit(fields::Word::Album) | fields::bit(fields::Word::Track), tags,
                         progress))
         return false;
+    progress.enter(Phase::Files); // back to the list: the names are sorted
     NameKeys names;
     if (!names.build(list, progress))
         return false;

@@ -660,7 +660,7 @@ public:
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
-          thumbSize_(ws.settings.thumbs.size), rows_(rows) {}
+          thumbSize_(ws.settings.thumbs.size), pageNames_(ws.settings.pageNames), rows_(rows) {}
 
     // The thumbnail of every item: in a folder beside the page that shows it, below
     // which one file holding the whole list keeps the subfolders of the names.
@@ -715,6 +715,20 @@ public:
             paths_.path(hereOnDisk, {}, target, pathOnDisk);
             set(Word::Path, pathOnly(std::move(path)), pathOnly(std::move(pathOnDisk)));
         }
+        if (used(Word::Page)) {
+            // The page a per-link run into the same output folder writes for the item,
+            // named as that run names it: per link the holding page itself, in one file
+            // the page below the output folder, in the mirrored folder with subfolders.
+            std::string page, pageOnDisk;
+            if (list_.withPages) {
+                page = paths::fileName(list_.pageText(i));
+                pageOnDisk = paths::fileName(list_.diskPage(i));
+            } else {
+                page = pageName(list_.shownName(i), pageNames_);
+                pageOnDisk = pageName(list_.diskName(i), pageNames_);
+            }
+            set(Word::Page, pathOnly(std::move(page)), pathOnly(std::move(pageOnDisk)));
+        }
         if (used(Word::Number))
             set(Word::Number, std::to_string(rows_.first + i + 1));
         if (used(Word::Count))
@@ -768,9 +782,8 @@ public:
         using fields::Word;
         fv.clear();
         fv[Word::Count] = std::to_string(count());
-        const std::string read =
-            withoutSlash(paths::resolve(currentDir_, files_.folder()));
-        fv[Word::Folder] = shown(std::string(paths::fileName(read)));
+        fv[Word::Folder] =
+            shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
             fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
         if (!(used_ & fields::bit(Word::TotalSize)))
@@ -811,6 +824,23 @@ private:
 
     static std::string shown(std::string path) {
         return codepage::isValidUtf8(path) ? path : codepage::fromFileSystemPath(path);
+    }
+    // The name of the folder a path leads to, its "." and ".." parts taken as written
+    // ("/m/a/." and "/m/b/../a" give "a"); empty for the root.
+    static std::string_view lastFolderName(std::string_view path) {
+        std::vector<std::string_view> parts;
+        while (!path.empty()) {
+            const auto slash = path.find('/');
+            const std::string_view part = path.substr(0, slash);
+            path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+        }
+        return parts.empty() ? std::string_view() : parts.back();
     }
     static std::string withoutSlash(std::string_view folder) {
         if (folder.size() > 1 && folder.back() == '/')
@@ -891,6 +921,7 @@ private:
     std::string thumbFolder_;
     ThumbFormat thumbFormat_;
     int thumbSize_;
+    PageNames pageNames_;
     ListRows rows_;
     std::size_t count() const { return rows_.total > 0 ? rows_.total : files_.size(); }
 };
@@ -996,9 +1027,10 @@ public:
     thumbs::Run thumbnails(const Progress& progress, bool make) {
         if (!wantThumbs_)
             return {};
-        if (make)
+        if (make) {
             thumbs::checkFolderName(thumbSettings_.folder);
-        else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
+            progress.enter(Phase::Thumbnails);
+        } else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
             return {};
         thumbs::Run run =
             thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
@@ -1235,6 +1267,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     if (thumbs.cancelled)
         return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
 
+    progress.enter(Phase::Pages);
     out.write(frame.head);
     std::string text, encoded;
     // The filled lines go out in chunks, encoded as a whole once filled.
@@ -1302,6 +1335,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     // Every page and folder below the output folder is reached from here, never through
     // a link.
     PageFolder pages(folder);
+    progress.enter(Phase::Pages);
     std::vector<bool> leftAlone(n, false);
     std::string text, page;
     for (std::size_t i = 0; i < n; ++i) {

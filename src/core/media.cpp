@@ -142,6 +142,7 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
     if (wanted.empty())
         return !progress || progress(n, n);
     const LinkwerkMediaRead read = readFunction();
+    progress.enter(Phase::Facts);
     table.facts.resize(wanted.size());
     const bool done = forEachInParallel(
         wanted.size(), threads == 0 ? threadCount() : threads,

@@ -12,6 +12,7 @@
 #include "app/progressrun.h"
 
 #include "core/codepage.h"
+#include "core/fields.h"
 #include "core/state.h"
 #include "deepfolders.h"
 
@@ -22,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -292,6 +294,8 @@ private slots:
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
     void progressCancel();
+    void progressNamesEachStep();
+    void editorMenuInsertsEveryField();
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1566,6 +1570,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
         names << entry->text();
     QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
+                                 "Bilder&galerie mit Seiten",
                                  "Wiedergabeliste (&M3U)", "Musik&liste",
                                  "&Dateiliste mit Größe und Datum"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
@@ -1598,7 +1603,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
 
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
-    menu->actions()[4]->trigger(); // M3U: names as they are, fields on
+    menu->actions()[5]->trigger(); // M3U: names as they are, fields on
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
     QCOMPARE(w.editor("Memo3"),
              QStringLiteral("#EXTINF:{Sekunden|\"-1\"},{Interpret\" - \"Titel|Titel|Stamm}\n"
@@ -2542,6 +2547,71 @@ void Form1Test::progressCancel() {
     parent.findChild<QProgressDialog*>()->cancel();
     QVERIFY(!progress(3, 10));
     QVERIFY(run.cancelled());
+}
+
+// "Generieren" of a page with photo facts and thumbnails: the dialog names each step as it
+// runs, its bar counting that step's files.
+void Form1Test::progressNamesEachStep() {
+    Window w;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(w.path(QLatin1String(name))));
+    }
+    w.get<QComboBox>("ComboBox1")->setEditText(QStringLiteral("*.png"));
+    w.click("Button1");
+    w.trigger("Felder1");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(
+        QStringLiteral("<img src=\"{Vorschaubild}\" alt=\"{Breite}\">\n"));
+    w.chooseOutput(QStringLiteral("galerie.html"));
+    // The dialog's text each time the run lets events through.
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = w.form->findChild<QProgressDialog*>();
+            dialog != nullptr && (shown.isEmpty() || shown.last() != dialog->labelText()))
+            shown << dialog->labelText();
+    });
+    watch.start();
+    w.click("BitBtn1");
+    watch.stop();
+    QCOMPARE(shown, QStringList({"Angaben werden gelesen …", "Vorschaubilder werden erstellt …",
+                                 "Seiten werden geschrieben …"}));
+    QVERIFY2(w.statusText().contains(QStringLiteral("3 Vorschaubild(er) erstellt")),
+             qPrintable(w.statusText()));
+    QVERIFY(readBytes(w.path(QStringLiteral("galerie.html"))).contains("alt=\"40\""));
+}
+
+// The editors' menu offers every field word and puts the chosen one at the cursor.
+void Form1Test::editorMenuInsertsEveryField() {
+    Window w;
+    auto* memo = w.get<QPlainTextEdit>("Memo3");
+    memo->setPlainText(QStringLiteral("<a href=\"\">"));
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(9);
+    memo->setTextCursor(cursor);
+    QStringList offered;
+    QTimer::singleShot(0, w.form.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        auto* words = menu->findChild<QMenu*>(QStringLiteral("FeldEinfuegen1"));
+        QVERIFY(words != nullptr);
+        for (QAction* entry : words->actions()) {
+            offered << entry->text().section(u'\t', 0, 0);
+            if (offered.last() == QStringLiteral("{Seite}"))
+                entry->trigger();
+        }
+        menu->close();
+    });
+    emit memo->customContextMenuRequested(QPoint(5, 5));
+    QStringList words;
+    for (const auto& word : linkwerk::fields::words())
+        words << QLatin1Char('{') + QString::fromUtf8(word.german.data(), word.german.size()) +
+                     QLatin1Char('}');
+    QCOMPARE(offered, words);
+    QVERIFY(offered.contains(QStringLiteral("{Seite}")));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<a href=\"{Seite}\">"));
 }
 
 QTEST_MAIN(Form1Test)

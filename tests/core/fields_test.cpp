@@ -138,6 +138,14 @@ TEST(Fields, HeaderAndFooterKnowTheList) {
     ws.footer = "<p>{Anzahl} / {Gesamtgroesse}</p><style>p { color: red }</style>";
     EXPECT_EQ(renderPage(ws, 0, 2), "<title>src: 2 Dateien, 1,5 kB</title>\r\n1\r\n2\r\n"
                                     "<p>2 / 1,5 kB</p><style>p { color: red }</style>\r\n");
+    // The folder as the user may have named it: its own name, never "." or "..".
+    for (const std::string folder : {"src/.", "src/sub/..", "./src//", "src/sub/../."}) {
+        SCOPED_TRACE(folder);
+        ws.files.reset(dir / folder, true);
+        ws.files.add("a&b.mp3");
+        ws.header = "{Ordner}";
+        EXPECT_TRUE(renderPage(ws, 0, 1).starts_with("src\r\n")) << renderPage(ws, 0, 1);
+    }
 }
 
 TEST(Fields, PathReachesTheFileFromEveryPage) {
@@ -234,4 +242,57 @@ TEST(Fields, PlainTextPagesKeepOneEntryALine) {
     ws.settings.fields = false;
     EXPECT_EQ(renderPage(ws, 0, 4), "#EXTM3U\r\n#1 intro.mp3\r\na:b.mp3\r\nneue zeile.mp3\r\n"
                                     "ok.mp3\r\n\r\n");
+}
+
+// {Seite}: the page a per-link run into the same output folder writes for the item, from
+// the page that holds the item, as that run names it. Flat: a name that starts with '#'
+// and one that is not UTF-8 on disk; with subfolders: the fixture's two files.
+TEST(Fields, PageOfEveryItemAsAPerLinkRunNamesIt) {
+    using linkwerk::PageNames;
+    struct Case {
+        const char* what;
+        Mode mode;
+        bool subfolders;
+        PageNames names;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"one file, flat", Mode::OneFile, false, PageNames::Stem, "./%231.html", "caf%E9.html"},
+        {"one file, flat, with extension", Mode::OneFile, false, PageNames::Full,
+         "./%231.jpg.html", "caf%E9.jpg.html"},
+        {"one file, subfolders: the mirrored folder", Mode::OneFile, true, PageNames::Stem,
+         "a&amp;b.html", "sub/x%23y.html"},
+        {"one file, subfolders, with extension", Mode::OneFile, true, PageNames::Full,
+         "a&amp;b.mp3.html", "sub/x%23y.flac.html"},
+        {"per link: the page itself", Mode::PerLink, false, PageNames::Stem, "./%231.html",
+         "caf%E9.html"},
+        {"per link, subfolders: from the page's own folder", Mode::PerLink, true,
+         PageNames::Stem, "a&amp;b.html", "x%23y.html"},
+        {"per link, subfolders, with extension", Mode::PerLink, true, PageNames::Full,
+         "a&amp;b.mp3.html", "x%23y.flac.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        Workspace ws = fixture(dir, "<a href=\"{Seite}\">", c.mode);
+        if (!c.subfolders) {
+            ws.files.reset(dir / "src/");
+            ws.files.add("#1.jpg");
+            ws.files.add("caf\u00E9.jpg", "caf\xE9.jpg");
+        }
+        ws.settings.pageNames = c.names;
+        const std::string want = std::string("<a href=\"") + c.first + "\">\r\n<a href=\"" +
+                                 c.second + "\">\r\n";
+        if (c.mode == Mode::OneFile) {
+            EXPECT_EQ(items(ws), want);
+            continue;
+        }
+        std::string got;
+        for (std::size_t i = 0; i < ws.files.size(); ++i) {
+            const std::string page = renderPage(ws, i, 1);
+            got += page.substr(5, page.size() - 10); // without "<h>\r\n" and "<f>\r\n"
+        }
+        EXPECT_EQ(got, want);
+    }
 }

@@ -451,3 +451,52 @@ TEST(Thumbnails, PreviewOnlyShowsWhatIsMade) {
               "<h>\r\nfoto.jpg|vorschau/foto.jpg.jpg|32|64\r\nnotiz.txt|||\r\n</h>\r\n");
     EXPECT_EQ(linkwerk::thumbs::imagesRead(), made);
 }
+
+// A run tells each step as it begins, so that the window can name it: photo facts, then
+// thumbnails, then pages, each counted by calls of its own. A step with nothing to do is
+// not told.
+TEST(Thumbnails, EachStepIsToldAsItBegins) {
+    using linkwerk::Phase;
+    struct Case {
+        const char* what;
+        Mode mode;
+        const char* linkTemplate;
+        bool fields;
+        std::vector<Phase> phases;
+    };
+    const Case cases[] = {
+        {"thumbnails and pages", Mode::OneFile, "{Vorschaubild}", true,
+         {Phase::Thumbnails, Phase::Pages}},
+        {"photo facts first", Mode::OneFile, "{Breite} {Vorschaubild}", true,
+         {Phase::Facts, Phase::Thumbnails, Phase::Pages}},
+        {"per link alike", Mode::PerLink, "{Breite} {Vorschaubild}", true,
+         {Phase::Facts, Phase::Thumbnails, Phase::Pages}},
+        {"fields off: pages only", Mode::OneFile, "{Breite} {Vorschaubild}", false,
+         {Phase::Pages}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        Workspace ws = gallery(dir, {"foto.jpg", "klar.png", "notiz.txt"});
+        ws.mode = c.mode;
+        if (c.mode == Mode::PerLink)
+            ws.state.OutputPath = dir / "seiten/";
+        ws.linkTemplate = c.linkTemplate;
+        ws.settings.fields = c.fields;
+        std::vector<Phase> phases;
+        std::size_t steps = 0; // calls since the step told last began
+        const linkwerk::Progress progress(
+            [&](std::size_t, std::size_t) {
+                ++steps;
+                return true;
+            },
+            [&](Phase phase) {
+                EXPECT_TRUE(phases.empty() || steps > 0) << "a step told without a count";
+                phases.push_back(phase);
+                steps = 0;
+            });
+        ASSERT_EQ(linkwerk::Generate(ws, progress).outcome, GenerateOutcome::Done);
+        EXPECT_EQ(phases, c.phases);
+        EXPECT_GT(steps, 0u);
+    }
+}

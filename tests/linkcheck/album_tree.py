@@ -8,14 +8,22 @@ The tree is generated with and without "--recursive", in both modes, with the ou
 beside the music and elsewhere, with names inserted as they are and escaped. Every link of every page, first and last included, must
 reach the file or page it stands for: names and pages are written relative to the page
 that holds them.
+
+The photos of the tree (real PNG files) are also made into a gallery with pages: the set
+"Seite pro Datei" per link into the output folder, then the set "Bildergalerie mit Seiten"
+as index.html into the same folder, with both ways of naming pages. Each thumbnail of the
+gallery must open the page the per-link run wrote for its photo, and without subfolders
+every link of those pages ("Start" and the home address included) must reach its target.
 """
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import urllib.parse
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import linkcheck  # noqa: E402
@@ -25,6 +33,8 @@ HOME = "https://example.org/"
 # Files of the tree; the hidden folder is never listed.
 FILES = ["top.mp3", "Album 1/01 Intro.mp3", "Album 1/02 Lied.mp3", "Album 10/x.mp3",
          "Album 2/01.mp3", "Album 2/Bonus/b.mp3", ".versteckt/h.mp3", "Album 1/cover.jpg"]
+# Photos, as real pictures; "cover.jpg" above is none and so gets no thumbnail.
+PHOTOS = ["Bild #1.png", "a&b.png", "Album 1/Front.png", "Album 2/Bonus/Rück.png"]
 
 # Per link: both neighbour pages, then the three names; one file: the three names.
 PER_LINK = '<p><a href="#">zur\xfcck</a> <a href="|">weiter</a></p>\n' \
@@ -113,6 +123,85 @@ def run(binary, work, recursive, mode, elsewhere, escape):
     return faults
 
 
+def png(width, height, rgb):
+    """A small PNG picture of one colour."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def gallery(binary, work, recursive, elsewhere, full):
+    """The two sets into one folder: every thumbnail opens its photo's page."""
+    photos = os.path.join(work, "photos")
+    for i, f in enumerate(PHOTOS + ["Album 1/cover.jpg"]):
+        path = os.path.join(photos, f)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(png(40 + 8 * i, 30, (200, 40 * i, 90)) if f.endswith(".png") else b"x")
+    out_folder = os.path.join(work, "web") if elsewhere else photos
+    os.makedirs(out_folder, exist_ok=True)
+    common = ["generate", "--folder", photos, "--filter", "*.png;*.jpg"]
+    if recursive:
+        common.append("--recursive")
+    if full:
+        common += ["--page-names", "full"]
+    for preset, output in (("seite-pro-datei", out_folder + "/"),
+                           ("bildergalerie-seiten", os.path.join(out_folder, "index.html"))):
+        done = subprocess.run([binary] + common + ["--preset", preset, "--output", output],
+                              capture_output=True)
+        if done.returncode != 0:
+            return ["%s: exit %d: %s" % (preset, done.returncode,
+                                         done.stderr.decode("utf-8", "replace"))]
+
+    names = sorted((f for f in PHOTOS + ["Album 1/cover.jpg"] if recursive or "/" not in f),
+                   key=lambda n: ([c.lower() for c in n.replace("/", "\0")], n))
+    pages = [os.path.join(out_folder, (n + ".html") if full else page_of(n)) for n in names]
+    index = os.path.join(out_folder, "index.html")
+    # The gallery: per photo its page, then its thumbnail (or the file), which must exist.
+    expected = {index: []}
+    for page in pages:
+        expected[index] += [target(page, out_folder), None]
+    if not recursive:
+        # Each page: back, "Start", next (the home address at the ends), and its file.
+        for i, (name, page) in enumerate(zip(names, pages)):
+            expected[page] = [target(pages[i - 1] if i > 0 else index, out_folder),
+                              target(index, out_folder),
+                              target(pages[i + 1] if i + 1 < len(pages) else index, out_folder),
+                              target(os.path.join(photos, name), out_folder)]
+    faults = []
+    for page, links in expected.items():
+        if not os.path.exists(page):
+            faults.append("%s: missing" % os.path.relpath(page, work))
+            continue
+        faults += linkcheck.check_links(linkcheck.read_page(page), links, os.fsencode(work))
+    thumbs = [l for l in linkcheck.read_page(index).links if l.tag == "img"]
+    made = [l for l in thumbs
+            if l.resolved.path and l.resolved.path.startswith(os.fsencode(out_folder + "/vorschau/"))]
+    pictures = [n for n in names if n.endswith(".png")]  # cover.jpg is no picture
+    if len(made) != len(pictures):
+        faults.append("%d thumbnails for %d pictures: %r" % (
+            len(made), len(pictures), [l.value for l in thumbs]))
+    return faults
+
+
+def checked(label, kind, check, program, *how):
+    """Runs one check in a scratch folder of its own, prints its verdict and first faults;
+    1 when it failed."""
+    work = tempfile.mkdtemp(prefix="linkwerk-%s-" % kind)
+    try:
+        faults = check(program, work, *how)
+    finally:
+        shutil.rmtree(work)
+    print("%s %s" % ("FAIL" if faults else "ok  ", label))
+    for f in faults[:12]:
+        print("    " + f)
+    return int(bool(faults))
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -126,16 +215,17 @@ def main(argv):
                 label = "%s %s %s%s" % ("--recursive" if recursive else "flat", mode,
                                         "output elsewhere" if elsewhere else "output beside",
                                         " --escape" if escape else "")
-                work = tempfile.mkdtemp(prefix="linkwerk-albums-")
-                try:
-                    faults = run(argv[1], work, recursive, mode, elsewhere, escape)
-                finally:
-                    shutil.rmtree(work)
-                print("%s %s" % ("FAIL" if faults else "ok  ", label))
-                for f in faults[:12]:
-                    print("    " + f)
+                failed += checked(label, "albums", run, argv[1], recursive, mode, elsewhere,
+                                  escape)
                 runs += 1
-                failed += bool(faults)
+    for recursive, elsewhere, full in ((False, False, False), (False, False, True),
+                                       (True, False, False), (True, True, True)):
+        label = "gallery with pages %s %s%s" % (
+            "--recursive" if recursive else "flat",
+            "output elsewhere" if elsewhere else "output beside",
+            " --page-names full" if full else "")
+        failed += checked(label, "gallery", gallery, argv[1], recursive, elsewhere, full)
+        runs += 1
     print("%d of %d runs failed" % (failed, runs))
     return 1 if failed else 0
 
