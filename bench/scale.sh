@@ -54,9 +54,10 @@ trap 'rm -rf "$tmp"' EXIT
 
 # A folder of `count` .mp3 files in mixed case, a link to one of them, and things that
 # must not be listed: other extensions, a folder named like an .mp3 file, a FIFO.
-# With a third argument, names with umlauts: "Grüße" instead of "track".
+# With a third and fourth argument, names with umlauts: "grüße" and "Grüße" instead of
+# "track" and "Track".
 make_folder() {
-    local dir=$1 count=$2 word=${3:-track} Word=${3:-Track}
+    local dir=$1 count=$2 word=${3:-track} Word=${4:-Track}
     mkdir -p "$dir"
     (
         cd "$dir"
