@@ -18,14 +18,25 @@
 
 namespace {
 
+void removeFolder();
+
 const std::string& folder() {
-    static const std::string path = [] {
+    // Never destroyed: the clean-up at exit still needs it.
+    static const std::string& path = *new std::string([] {
         std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                         "/linkwerk-fuzz-thumbs.XXXXXX";
         FUZZ_CHECK(::mkdtemp(p.data()) != nullptr);
+        // The folder goes when the run ends (libFuzzer ends by exit()).
+        std::atexit(removeFolder);
         return p + '/';
-    }();
+    }());
     return path;
+}
+
+void removeFolder() {
+    ::unlink((folder() + "eingabe").c_str());
+    ::unlink((folder() + "vorschau").c_str());
+    ::rmdir(folder().c_str());
 }
 
 // Entries of the folder other than the input.

@@ -26,7 +26,7 @@ failed=""
 for t in $targets; do
     name=${t#fuzz_}
     corpus="$work/corpus-$name"
-    mkdir -p "$corpus" "$work/artifacts-$name"
+    mkdir -p "$corpus" "$work/artifacts-$name" "$work/tmp-$name"
     if [ -d "$here/corpus/$name" ]; then
         cp "$here/corpus/$name"/* "$corpus"/ 2>/dev/null || true
     fi
@@ -35,7 +35,8 @@ for t in $targets; do
         /usr/bin/python3 "$root/tests/support/make_media.py" --seeds "$corpus"
     fi
     echo "== $t: $seconds s"
-    if "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    # A target that needs files makes them below TMPDIR: a crash leaves them in $work.
+    if TMPDIR="$work/tmp-$name" "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
         -max_len=4096 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts-$name/" "$corpus" >"$work/$name.log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
