@@ -7,14 +7,17 @@
 #include "core/tempfiles.h"
 #include "core/textwriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace linkwerk {
 
@@ -22,6 +25,12 @@ namespace {
 
 // Pages are compared in the blocks they are written in.
 constexpr std::size_t kCompareBlock = 256 * 1024;
+// A folder is listed in blocks of this size.
+constexpr std::size_t kListBlock = 64 * 1024;
+
+std::size_t nameHash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
 
 // openat2() beneath `dir` without any link, or -1 with errno set (ENOSYS where the
 // kernel or a sandbox does not have it).
@@ -139,30 +148,89 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
     return here;
 }
 
+void PageFolder::list(int dir, std::string_view sub) {
+    listValid_ = false;
+    listedSub_ = sub;
+    listedNames_.clear();
+    listedAt_.clear();
+    // A folder entered again (pages of several folders in turns) is not listed again.
+    if (!listedSubs_.emplace(sub).second)
+        return;
+    std::vector<std::uint32_t> starts;
+    block_.resize(std::max(block_.size(), kListBlock));
+    for (;;) {
+        const ssize_t n = ::getdents64(dir, block_.data(), block_.size());
+        if (n < 0)
+            return; // unreadable: every page is tried as a new one first
+        if (n == 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(block_.data() + at);
+            at += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (listedNames_.size() + name.size() + 1 >= UINT32_MAX)
+                return;
+            starts.push_back(static_cast<std::uint32_t>(listedNames_.size()));
+            listedNames_.append(name);
+            listedNames_.push_back('\0');
+        }
+    }
+    // The folder's own position is of no further use: pages are reached by name.
+    std::size_t slots = 16;
+    while (slots < 2 * starts.size())
+        slots *= 2;
+    listedAt_.assign(slots, 0);
+    for (const std::uint32_t start : starts) {
+        std::size_t k = nameHash(listedNames_.data() + start) & (slots - 1);
+        while (listedAt_[k] != 0)
+            k = (k + 1) & (slots - 1);
+        listedAt_[k] = start + 1;
+    }
+    listValid_ = true;
+}
+
+bool PageFolder::listed(std::string_view name) const {
+    const std::size_t mask = listedAt_.size() - 1;
+    for (std::size_t k = nameHash(name) & mask; listedAt_[k] != 0; k = (k + 1) & mask)
+        if (name == std::string_view(listedNames_.data() + listedAt_[k] - 1))
+            return true;
+    return false;
+}
+
 bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
                        struct stat& seen, bool& looked) {
     looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
         return false;
-    struct stat st {};
+    // Not blocking: a pipe put there since the look gives nothing and is not waited for.
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false; // a page the user may not read is written as any other
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    block_.resize(kCompareBlock);
+    // One byte more than the page is asked for: a page read whole in one go that ends
+    // where the new bytes end is the same length. Short reads are read on.
+    const std::size_t want = bytes.size() + 1;
+    if (block_.size() < std::min(want, kCompareBlock))
+        block_.resize(std::min(want, kCompareBlock));
+    bool same = true;
     std::size_t at = 0;
-    // The size is known to match: no read past the end is needed.
-    while (same && at < bytes.size()) {
-        const ssize_t n = ::read(fd, block_.data(), block_.size());
+    while (same) {
+        const ssize_t n = ::read(fd, block_.data(), std::min(block_.size(), want - at));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            same = false; // shorter than it said, or unreadable: written anew
+        if (n < 0) {
+            same = false; // unreadable: written anew
             break;
         }
         const auto got = static_cast<std::size_t>(n);
         same = got <= bytes.size() - at && std::memcmp(block_.data(), bytes.data() + at, got) == 0;
         at += got;
+        // Shorter than it said (ends early) or longer: written anew.
+        if (n == 0 || at == bytes.size()) {
+            same = same && at == bytes.size();
+            break;
+        }
     }
     ::close(fd);
     return same;
@@ -177,13 +245,24 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     const std::string name(paths::fileName(page));
     const std::string shownPath = folder_ + std::string(shown);
 
+    if (!listValid_ || sub != listedSub_)
+        list(dir, sub);
+
     // A new page: created under its name, written, closed. It is this run's own until it
     // is complete, so a failure or a signal removes it. Until the open has made it, the
-    // name may be another file's, which a signal must leave alone.
-    registerCreation(dir, name);
-    const int fd =
-        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    // name may be another file's, which a signal must leave alone. False when the name
+    // is taken.
+    const auto create = [&] {
+        registerCreation(dir, name);
+        const int fd = ::openat(dir, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int e = errno;
+            unregisterTemporary();
+            if (e != EEXIST)
+                throw IoError(e, shownPath);
+            return false;
+        }
         confirmTemporary();
         int e = writeAll(fd, bytes.data(), bytes.size());
         if (::close(fd) != 0 && e == 0)
@@ -194,17 +273,22 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
             throw IoError(e, shownPath);
         }
         unregisterTemporary();
+        return true;
+    };
+    // Not in the listing, or no listing: created at once.
+    const bool listedThere = listValid_ && listed(name);
+    if (!listedThere && create())
         return PageWrite::Written;
-    }
-    const int e = errno;
-    unregisterTemporary();
-    if (e != EEXIST)
-        throw IoError(e, shownPath);
 
     struct stat seen {};
     bool looked = false;
-    if (!touch && holds(dir, name, bytes, seen, looked))
-        return PageWrite::Current;
+    if (!touch) {
+        if (holds(dir, name, bytes, seen, looked))
+            return PageWrite::Current;
+        // Listed, but gone since.
+        if (listedThere && !looked && errno == ENOENT && create())
+            return PageWrite::Written;
+    }
     // What holds() found at the name, unless it was opened since: read again then.
     const bool fresh = looked && !(S_ISREG(seen.st_mode) &&
                                    static_cast<std::size_t>(seen.st_size) == bytes.size());
