@@ -133,8 +133,8 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
         if (next < 0) {
             const int e = errno;
             struct stat st {};
-            const bool link = ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISLNK(st.st_mode);
+            const bool link =
+                ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             closeHere();
             if (link)
                 throw IoError(ELOOP, shown(),
@@ -150,6 +150,7 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
 
 void PageFolder::list(int dir, std::string_view sub) {
     listValid_ = false;
+    defaultsKnown_ = false;
     listedSub_ = sub;
     listedNames_.clear();
     listedAt_.clear();
@@ -189,6 +190,7 @@ void PageFolder::list(int dir, std::string_view sub) {
         listedAt_[k] = start + 1;
     }
     listValid_ = true;
+    defaultsKnown_ = newFileDefaults(dir, defaults_);
 }
 
 bool PageFolder::listed(std::string_view name) const {
@@ -199,8 +201,8 @@ bool PageFolder::listed(std::string_view name) const {
     return false;
 }
 
-bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
-                       struct stat& seen, bool& looked) {
+bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+                       bool& looked) {
     looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
         return false;
@@ -254,8 +256,8 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     // is taken.
     const auto create = [&] {
         registerCreation(dir, name);
-        const int fd = ::openat(dir, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int e = errno;
             unregisterTemporary();
@@ -292,7 +294,8 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     // What holds() found at the name, unless it was opened since: read again then.
     const bool fresh = looked && !(S_ISREG(seen.st_mode) &&
                                    static_cast<std::size_t>(seen.st_size) == bytes.size());
-    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr);
+    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr,
+                   listValid_ && defaultsKnown_ ? &defaults_ : nullptr);
     out.write(bytes);
     out.commit();
     return PageWrite::Written;

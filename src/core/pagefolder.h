@@ -5,6 +5,8 @@
 // name at a time, and no symbolic link below the folder is ever followed.
 #pragma once
 
+#include "core/textwriter.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -60,6 +62,9 @@ private:
     std::string listedNames_;             // each name followed by '\0'
     std::vector<std::uint32_t> listedAt_; // open addressing: offset + 1, 0 when empty
     std::unordered_set<std::string> listedSubs_;
+    // What a new file gets in that folder, when known.
+    NewFileDefaults defaults_;
+    bool defaultsKnown_ = false;
 };
 
 } // namespace linkwerk
