@@ -171,11 +171,12 @@ void PageFolder::list(int dir, std::string_view sub) {
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
-            if (listedNames_.size() + name.size() + 1 >= UINT32_MAX)
+            if (listedNames_.size() + name.size() + 2 >= UINT32_MAX)
                 return;
             starts.push_back(static_cast<std::uint32_t>(listedNames_.size()));
             listedNames_.append(name);
             listedNames_.push_back('\0');
+            listedNames_.push_back(static_cast<char>(entry->d_type));
         }
     }
     // The folder's own position is of no further use: pages are reached by name.
@@ -193,12 +194,16 @@ void PageFolder::list(int dir, std::string_view sub) {
     defaultsKnown_ = newFileDefaults(dir, defaults_);
 }
 
-bool PageFolder::listed(std::string_view name) const {
+// The name's d_type (DT_UNKNOWN where the file system does not tell), or -1 when the
+// name was not in the folder.
+int PageFolder::listed(std::string_view name) const {
     const std::size_t mask = listedAt_.size() - 1;
-    for (std::size_t k = nameHash(name) & mask; listedAt_[k] != 0; k = (k + 1) & mask)
-        if (name == std::string_view(listedNames_.data() + listedAt_[k] - 1))
-            return true;
-    return false;
+    for (std::size_t k = nameHash(name) & mask; listedAt_[k] != 0; k = (k + 1) & mask) {
+        const std::string_view there(listedNames_.data() + listedAt_[k] - 1);
+        if (name == there)
+            return static_cast<unsigned char>(listedNames_[listedAt_[k] - 1 + there.size() + 1]);
+    }
+    return -1;
 }
 
 bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
@@ -210,32 +215,48 @@ bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false; // a page the user may not read is written as any other
-    // One byte more than the page is asked for: a page read whole in one go that ends
-    // where the new bytes end is the same length. Short reads are read on.
+    const bool same = readsAs(fd, bytes);
+    ::close(fd);
+    return same;
+}
+
+// holds() for a name the listing showed as a regular file, read without looking first.
+// What is there is looked at (through the open file) only when it differs.
+bool PageFolder::opensAs(int dir, const std::string& name, std::string_view bytes,
+                         struct stat& seen, bool& looked) {
+    looked = false;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false; // gone (errno tells), a link put there, or a page the user may not read
+    const bool same = readsAs(fd, bytes);
+    if (!same)
+        looked = ::fstat(fd, &seen) == 0;
+    ::close(fd);
+    return same;
+}
+
+// Whether the file open at `fd` holds exactly `bytes`. It is asked for one byte more than
+// that: a read that gives less than asked ends the file, so a page read whole in one go
+// is compared in one call.
+bool PageFolder::readsAs(int fd, std::string_view bytes) {
     const std::size_t want = bytes.size() + 1;
     if (block_.size() < std::min(want, kCompareBlock))
         block_.resize(std::min(want, kCompareBlock));
-    bool same = true;
     std::size_t at = 0;
-    while (same) {
-        const ssize_t n = ::read(fd, block_.data(), std::min(block_.size(), want - at));
+    for (;;) {
+        const std::size_t ask = std::min(block_.size(), want - at);
+        const ssize_t n = ::read(fd, block_.data(), ask);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            same = false; // unreadable: written anew
-            break;
-        }
+        if (n < 0)
+            return false; // unreadable (or a pipe): written anew
         const auto got = static_cast<std::size_t>(n);
-        same = got <= bytes.size() - at && std::memcmp(block_.data(), bytes.data() + at, got) == 0;
+        if (got > bytes.size() - at || std::memcmp(block_.data(), bytes.data() + at, got) != 0)
+            return false; // longer, or other bytes
         at += got;
-        // Shorter than it said (ends early) or longer: written anew.
-        if (n == 0 || at == bytes.size()) {
-            same = same && at == bytes.size();
-            break;
-        }
+        if (got < ask)
+            return at == bytes.size(); // the end: shorter than the page, or the page
     }
-    ::close(fd);
-    return same;
 }
 
 PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::string_view bytes,
@@ -278,22 +299,28 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
         return true;
     };
     // Not in the listing, or no listing: created at once.
-    const bool listedThere = listValid_ && listed(name);
+    const int listedType = listValid_ ? listed(name) : -1;
+    const bool listedThere = listedType >= 0;
     if (!listedThere && create())
         return PageWrite::Written;
 
     struct stat seen {};
     bool looked = false;
+    bool fresh = false; // `seen` tells what is at the name now
     if (!touch) {
-        if (holds(dir, name, bytes, seen, looked))
+        // A device the listing showed is never opened for a look.
+        const bool readAtOnce = lastCurrent_ && listedType == DT_REG;
+        lastCurrent_ = readAtOnce ? opensAs(dir, name, bytes, seen, looked)
+                                  : holds(dir, name, bytes, seen, looked);
+        if (lastCurrent_)
             return PageWrite::Current;
+        // What holds() found at the name, unless it was opened since: read again then.
+        fresh = looked && (readAtOnce || !(S_ISREG(seen.st_mode) &&
+                                           static_cast<std::size_t>(seen.st_size) == bytes.size()));
         // Listed, but gone since.
         if (listedThere && !looked && errno == ENOENT && create())
             return PageWrite::Written;
     }
-    // What holds() found at the name, unless it was opened since: read again then.
-    const bool fresh = looked && !(S_ISREG(seen.st_mode) &&
-                                   static_cast<std::size_t>(seen.st_size) == bytes.size());
     TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr,
                    listValid_ && defaultsKnown_ ? &defaults_ : nullptr);
     out.write(bytes);

@@ -45,8 +45,11 @@ private:
     int walk(std::string_view sub, std::string_view shownSub);
     bool holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
                bool& looked);
+    bool opensAs(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+                 bool& looked);
+    bool readsAs(int fd, std::string_view bytes);
     void list(int dir, std::string_view sub);
-    bool listed(std::string_view name) const;
+    int listed(std::string_view name) const;
 
     std::string folder_; // program path with one trailing '/'
     int root_ = -1;
@@ -59,12 +62,15 @@ private:
     // failing; one that vanished, by the look failing.
     bool listValid_ = false;
     std::string listedSub_;
-    std::string listedNames_;             // each name followed by '\0'
+    std::string listedNames_;             // each name followed by '\0' and its d_type
     std::vector<std::uint32_t> listedAt_; // open addressing: offset + 1, 0 when empty
     std::unordered_set<std::string> listedSubs_;
     // What a new file gets in that folder, when known.
     NewFileDefaults defaults_;
     bool defaultsKnown_ = false;
+    // The last page was already current: the next one probably is too, and is read at
+    // once instead of being looked at first.
+    bool lastCurrent_ = false;
 };
 
 } // namespace linkwerk
