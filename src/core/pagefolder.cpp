@@ -25,6 +25,8 @@ namespace {
 
 // Pages are compared in the blocks they are written in.
 constexpr std::size_t kCompareBlock = 256 * 1024;
+// Pages read for comparing are closed this many at a time.
+constexpr std::size_t kReadFdsHeld = 32;
 // A folder is listed in blocks of this size.
 constexpr std::size_t kListBlock = 64 * 1024;
 
@@ -71,6 +73,7 @@ PageFolder::PageFolder(const std::string& folder) : folder_(paths::withTrailingS
 }
 
 PageFolder::~PageFolder() {
+    closeReadNow();
     if (cachedFd_ >= 0)
         ::close(cachedFd_);
     if (root_ >= 0)
@@ -206,17 +209,51 @@ int PageFolder::listed(std::string_view name) const {
     return -1;
 }
 
+// A page opened for reading is closed with the next few in one call: they are usually
+// neighbours, as a folder hands out the lowest free number.
+void PageFolder::closeRead(int fd) {
+    readFds_.push_back(fd);
+    if (readFds_.size() >= kReadFdsHeld)
+        closeReadNow();
+}
+
+// Not blocking: a pipe put there since the look gives nothing and is not waited for.
+int PageFolder::openForReading(int dir, const std::string& name) {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::openat(dir, name.c_str(), flags);
+    if (fd < 0 && errno == EMFILE && !readFds_.empty()) {
+        closeReadNow(); // the pages held for closing used up the last free numbers
+        fd = ::openat(dir, name.c_str(), flags);
+    }
+    return fd;
+}
+
+void PageFolder::closeReadNow() noexcept {
+    std::sort(readFds_.begin(), readFds_.end());
+    for (std::size_t from = 0; from < readFds_.size();) {
+        std::size_t to = from + 1;
+        while (to < readFds_.size() && readFds_[to] == readFds_[to - 1] + 1)
+            ++to;
+        const auto first = static_cast<unsigned>(readFds_[from]);
+        const auto last = static_cast<unsigned>(readFds_[to - 1]);
+        if (first == last || ::close_range(first, last, 0) != 0)
+            for (std::size_t k = from; k < to; ++k)
+                ::close(readFds_[k]);
+        from = to;
+    }
+    readFds_.clear();
+}
+
 bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
                        bool& looked) {
     looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
         return false;
-    // Not blocking: a pipe put there since the look gives nothing and is not waited for.
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openForReading(dir, name);
     if (fd < 0)
         return false; // a page the user may not read is written as any other
     const bool same = readsAs(fd, bytes);
-    ::close(fd);
+    closeRead(fd);
     return same;
 }
 
@@ -225,13 +262,13 @@ bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
 bool PageFolder::opensAs(int dir, const std::string& name, std::string_view bytes,
                          struct stat& seen, bool& looked) {
     looked = false;
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openForReading(dir, name);
     if (fd < 0)
         return false; // gone (errno tells), a link put there, or a page the user may not read
     const bool same = readsAs(fd, bytes);
     if (!same)
         looked = ::fstat(fd, &seen) == 0;
-    ::close(fd);
+    closeRead(fd);
     return same;
 }
 
@@ -276,6 +313,7 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     // name may be another file's, which a signal must leave alone. False when the name
     // is taken.
     const auto create = [&] {
+        closeReadNow();
         registerCreation(dir, name);
         const int fd =
             ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -321,6 +359,7 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
         if (listedThere && !looked && errno == ENOENT && create())
             return PageWrite::Written;
     }
+    closeReadNow();
     TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr,
                    listValid_ && defaultsKnown_ ? &defaults_ : nullptr);
     out.write(bytes);

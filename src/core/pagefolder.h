@@ -48,6 +48,9 @@ private:
     bool opensAs(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
                  bool& looked);
     bool readsAs(int fd, std::string_view bytes);
+    int openForReading(int dir, const std::string& name);
+    void closeRead(int fd);
+    void closeReadNow() noexcept;
     void list(int dir, std::string_view sub);
     int listed(std::string_view name) const;
 
@@ -71,6 +74,7 @@ private:
     // The last page was already current: the next one probably is too, and is read at
     // once instead of being looked at first.
     bool lastCurrent_ = false;
+    std::vector<int> readFds_; // pages read, still to be closed
 };
 
 } // namespace linkwerk

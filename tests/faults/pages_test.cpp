@@ -316,6 +316,21 @@ TEST(PageFolders, ReplacedPageKeepsOwnerGroupModeAndAttributesWhateverTheFolderG
     }
 }
 
+TEST(PageFolders, PagesReadForComparingAreAllClosed) {
+    // Current pages are read and closed in batches; runs of any length, over pages current,
+    // changed and current again, leave no file open.
+    Scratch d;
+    Workspace ws = albumRun(d, numbered("cd", 100));
+    const std::size_t open = folderEntries("/proc/self/fd").size();
+    EXPECT_EQ(Generate(ws).written, 100u);
+    EXPECT_EQ(Generate(ws).current, 100u);
+    writeFile(d / "out/cd/0050.html", "alt\r\n");
+    const GenerateResult mixed = Generate(ws);
+    EXPECT_EQ(mixed.written, 1u);
+    EXPECT_EQ(mixed.current, 99u);
+    EXPECT_EQ(folderEntries("/proc/self/fd").size(), open);
+}
+
 // New pages stand under their own names while they are written: the one the disk has no
 // room for is removed again, the ones before stay complete.
 TEST(PageFolders, NewPageThatDoesNotFitIsRemovedAndTheEarlierOnesStayWhole) {
