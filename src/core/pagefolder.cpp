@@ -7,14 +7,17 @@
 #include "core/tempfiles.h"
 #include "core/textwriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace linkwerk {
 
@@ -22,6 +25,14 @@ namespace {
 
 // Pages are compared in the blocks they are written in.
 constexpr std::size_t kCompareBlock = 256 * 1024;
+// Pages read for comparing are closed this many at a time.
+constexpr std::size_t kReadFdsHeld = 32;
+// A folder is listed in blocks of this size.
+constexpr std::size_t kListBlock = 64 * 1024;
+
+std::size_t nameHash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
 
 // openat2() beneath `dir` without any link, or -1 with errno set (ENOSYS where the
 // kernel or a sandbox does not have it).
@@ -62,6 +73,7 @@ PageFolder::PageFolder(const std::string& folder) : folder_(paths::withTrailingS
 }
 
 PageFolder::~PageFolder() {
+    closeReadNow();
     if (cachedFd_ >= 0)
         ::close(cachedFd_);
     if (root_ >= 0)
@@ -124,8 +136,8 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
         if (next < 0) {
             const int e = errno;
             struct stat st {};
-            const bool link = ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISLNK(st.st_mode);
+            const bool link =
+                ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             closeHere();
             if (link)
                 throw IoError(ELOOP, shown(),
@@ -139,33 +151,149 @@ int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
     return here;
 }
 
-bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
-                       struct stat& seen, bool& looked) {
+void PageFolder::list(int dir, std::string_view sub) {
+    listValid_ = false;
+    defaultsKnown_ = false;
+    listedSub_ = sub;
+    listedNames_.clear();
+    listedAt_.clear();
+    // A folder entered again (pages of several folders in turns) is not listed again.
+    if (!listedSubs_.emplace(sub).second)
+        return;
+    std::vector<std::uint32_t> starts;
+    block_.resize(std::max(block_.size(), kListBlock));
+    for (;;) {
+        const ssize_t n = ::getdents64(dir, block_.data(), block_.size());
+        if (n < 0)
+            return; // unreadable: every page is tried as a new one first
+        if (n == 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(block_.data() + at);
+            at += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (listedNames_.size() + name.size() + 2 >= UINT32_MAX)
+                return;
+            starts.push_back(static_cast<std::uint32_t>(listedNames_.size()));
+            listedNames_.append(name);
+            listedNames_.push_back('\0');
+            listedNames_.push_back(static_cast<char>(entry->d_type));
+        }
+    }
+    // The folder's own position is of no further use: pages are reached by name.
+    std::size_t slots = 16;
+    while (slots < 2 * starts.size())
+        slots *= 2;
+    listedAt_.assign(slots, 0);
+    for (const std::uint32_t start : starts) {
+        std::size_t k = nameHash(listedNames_.data() + start) & (slots - 1);
+        while (listedAt_[k] != 0)
+            k = (k + 1) & (slots - 1);
+        listedAt_[k] = start + 1;
+    }
+    listValid_ = true;
+    defaultsKnown_ = newFileDefaults(dir, defaults_);
+}
+
+// The name's d_type (DT_UNKNOWN where the file system does not tell), or -1 when the
+// name was not in the folder.
+int PageFolder::listed(std::string_view name) const {
+    const std::size_t mask = listedAt_.size() - 1;
+    for (std::size_t k = nameHash(name) & mask; listedAt_[k] != 0; k = (k + 1) & mask) {
+        const std::string_view there(listedNames_.data() + listedAt_[k] - 1);
+        if (name == there)
+            return static_cast<unsigned char>(listedNames_[listedAt_[k] - 1 + there.size() + 1]);
+    }
+    return -1;
+}
+
+// A page opened for reading is closed with the next few in one call: they are usually
+// neighbours, as a folder hands out the lowest free number.
+void PageFolder::closeRead(int fd) {
+    readFds_.push_back(fd);
+    if (readFds_.size() >= kReadFdsHeld)
+        closeReadNow();
+}
+
+// Not blocking: a pipe put there since the look gives nothing and is not waited for.
+int PageFolder::openForReading(int dir, const std::string& name) {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::openat(dir, name.c_str(), flags);
+    if (fd < 0 && errno == EMFILE && !readFds_.empty()) {
+        closeReadNow(); // the pages held for closing used up the last free numbers
+        fd = ::openat(dir, name.c_str(), flags);
+    }
+    return fd;
+}
+
+void PageFolder::closeReadNow() noexcept {
+    std::sort(readFds_.begin(), readFds_.end());
+    for (std::size_t from = 0; from < readFds_.size();) {
+        std::size_t to = from + 1;
+        while (to < readFds_.size() && readFds_[to] == readFds_[to - 1] + 1)
+            ++to;
+        const auto first = static_cast<unsigned>(readFds_[from]);
+        const auto last = static_cast<unsigned>(readFds_[to - 1]);
+        if (first == last || ::close_range(first, last, 0) != 0)
+            for (std::size_t k = from; k < to; ++k)
+                ::close(readFds_[k]);
+        from = to;
+    }
+    readFds_.clear();
+}
+
+bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+                       bool& looked) {
     looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
         return false;
-    struct stat st {};
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openForReading(dir, name);
     if (fd < 0)
         return false; // a page the user may not read is written as any other
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    block_.resize(kCompareBlock);
+    const bool same = readsAs(fd, bytes);
+    closeRead(fd);
+    return same;
+}
+
+// holds() for a name the listing showed as a regular file, read without looking first.
+// What is there is looked at (through the open file) only when it differs.
+bool PageFolder::opensAs(int dir, const std::string& name, std::string_view bytes,
+                         struct stat& seen, bool& looked) {
+    looked = false;
+    const int fd = openForReading(dir, name);
+    if (fd < 0)
+        return false; // gone (errno tells), a link put there, or a page the user may not read
+    const bool same = readsAs(fd, bytes);
+    if (!same)
+        looked = ::fstat(fd, &seen) == 0;
+    closeRead(fd);
+    return same;
+}
+
+// Whether the file open at `fd` holds exactly `bytes`. It is asked for one byte more than
+// that: a read that gives less than asked ends the file, so a page read whole in one go
+// is compared in one call.
+bool PageFolder::readsAs(int fd, std::string_view bytes) {
+    const std::size_t want = bytes.size() + 1;
+    if (block_.size() < std::min(want, kCompareBlock))
+        block_.resize(std::min(want, kCompareBlock));
     std::size_t at = 0;
-    // The size is known to match: no read past the end is needed.
-    while (same && at < bytes.size()) {
-        const ssize_t n = ::read(fd, block_.data(), block_.size());
+    for (;;) {
+        const std::size_t ask = std::min(block_.size(), want - at);
+        const ssize_t n = ::read(fd, block_.data(), ask);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            same = false; // shorter than it said, or unreadable: written anew
-            break;
-        }
+        if (n < 0)
+            return false; // unreadable (or a pipe): written anew
         const auto got = static_cast<std::size_t>(n);
-        same = got <= bytes.size() - at && std::memcmp(block_.data(), bytes.data() + at, got) == 0;
+        if (got > bytes.size() - at || std::memcmp(block_.data(), bytes.data() + at, got) != 0)
+            return false; // longer, or other bytes
         at += got;
+        if (got < ask)
+            return at == bytes.size(); // the end: shorter than the page, or the page
     }
-    ::close(fd);
-    return same;
 }
 
 PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::string_view bytes,
@@ -177,13 +305,25 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
     const std::string name(paths::fileName(page));
     const std::string shownPath = folder_ + std::string(shown);
 
+    if (!listValid_ || sub != listedSub_)
+        list(dir, sub);
+
     // A new page: created under its name, written, closed. It is this run's own until it
     // is complete, so a failure or a signal removes it. Until the open has made it, the
-    // name may be another file's, which a signal must leave alone.
-    registerCreation(dir, name);
-    const int fd =
-        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    // name may be another file's, which a signal must leave alone. False when the name
+    // is taken.
+    const auto create = [&] {
+        closeReadNow();
+        registerCreation(dir, name);
+        const int fd =
+            ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int e = errno;
+            unregisterTemporary();
+            if (e != EEXIST)
+                throw IoError(e, shownPath);
+            return false;
+        }
         confirmTemporary();
         int e = writeAll(fd, bytes.data(), bytes.size());
         if (::close(fd) != 0 && e == 0)
@@ -194,21 +334,34 @@ PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::
             throw IoError(e, shownPath);
         }
         unregisterTemporary();
+        return true;
+    };
+    // Not in the listing, or no listing: created at once.
+    const int listedType = listValid_ ? listed(name) : -1;
+    const bool listedThere = listedType >= 0;
+    if (!listedThere && create())
         return PageWrite::Written;
-    }
-    const int e = errno;
-    unregisterTemporary();
-    if (e != EEXIST)
-        throw IoError(e, shownPath);
 
     struct stat seen {};
     bool looked = false;
-    if (!touch && holds(dir, name, bytes, seen, looked))
-        return PageWrite::Current;
-    // What holds() found at the name, unless it was opened since: read again then.
-    const bool fresh = looked && !(S_ISREG(seen.st_mode) &&
-                                   static_cast<std::size_t>(seen.st_size) == bytes.size());
-    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr);
+    bool fresh = false; // `seen` tells what is at the name now
+    if (!touch) {
+        // A device the listing showed is never opened for a look.
+        const bool readAtOnce = lastCurrent_ && listedType == DT_REG;
+        lastCurrent_ = readAtOnce ? opensAs(dir, name, bytes, seen, looked)
+                                  : holds(dir, name, bytes, seen, looked);
+        if (lastCurrent_)
+            return PageWrite::Current;
+        // What holds() found at the name, unless it was opened since: read again then.
+        fresh = looked && (readAtOnce || !(S_ISREG(seen.st_mode) &&
+                                           static_cast<std::size_t>(seen.st_size) == bytes.size()));
+        // Listed, but gone since.
+        if (listedThere && !looked && errno == ENOENT && create())
+            return PageWrite::Written;
+    }
+    closeReadNow();
+    TextWriter out(dir, name, shownPath, WriteOptions{.followLink = false}, fresh ? &seen : nullptr,
+                   listValid_ && defaultsKnown_ ? &defaults_ : nullptr);
     out.write(bytes);
     out.commit();
     return PageWrite::Written;

@@ -5,10 +5,14 @@
 // name at a time, and no symbolic link below the folder is ever followed.
 #pragma once
 
+#include "core/textwriter.h"
+
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace linkwerk {
@@ -41,12 +45,36 @@ private:
     int walk(std::string_view sub, std::string_view shownSub);
     bool holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
                bool& looked);
+    bool opensAs(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+                 bool& looked);
+    bool readsAs(int fd, std::string_view bytes);
+    int openForReading(int dir, const std::string& name);
+    void closeRead(int fd);
+    void closeReadNow() noexcept;
+    void list(int dir, std::string_view sub);
+    int listed(std::string_view name) const;
 
     std::string folder_; // program path with one trailing '/'
     int root_ = -1;
     std::string cachedSub_; // the folder of the last page, below root_, and its descriptor
     int cachedFd_ = -1;
     std::vector<char> block_;
+    // The names in the folder of the pages being written, read once when it is first
+    // entered: a page whose name is not there is created at once, one that is there is
+    // looked at first. A name that appears after the listing is found by the creation
+    // failing; one that vanished, by the look failing.
+    bool listValid_ = false;
+    std::string listedSub_;
+    std::string listedNames_;             // each name followed by '\0' and its d_type
+    std::vector<std::uint32_t> listedAt_; // open addressing: offset + 1, 0 when empty
+    std::unordered_set<std::string> listedSubs_;
+    // What a new file gets in that folder, when known.
+    NewFileDefaults defaults_;
+    bool defaultsKnown_ = false;
+    // The last page was already current: the next one probably is too, and is read at
+    // once instead of being looked at first.
+    bool lastCurrent_ = false;
+    std::vector<int> readFds_; // pages read, still to be closed
 };
 
 } // namespace linkwerk

@@ -142,10 +142,15 @@ bool attributeNames(const std::string& path, int fd, std::vector<std::string>& n
 }
 
 // Gives the file open at `fd` exactly the extended attributes (ACLs included) of the file
-// at `path`. False when one cannot be carried over.
-bool copyAttributes(const std::string& path, int fd) {
+// at `path`. `bare`: the file at `fd` is known to have none. False when one cannot be
+// carried over.
+bool copyAttributes(const std::string& path, int fd, bool bare) {
     std::vector<std::string> wanted, present;
-    if (!attributeNames(path, -1, wanted) || !attributeNames({}, fd, present))
+    if (!attributeNames(path, -1, wanted))
+        return false;
+    if (wanted.empty() && bare)
+        return true;
+    if (!attributeNames({}, fd, present))
         return false;
     // A folder's default ACL gave the new file one the old file does not have.
     for (const auto& name : present)
@@ -186,6 +191,39 @@ private:
 
 } // namespace
 
+bool newFileDefaults(int dir, NewFileDefaults& defaults) {
+    // A default ACL or a security label of the folder would show among its attributes.
+    const ssize_t attributes = ::flistxattr(dir, nullptr, 0);
+    if (attributes != 0 && !(attributes < 0 && errno == ENOTSUP))
+        return false;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0)
+        return false;
+    // The mask is read where the kernel shows it: setting it to learn it would, for a
+    // moment, give every file another thread creates the wrong mode.
+    const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (status < 0)
+        return false;
+    char text[4096];
+    const ssize_t n = ::read(status, text, sizeof text - 1);
+    ::close(status);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (!line)
+        return false;
+    char* end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7 || mask > 0777)
+        return false;
+    defaults.uid = ::geteuid();
+    // A folder with the set-group-ID bit gives its group to what is made in it.
+    defaults.gid = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
+    defaults.umask = static_cast<mode_t>(mask);
+    return true;
+}
+
 int writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -208,8 +246,9 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
 }
 
 TextWriter::TextWriter(int dir, std::string_view name, std::string shown,
-                       const WriteOptions& options, const struct stat* seen)
-    : path_(std::move(shown)), dir_(dir), target_(name), options_(options) {
+                       const WriteOptions& options, const struct stat* seen,
+                       const NewFileDefaults* defaults)
+    : path_(std::move(shown)), dir_(dir), target_(name), options_(options), defaults_(defaults) {
     options_.followLink = false;
     kind_ = chooseStrategy(seen);
 }
@@ -250,8 +289,11 @@ TextWriter::Kind TextWriter::chooseStrategy(const struct stat* seen) {
         openStream(options_.followLink ? 0 : O_NOFOLLOW);
         return Kind::Stream;
     }
-    // As the shell's `>` would: the file itself must be writable for the user.
-    if (::faccessat(dir_, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    // As the shell's `>` would: the file itself must be writable for the user. Its owner
+    // may write it when its mode says so (an ACL never takes that from the owner).
+    const uid_t me = defaults_ ? defaults_->uid : ::geteuid();
+    const bool ownerMayWrite = st.st_uid == me && (st.st_mode & S_IWUSR) != 0;
+    if (!ownerMayWrite && ::faccessat(dir_, target_.c_str(), W_OK, AT_EACCESS) != 0)
         fail(errno);
     // Replace by rename: a new file that carries everything of the old one over.
     if (st.st_nlink == 1 && prepareReplacement(st))
@@ -302,8 +344,8 @@ int TextWriter::openTemporary(mode_t mode) {
         registerTemporary(dir_, name);
         // Created with the mode it ends with (or narrower): nobody may read it meanwhile
         // who may not read the file it becomes.
-        fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       mode);
+        fd_ =
+            ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0)
             break;
         unregisterTemporary();
@@ -324,14 +366,22 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
             fail(e);
         return false; // a folder the user may not write
     }
+    // What the new file got: known from the folder, or looked at.
     struct stat now {};
-    bool ok = ::fstat(fd_, &now) == 0;
+    bool ok = true;
+    if (defaults_) {
+        now.st_uid = defaults_->uid;
+        now.st_gid = defaults_->gid;
+        now.st_mode = S_IFREG | (mode & ~defaults_->umask & 0777);
+    } else {
+        ok = ::fstat(fd_, &now) == 0;
+    }
     const bool otherOwner = now.st_uid != old.st_uid || now.st_gid != old.st_gid;
     ok = ok && (!otherOwner || ::fchown(fd_, old.st_uid, old.st_gid) == 0);
     // fchown clears the set-user-ID bits: the mode comes after it.
     if (ok && (otherOwner || (now.st_mode & 07777) != (old.st_mode & 07777)))
         ok = ::fchmod(fd_, old.st_mode & 07777) == 0;
-    ok = ok && copyAttributes(attributePath(), fd_);
+    ok = ok && copyAttributes(attributePath(), fd_, defaults_ != nullptr);
     if (!ok) {
         dropTemporary();
         return false;

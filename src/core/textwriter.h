@@ -21,6 +21,19 @@ struct WriteOptions {
     bool sync = false;
 };
 
+// What a file newly created in a folder gets without being asked for it, found out once
+// for the folder so that each replacement written there need not look at its new file.
+struct NewFileDefaults {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t umask = 0;
+};
+
+// The owner, group and mode mask a file created in the open folder `dir` gets. False when
+// that cannot be told for sure: a folder with extended attributes (a default ACL, a
+// security label) may give its new files attributes and modes of their own.
+bool newFileDefaults(int dir, NewFileDefaults& defaults);
+
 // Writes a file the way careful editors do:
 // - A new file is written under a temporary name beside it and appears under its name
 //   only on commit(), complete. It never replaces a file that appeared meanwhile.
@@ -46,8 +59,9 @@ public:
     // stays open while the writer lives. Links are never followed: one at `name` is
     // refused. `shown` stands for the path in messages. `seen`: what the caller has just
     // found at the name (lstat), so that it is not looked up again.
+    // `defaults`: newFileDefaults() of `dir`, if known.
     TextWriter(int dir, std::string_view name, std::string shown, const WriteOptions& options,
-               const struct stat* seen = nullptr);
+               const struct stat* seen = nullptr, const NewFileDefaults* defaults = nullptr);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -82,6 +96,7 @@ private:
     std::string target_; // file-system path of the file written, relative to dir_
     std::string temp_;   // file-system path of this writer's temporary file, if any
     WriteOptions options_;
+    const NewFileDefaults* defaults_ = nullptr;
     Kind kind_ = Kind::NewFile;
     int fd_ = -1;       // where the bytes go
     int targetFd_ = -1; // in place: the target, opened before anything is written

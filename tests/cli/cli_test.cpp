@@ -1154,6 +1154,15 @@ TEST(CliPublish, UnchangedPagesKeepTheirDatesAndTouchRewritesThem) {
     EXPECT_EQ(same.out, "3 Datei(en) gefunden!\n0 Seite(n) geschrieben, 3 schon aktuell.\n");
     EXPECT_TRUE(isOld("a.html"));
 
+    // A page that only has more at its end, after pages that were current: written again.
+    writeBytes(s.work() / "web/c.html", pages.at("c.html") + "\r\n");
+    age("c.html");
+    const Outcome longer = s.run(args);
+    EXPECT_EQ(longer.out, "3 Datei(en) gefunden!\n1 Seite(n) geschrieben, 2 schon aktuell.\n");
+    EXPECT_EQ(snapshot(s.work() / "web"), pages);
+    EXPECT_TRUE(isOld("a.html"));
+    EXPECT_FALSE(isOld("c.html"));
+
     // --touch: every page written, every date new.
     std::vector<std::string> touch = args;
     touch.push_back("--touch");

@@ -11,9 +11,12 @@
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,49 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
+// A default ACL (the system's binary form) that gives user kNobody read access to what is
+// made in the folder.
+std::string defaultAclWithNobody() {
+    std::string acl;
+    const auto u32 = [&](std::uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        u32(id);
+    };
+    u32(2);                  // version
+    entry(0x01, 6, ~0u);     // owner rw
+    entry(0x02, 4, kNobody); // named user r
+    entry(0x04, 4, ~0u);     // group r
+    entry(0x10, 4, ~0u);     // mask r
+    entry(0x20, 4, ~0u);     // other r
+    return acl;
+}
+
+std::string attributeNamesOf(const std::string& path) {
+    char names[4096];
+    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
+    std::string all;
+    for (ssize_t at = 0; at < n;) {
+        const std::string name(names + at);
+        all += name + ";";
+        at += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return all;
+}
+
+// Sets the process's file mode mask for one scope.
+class MaskFor {
+public:
+    explicit MaskFor(mode_t mask) : old_(::umask(mask)) {}
+    ~MaskFor() { ::umask(old_); }
+    MaskFor(const MaskFor&) = delete;
+    MaskFor& operator=(const MaskFor&) = delete;
+
+private:
+    mode_t old_;
+};
+
 } // namespace
 
 // The writer's calls to change a new file's owner and mode, seen first by this test.
@@ -87,8 +133,8 @@ TEST(PageFolders, PlantedFolderLinkStopsThatPageAndNothingOutsideIsTouched) {
         const char* name;
         const char* link; // below out/, pointing at ../elsewhere
     };
-    for (const Case c : {Case{"a link at the subfolder", "Album"},
-                         Case{"a link one level deeper", "Album/CD1"}}) {
+    for (const Case c :
+         {Case{"a link at the subfolder", "Album"}, Case{"a link one level deeper", "Album/CD1"}}) {
         SCOPED_TRACE(c.name);
         Scratch d;
         Workspace ws = albumRun(d, {"a.mp3", "Album/CD1/b.mp3", "Album/CD1/c.mp3"});
@@ -98,7 +144,8 @@ TEST(PageFolders, PlantedFolderLinkStopsThatPageAndNothingOutsideIsTouched) {
         makeFolder(d / "out");
         if (std::string(c.link) != "Album")
             makeFolder(d / "out/Album");
-        const std::string target = std::string(c.link) == "Album" ? "../elsewhere" : "../../elsewhere";
+        const std::string target =
+            std::string(c.link) == "Album" ? "../elsewhere" : "../../elsewhere";
         ASSERT_EQ(::symlink(target.c_str(), (d / ("out/" + std::string(c.link))).c_str()), 0);
         if (std::string(c.link) == "Album") {
             // elsewhere/CD1 would be what the link leads to.
@@ -199,6 +246,91 @@ TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
     EXPECT_NE(readFile(d / "out/a.html").find("a.mp3"), std::string::npos);
 }
 
+TEST(PageFolders, ReplacedPageKeepsOwnerGroupModeAndAttributesWhateverTheFolderGivesANewFile) {
+    // What a new file gets from the folder and the process (mask, a set-group-ID folder, a
+    // default ACL) never shows on a page that replaces an old one.
+    struct Case {
+        const char* name;
+        mode_t mask;
+        std::function<void(const Scratch&)> setup; // out/a.html exists, root's, 0644
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        const char* attributes; // names, each followed by ';'
+    };
+    const auto chmodPage = [](mode_t mode) {
+        return
+            [mode](const Scratch& d) { ASSERT_EQ(::chmod((d / "out/a.html").c_str(), mode), 0); };
+    };
+    const Case cases[] = {
+        {"a mask that takes the group's and others' rights", 077, chmodPage(0644), 0, 0, 0644, ""},
+        {"a mask that takes more than the old page lacks", 0277, chmodPage(0664), 0, 0, 0664, ""},
+        {"a set-group-ID folder of another group", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::chown((d / "out").c_str(), 0, kNobody), 0);
+             ASSERT_EQ(::chmod((d / "out").c_str(), 02755), 0);
+         },
+         0, 0, 0644, ""},
+        {"another user's page", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::chown((d / "out/a.html").c_str(), kNobody, kNobody), 0);
+             ASSERT_EQ(::chmod((d / "out/a.html").c_str(), 0640), 0);
+         },
+         kNobody, kNobody, 0640, ""},
+        {"a folder whose default ACL the old page does not have", 022,
+         [](const Scratch& d) {
+             const std::string acl = defaultAclWithNobody();
+             ASSERT_EQ(::setxattr((d / "out").c_str(), "system.posix_acl_default", acl.data(),
+                                  acl.size(), 0),
+                       0)
+                 << "the test folder's file system takes no ACLs";
+         },
+         0, 0, 0644, ""},
+        {"a page with an attribute of its own", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::setxattr((d / "out/a.html").c_str(), "user.linkwerk", "wert", 4, 0), 0)
+                 << "the test folder's file system takes no attributes";
+         },
+         0, 0, 0644, "user.linkwerk;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch d;
+        Workspace ws = albumRun(d, {"a.mp3"});
+        makeFolder(d / "out");
+        writeFile(d / "out/a.html", "alt\r\n");
+        ASSERT_EQ(::chmod((d / "out/a.html").c_str(), 0644), 0);
+        c.setup(d);
+        {
+            const MaskFor mask(c.mask);
+            EXPECT_EQ(Generate(ws).written, 1u);
+        }
+        EXPECT_NE(readFile(d / "out/a.html").find("a.mp3"), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(::lstat((d / "out/a.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(attributeNamesOf(d / "out/a.html"), c.attributes);
+        EXPECT_TRUE(writerLeftovers(d / "out").empty());
+    }
+}
+
+TEST(PageFolders, PagesReadForComparingAreAllClosed) {
+    // Current pages are read and closed in batches; runs of any length, over pages current,
+    // changed and current again, leave no file open.
+    Scratch d;
+    Workspace ws = albumRun(d, numbered("cd", 100));
+    const std::size_t open = folderEntries("/proc/self/fd").size();
+    EXPECT_EQ(Generate(ws).written, 100u);
+    EXPECT_EQ(Generate(ws).current, 100u);
+    writeFile(d / "out/cd/0050.html", "alt\r\n");
+    const GenerateResult mixed = Generate(ws);
+    EXPECT_EQ(mixed.written, 1u);
+    EXPECT_EQ(mixed.current, 99u);
+    EXPECT_EQ(folderEntries("/proc/self/fd").size(), open);
+}
+
 // New pages stand under their own names while they are written: the one the disk has no
 // room for is removed again, the ones before stay complete.
 TEST(PageFolders, NewPageThatDoesNotFitIsRemovedAndTheEarlierOnesStayWhole) {
@@ -230,7 +362,8 @@ TEST(PageFolders, NewPageThatDoesNotFitIsRemovedAndTheEarlierOnesStayWhole) {
     for (std::size_t i = 0; i < left.size(); ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(left[i], pageName(names[i]));
-        EXPECT_EQ(readFile(disk / ("web/" + left[i])), ws.header + "\r\n" + names[i] + "\r\n</html>\r\n");
+        EXPECT_EQ(readFile(disk / ("web/" + left[i])),
+                  ws.header + "\r\n" + names[i] + "\r\n</html>\r\n");
     }
     EXPECT_EQ(o.path, disk / ("web/" + pageName(names[left.size()])));
 }
