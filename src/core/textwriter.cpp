@@ -373,9 +373,11 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
         now.st_uid = defaults_->uid;
         now.st_gid = defaults_->gid;
         now.st_mode = S_IFREG | (mode & ~defaults_->umask & 0777);
-    } else {
-        ok = ::fstat(fd_, &now) == 0;
     }
+    // Another owner is rare and costs a change of owner: then what the file system
+    // really gave (root squashed on a network share, say) is looked at first.
+    if (!defaults_ || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        ok = ::fstat(fd_, &now) == 0;
     const bool otherOwner = now.st_uid != old.st_uid || now.st_gid != old.st_gid;
     ok = ok && (!otherOwner || ::fchown(fd_, old.st_uid, old.st_gid) == 0);
     // fchown clears the set-user-ID bits: the mode comes after it.
