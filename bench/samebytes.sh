@@ -53,6 +53,32 @@ printf '<p><a href="#">zur\xfcck</a> <a href="|">weiter</a></p>\r\n<a href="\xa7
 printf '<a href="{Pfad}">{Ordner"/"Name|Name}</a> {Stamm} {Endung} {Bytes} {Nr}/{Anzahl} \xa7\r\n' >"$tmp/fields.txt"
 
 runs=0 differ=0
+# compare DEST ARGS...: both programs run ARGS with --output <their folder>/DEST; their
+# pages, messages and exit statuses must match.
+compare() {
+  local dest=$1 side prog out
+  shift
+  for side in a b; do
+    prog=$before
+    [[ $side == b ]] && prog=$after
+    out=$tmp/$side/$runs
+    mkdir -p "$out"
+    set +e
+    "$prog" "$@" --output "$out/$dest" >"$out.stdout" 2>"$out.stderr"
+    echo $? >"$out.status"
+    set -e
+    sed -i "s|$tmp/$side/|OUT/|g" "$out.stdout" "$out.stderr"
+  done
+  if ! diff -r "$tmp/a/$runs" "$tmp/b/$runs" >/dev/null ||
+     ! cmp -s "$tmp/a/$runs.stdout" "$tmp/b/$runs.stdout" ||
+     ! cmp -s "$tmp/a/$runs.stderr" "$tmp/b/$runs.stderr" ||
+     ! cmp -s "$tmp/a/$runs.status" "$tmp/b/$runs.status"; then
+    echo "ANDERS: $*"
+    differ=$((differ + 1))
+  fi
+  runs=$((runs + 1))
+}
+
 for sort in name natural date; do
   for rec in "" --recursive; do
     for template in plain fields; do
@@ -64,26 +90,7 @@ for sort in name natural date; do
                   --charset "$charset" --mode "$mode" --force)
             [[ $template == fields ]] && args+=(--fields)
             [[ $sort == date ]] && args+=(--reverse)
-            for side in a b; do
-              prog=$before
-              [[ $side == b ]] && prog=$after
-              out=$tmp/$side/$runs
-              mkdir -p "$out"
-              if [[ $mode == one ]]; then dest=$out/page.html; else dest=$out/; fi
-              set +e
-              "$prog" "${args[@]}" --output "$dest" >"$out.stdout" 2>"$out.stderr"
-              echo $? >"$out.status"
-              set -e
-              sed -i "s|$tmp/$side/|OUT/|g" "$out.stdout" "$out.stderr"
-            done
-            if ! diff -r "$tmp/a/$runs" "$tmp/b/$runs" >/dev/null ||
-               ! cmp -s "$tmp/a/$runs.stdout" "$tmp/b/$runs.stdout" ||
-               ! cmp -s "$tmp/a/$runs.stderr" "$tmp/b/$runs.stderr" ||
-               ! cmp -s "$tmp/a/$runs.status" "$tmp/b/$runs.status"; then
-              echo "ANDERS: ${args[*]}"
-              differ=$((differ + 1))
-            fi
-            runs=$((runs + 1))
+            if [[ $mode == one ]]; then compare page.html "${args[@]}"; else compare "" "${args[@]}"; fi
           done
         done
       done
@@ -94,25 +101,7 @@ done
 # stem) are reported, on a file system that tells case apart and as if it did not.
 for names in stem full; do
   for rec in "" --recursive; do
-    args=(generate --folder "$tmp/in" --filter '*' $rec --mode per-link --page-names "$names")
-    for side in a b; do
-      prog=$before
-      [[ $side == b ]] && prog=$after
-      out=$tmp/$side/$runs
-      mkdir -p "$out"
-      set +e
-      "$prog" "${args[@]}" --output "$out/" >"$out.stdout" 2>"$out.stderr"
-      echo $? >"$out.status"
-      set -e
-      sed -i "s|$tmp/$side/|OUT/|g" "$out.stdout" "$out.stderr"
-    done
-    if ! diff -r "$tmp/a/$runs" "$tmp/b/$runs" >/dev/null ||
-       ! cmp -s "$tmp/a/$runs.stderr" "$tmp/b/$runs.stderr" ||
-       ! cmp -s "$tmp/a/$runs.status" "$tmp/b/$runs.status"; then
-      echo "ANDERS: ${args[*]}"
-      differ=$((differ + 1))
-    fi
-    runs=$((runs + 1))
+    compare "" generate --folder "$tmp/in" --filter '*' $rec --mode per-link --page-names "$names"
   done
 done
 pages=$(find "$tmp/b" -type f -name '*.htm*' | wc -l)

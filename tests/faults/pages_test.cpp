@@ -76,20 +76,11 @@ mode_t modeOf(const std::string& path) {
 // A default ACL (the system's binary form) that gives user kNobody read access to what is
 // made in the folder.
 std::string defaultAclWithNobody() {
-    std::string acl;
-    const auto u32 = [&](std::uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        acl.append(reinterpret_cast<const char*>(&tag), 2);
-        acl.append(reinterpret_cast<const char*>(&perm), 2);
-        u32(id);
-    };
-    u32(2);                  // version
-    entry(0x01, 6, ~0u);     // owner rw
-    entry(0x02, 4, kNobody); // named user r
-    entry(0x04, 4, ~0u);     // group r
-    entry(0x10, 4, ~0u);     // mask r
-    entry(0x20, 4, ~0u);     // other r
-    return acl;
+    return aclBytes({{0x01, 6, ~0u},     // owner rw
+                     {0x02, 4, kNobody}, // named user r
+                     {0x04, 4, ~0u},     // group r
+                     {0x10, 4, ~0u},     // mask r
+                     {0x20, 4, ~0u}});   // other r
 }
 
 std::string attributeNamesOf(const std::string& path) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,28 @@ using lwtest::makeFolder;
 using lwtest::readFile;
 using lwtest::touch;
 using lwtest::writeFile;
+
+// An ACL in the binary form the system keeps in system.posix_acl_access and
+// system.posix_acl_default: tag, permissions and id (~0u where the tag has none) of each
+// entry.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+};
+inline std::string aclBytes(std::initializer_list<AclEntry> entries) {
+    std::string acl;
+    const auto add = [&acl](const auto& v) {
+        acl.append(reinterpret_cast<const char*>(&v), sizeof v);
+    };
+    add(std::uint32_t{2}); // version
+    for (const AclEntry& e : entries) {
+        add(e.tag);
+        add(e.perm);
+        add(e.id);
+    }
+    return acl;
+}
 
 // A small tmpfs mounted on a folder of its own, unmounted at the end. mounted() is false
 // when the machine does not allow mounting (no privileges, no tmpfs).

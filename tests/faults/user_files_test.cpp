@@ -68,20 +68,11 @@ std::map<std::string, std::string> attributes(const std::string& path) {
 
 // An access ACL (the system's binary form) that gives user kOther read and write access.
 std::string aclWithOtherUser() {
-    std::string acl;
-    const auto u32 = [&](std::uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        acl.append(reinterpret_cast<const char*>(&tag), 2);
-        acl.append(reinterpret_cast<const char*>(&perm), 2);
-        u32(id);
-    };
-    u32(2);                 // version
-    entry(0x01, 6, ~0u);    // owner rw
-    entry(0x02, 6, kOther); // named user rw
-    entry(0x04, 4, ~0u);    // group r
-    entry(0x10, 6, ~0u);    // mask rw
-    entry(0x20, 4, ~0u);    // other r
-    return acl;
+    return aclBytes({{0x01, 6, ~0u},    // owner rw
+                     {0x02, 6, kOther}, // named user rw
+                     {0x04, 4, ~0u},    // group r
+                     {0x10, 6, ~0u},    // mask rw
+                     {0x20, 4, ~0u}});  // other r
 }
 
 struct Case {
