@@ -46,7 +46,8 @@ const std::array options{
            "Dateimuster mit * und ? (Standard: *.mp3); mehrere durch ; getrennt, ein Muster "
            "mit ! vorn schließt aus: \"*.mp3;!*live*\""},
     Option{"--recursive", "", "", ValueKind::None, "",
-           "Unterordner einbeziehen (versteckte Ordner und Links auf Ordner nicht)"},
+           "Unterordner einbeziehen (versteckte Ordner, Links auf Ordner und die Ordner der "
+           "Vorschaubilder nicht)"},
     Option{"--sort", "", sortChoices, ValueKind::Choice, "", sortHelp},
     Option{"--reverse", "", "", ValueKind::None, "", "absteigend sortieren"},
     Option{"--header", "", "DATEI", ValueKind::File, "", "HTML-Kopf aus einer Textdatei laden"},

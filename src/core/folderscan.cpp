@@ -7,6 +7,7 @@
 #include "core/media.h"
 #include "core/paths.h"
 #include "core/runsort.h"
+#include "core/thumbnails.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -295,6 +296,9 @@ private:
         }
         const int fd = ::dirfd(dir);
         const bool sameBytes = fsRel == rel;
+        // What this folder adds, taken back if it turns out to be a thumbnail folder.
+        const std::size_t listed = list_.size(), keyed = keys_.size(), queued = pending.size();
+        bool thumbFolder = false;
         for (;;) {
             errno = 0;
             const dirent* e = ::readdir(dir);
@@ -319,6 +323,14 @@ private:
             if (type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 type = IFTODT(st.st_mode);
                 statted = type == DT_REG;
+            }
+            // A folder below that holds the list of thumbnails the program made is its
+            // own thumbnail folder, not the user's files: a gallery read with its
+            // subfolders would show each photo twice, its thumbnail as a photo of its own.
+            if (!root && type == DT_REG && e->d_name[0] == '.' &&
+                e->d_name == thumbs::kListName) {
+                thumbFolder = true;
+                break;
             }
             if (type == DT_DIR) {
                 // Hidden folders are skipped; links to folders never get here, so a
@@ -362,6 +374,15 @@ private:
                                           st.st_mtim.tv_nsec);
         }
         ::closedir(dir);
+        if (thumbFolder) {
+            std::vector<std::size_t> rows(list_.size() - listed);
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                rows[k] = listed + k;
+            if (!rows.empty())
+                list_.remove(rows);
+            keys_.resize(keyed);
+            pending.resize(queued);
+        }
         return true;
     }
 

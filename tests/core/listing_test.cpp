@@ -126,6 +126,30 @@ TEST(Subfolders, ListsEveryFolderBelowButHiddenOnesAndLinks) {
     EXPECT_EQ(ws.files.path(1), dir / "Album 1/01 Intro.mp3");
 }
 
+TEST(Subfolders, ThumbnailFoldersBelowAreNotRead) {
+    // Folders that hold the program's own list of thumbnails, and the folders below them.
+    TestDir dir;
+    for (const char* folder : {"fotos", "fotos/vorschau", "vorschau", "vorschau/alt", "kein",
+                               "kein/.linkwerk-vorschau"})
+        lwtest::makeFolder(dir / folder);
+    for (const char* file : {"fotos/a.jpg", "fotos/vorschau/.linkwerk-vorschau",
+                             "fotos/vorschau/a.jpg.jpg", "vorschau/.linkwerk-vorschau",
+                             "vorschau/b.jpg.jpg", "vorschau/alt/c.jpg", "kein/k.jpg", "top.jpg"})
+        writeFile(dir / file, file);
+    linkwerk::ListOptions sub;
+    sub.subfolders = true;
+    const Names photos = {"fotos/a.jpg", "kein/k.jpg", "top.jpg"};
+    EXPECT_EQ(readNames(dir.path(), "*.jpg", sub), photos);
+    // Date order keeps a key per entry: those of a folder taken back go too.
+    sub.sort = SortOrder::Date;
+    Names byDate = readNames(dir.path(), "*", sub);
+    std::sort(byDate.begin(), byDate.end());
+    EXPECT_EQ(byDate, (Names{"fotos/a.jpg", "kein/k.jpg", "top.jpg"}));
+    // Read on purpose, such a folder is listed as any other.
+    sub.sort = SortOrder::Name;
+    EXPECT_EQ(readNames(dir / "vorschau", "*.jpg", sub), (Names{"alt/c.jpg", "b.jpg.jpg"}));
+}
+
 TEST(SortOrders, NaturalOrderReadsLikeAGermanReader) {
     TestDir dir;
     const Names natural = {"10 b.txt",     "Apfel.txt",     "Äpfel.txt",   "Bach.txt",
