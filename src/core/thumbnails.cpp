@@ -53,7 +53,8 @@ std::string settingsKey(const ThumbSettings& s) {
 void appendField(std::string& line, std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     for (const char c : text) {
-        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+        // '#' too: a line that starts with one is a comment, and a name may.
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r' || c == '#') {
             line += '%';
             line += hex[static_cast<unsigned char>(c) >> 4];
             line += hex[static_cast<unsigned char>(c) & 15];

@@ -192,7 +192,11 @@ TEST(Thumbnails, WebpKeepsTransparency) {
 
 TEST(Thumbnails, CacheRedoesOnlyWhatChangedAndRemovesOnlyItsOwn) {
     TestDir dir;
-    Workspace ws = gallery(dir, kAll);
+    // A name that starts as a comment line of the list does.
+    std::vector<std::string> names = kAll;
+    names.push_back("#1 foto.jpg");
+    Workspace ws = gallery(dir, names);
+    std::filesystem::copy_file(dir / "src/foto.jpg", dir / "src/#1 foto.jpg");
     ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
     const std::string first = lwtest::readFile(dir / "seite.html");
 
@@ -200,7 +204,7 @@ TEST(Thumbnails, CacheRedoesOnlyWhatChangedAndRemovesOnlyItsOwn) {
     std::size_t before = linkwerk::thumbs::imagesRead();
     GenerateResult again = linkwerk::Generate(ws);
     EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 0u);
-    EXPECT_EQ(again.thumbsKept, 3u);
+    EXPECT_EQ(again.thumbsKept, 4u);
     EXPECT_EQ(again.withoutThumb, 3u);
     EXPECT_EQ(lwtest::readFile(dir / "seite.html"), first);
 
@@ -221,6 +225,7 @@ TEST(Thumbnails, CacheRedoesOnlyWhatChangedAndRemovesOnlyItsOwn) {
         list << "../geheim.txt\t" << (dir / "src/weg.jpg") << "\t1\t1\t64 jpeg 50000\t1\t1\n";
     }
     std::filesystem::remove(dir / "src/klar.png");
+    std::filesystem::remove(dir / "src/#1 foto.jpg");
     ws.files.reset(dir / "src/", false);
     for (const char* name : {"anim.gif", "foto.jpg"})
         ws.files.add(name);
