@@ -255,6 +255,37 @@ TEST(SortOrders, RunSortIsAStableSortWhateverRunsTheInputHas) {
         }
 }
 
+// "Einlesen" can be stopped while it reads, while it makes the sort keys and while it
+// sorts: stopped at any of its questions, the list stays empty; never stopped, it is
+// whole and in order.
+TEST(SortOrders, StoppedAtAnyQuestionTheListStaysEmpty) {
+    TestDir dir;
+    constexpr int files = 5000;
+    for (int k = 0; k < files; ++k)
+        writeFile(dir / ("f" + std::to_string(k * 7919 % files) + ".mp3"), "");
+    for (const SortOrder sort : {SortOrder::Name, SortOrder::Natural, SortOrder::Date}) {
+        SCOPED_TRACE(static_cast<int>(sort));
+        Workspace ws = Workspace::startState(dir.path());
+        ws.filter = "*.mp3";
+        ws.listing.sort = sort;
+        std::size_t questions = 0;
+        ReadFileList(ws, [&](std::size_t, std::size_t) {
+            ++questions;
+            return true;
+        });
+        ASSERT_EQ(ws.files.size(), static_cast<std::size_t>(files));
+        for (std::size_t i = 1; i < ws.files.size() && sort == SortOrder::Name; ++i)
+            EXPECT_TRUE(linkwerk::listOrderLess(ws.files.name(i - 1), ws.files.name(i)));
+        for (std::size_t stop = 1; stop <= questions; ++stop) {
+            std::size_t asked = 0;
+            ReadFileList(ws, [&](std::size_t, std::size_t) { return ++asked < stop; });
+            EXPECT_EQ(asked, stop);
+            EXPECT_TRUE(ws.files.empty()) << "stopped at question " << stop;
+            EXPECT_EQ(ws.state.FoundCount, 0);
+        }
+    }
+}
+
 TEST(SortOrders, DateAndSizeTiesByName) {
     TestDir dir;
     struct File {
