@@ -110,11 +110,21 @@ TEST(Preview, BytesAreThePageGenerierenWrites) {
         }
 }
 
-TEST(Preview, LongOneFilePageShowsItsFirstEntries) {
-    TestDir dir;
+namespace {
+
+// lied1000.mp3 … lied1204.mp3: five entries more than the preview holds.
+std::vector<std::string> fiveMoreThanShown() {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < PreviewEntries + 5; ++i)
         names.push_back("lied" + std::to_string(1000 + i) + ".mp3");
+    return names;
+}
+
+} // namespace
+
+TEST(Preview, LongOneFilePageShowsItsFirstEntries) {
+    TestDir dir;
+    std::vector<std::string> names = fiveMoreThanShown();
     Workspace ws = listed(dir, names, Mode::OneFile);
     ws.state.OutputPath = dir / "seite.html";
     const auto shown = preview(ws, 0);
@@ -135,9 +145,7 @@ TEST(Preview, LongOneFilePageShowsItsFirstEntries) {
 // whole list, as Generieren writes them.
 TEST(Preview, NumbersCountInTheWholeList) {
     TestDir dir;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < PreviewEntries + 5; ++i)
-        names.push_back("lied" + std::to_string(1000 + i) + ".mp3");
+    std::vector<std::string> names = fiveMoreThanShown();
     Workspace ws = listed(dir, names, Mode::PerLink);
     ws.settings.fields = true;
     ws.header = "<h>{Anzahl}";
