@@ -55,7 +55,8 @@ const std::array options{
            "Link-Vorlage aus einer Textdatei laden"},
     Option{"--footer", "", "DATEI", ValueKind::File, "", "HTML-Ende aus einer Textdatei laden"},
     Option{"--home", "", "TEXT", ValueKind::Text, "",
-           "Home URL für die Enden der Liste (darf leer sein)"},
+           "Home URL für die Enden der Liste (darf leer sein); eine relative Adresse gilt "
+           "vom Ausgabeordner aus, Seiten in Unterordnern erreichen sie mit ../ davor"},
     Option{"--mode", "", modeChoices, ValueKind::Choice, "",
            "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
     Option{"--output", "", "PFAD", ValueKind::File, "",
@@ -74,7 +75,8 @@ const std::array options{
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},
     Option{settings::fieldsCli, "", "", ValueKind::None, "",
-           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Seite}, {Ordner}, {Größe}, {Bytes}, "
+           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Seite}, {Startseite}, {Ordner}, "
+           "{Größe}, {Bytes}, "
            "{Datum}, {ISO-Datum}, {Nr}, {Anzahl} in Vorlage, Kopf und Ende, {A|B} das erste "
            "nicht leere; anderes in geschweiften Klammern bleibt stehen"},
     Option{"--thumb-size", "", "PIXEL", ValueKind::Text, "", thumbSizeHelp},

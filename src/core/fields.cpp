@@ -12,6 +12,7 @@ const std::vector<WordName>& words() {
         {Word::Extension, "Endung", "", "Endung ohne Punkt"},
         {Word::Path, "Pfad", "", "Pfad der Datei von der Seite aus"},
         {Word::Page, "Seite", "", "Seite der Datei (Pro Link Eine Datei), von der Seite aus"},
+        {Word::Home, "Startseite", "", "Home URL, von der Seite aus"},
         {Word::Folder, "Ordner", "", "Ordner der Datei im eingelesenen Ordner"},
         {Word::Size, "Größe", "Groesse", "Größe: 3,4 MB"},
         {Word::Bytes, "Bytes", "", "Größe in Bytes"},

@@ -24,6 +24,7 @@ enum class Word : std::uint8_t {
     Extension,
     Path,
     Page, // the page a per-link run writes for the file
+    Home, // the home address, reached from the page that holds it
     Folder,
     Size,
     Bytes,

@@ -62,6 +62,39 @@ struct Value {
     html::Plainness plain = 0; // html::plainness(text) where known, else 0
 };
 
+// The home address as typed is taken from the output folder. A page that lies in a
+// folder below it reaches an address relative to that folder ("index.html") through one
+// "../" for each folder; an address with a scheme ("https:"), a rooted path, a fragment or
+// query alone, or one starting with a blank is the same from everywhere. `page` is the
+// page's path below the output folder; `room` holds the result when it differs.
+std::string_view homeFrom(std::string_view home, std::string_view page, std::string& room) {
+    const std::size_t depth = static_cast<std::size_t>(std::count(page.begin(), page.end(), '/'));
+    if (depth == 0 || home.empty())
+        return home;
+    const unsigned char first = static_cast<unsigned char>(home.front());
+    if (first <= ' ' || first == '/' || first == '\\' || first == '#' || first == '?')
+        return home;
+    const std::size_t end = home.find_first_of(":/\\?#");
+    if (end != std::string_view::npos && home[end] == ':') {
+        // A scheme: a letter, then letters, digits, '+', '-' and '.'.
+        const auto schemeChar = [](char c, bool isFirst) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            return letter || (!isFirst && ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                                           c == '.'));
+        };
+        bool scheme = end > 0;
+        for (std::size_t k = 0; k < end && scheme; ++k)
+            scheme = schemeChar(home[k], k == 0);
+        if (scheme)
+            return home;
+    }
+    room.clear();
+    for (std::size_t k = 0; k < depth; ++k)
+        room += "../";
+    room += home;
+    return room;
+}
+
 // The values of the words for one item, or for the list in header and footer: only the
 // words a text uses are filled in, the others stay empty.
 struct FieldValues {
@@ -87,9 +120,16 @@ struct FieldValues {
                 });
             if (!hasValue)
                 continue;
+            // The home address goes in as typed, as its placeholders put it, also
+            // joined with quoted texts; joined with any other word it is escaped.
+            bool home = false, otherWord = false;
+            for (const fields::Part& part : alternative) {
+                home = home || part.word == fields::Word::Home;
+                otherWord = otherWord || (part.isWord() && part.word != fields::Word::Home);
+            }
             if (alternative.size() == 1 && alternative.front().isWord()) {
                 const auto k = static_cast<std::size_t>(alternative.front().word);
-                return {text[k], raw[k]};
+                return {text[k], raw[k], home};
             }
             joined[0].clear();
             joined[1].clear();
@@ -105,7 +145,8 @@ struct FieldValues {
                 joined[1] += raw[k].empty() ? text[k] : raw[k];
                 differs = differs || !raw[k].empty();
             }
-            return {joined[0], differs ? std::string_view(joined[1]) : std::string_view()};
+            return {joined[0], differs ? std::string_view(joined[1]) : std::string_view(),
+                    home && !otherWord};
         }
         return {};
     }
@@ -564,12 +605,18 @@ struct ListNames {
     };
     static constexpr std::size_t kPagesKept = 4;
     mutable std::array<Page, kPagesKept> pages_;
+    mutable std::string homeHere_; // the home address from a page below the output folder
 
     void valuesFor(std::size_t i, std::string_view home, unsigned slots, Value (&v)[SlotCount],
                    std::string (&scratch)[2 * SlotCount]) const {
         const std::size_t n = files.size();
         const bool first = i == 0, last = i + 1 == n;
-        const Value homeValue{home, {}, true};
+        // Per link with subfolders the ends of the list may lie in a folder below the
+        // output folder, from where the home address is reached otherwise.
+        const Value homeValue{withPages && (first || last) ? homeFrom(home, pageText(i), homeHere_)
+                                                           : home,
+                              {},
+                              true};
         const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
         if (used(Name))
             v[Name] = name(i);
@@ -657,7 +704,8 @@ public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
                fields::WordSet used, const media::Table& media, ListRows rows = {},
                const std::vector<thumbs::Thumb>* thumbs = nullptr)
-        : files_(ws.files), list_(list), currentDir_(ws.currentDir), used_(used),
+        : files_(ws.files), list_(list), currentDir_(ws.currentDir), home_(ws.homeUrl),
+          used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
           thumbSize_(ws.settings.thumbs.size), pageNames_(ws.settings.pageNames), rows_(rows) {}
@@ -729,6 +777,10 @@ public:
             }
             set(Word::Page, pathOnly(std::move(page)), pathOnly(std::move(pageOnDisk)));
         }
+        if (used(Word::Home)) {
+            std::string room;
+            set(Word::Home, list_.withPages ? homeFrom(home_, list_.pageText(i), room) : home_);
+        }
         if (used(Word::Number))
             set(Word::Number, std::to_string(rows_.first + i + 1));
         if (used(Word::Count))
@@ -782,6 +834,7 @@ public:
         using fields::Word;
         fv.clear();
         fv[Word::Count] = std::to_string(count());
+        fv[Word::Home] = home_; // header and footer are the same on every page
         fv[Word::Folder] =
             shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
@@ -914,6 +967,7 @@ private:
     const FileList& files_;
     const ListNames& list_;
     std::string_view currentDir_;
+    std::string_view home_;
     fields::WordSet used_;
     std::string outOnDisk_, out_;
     const media::Table& media_;

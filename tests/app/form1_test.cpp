@@ -1597,11 +1597,13 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("index.html"));
+    QVERIFY(w.get<QAction>("Felder1")->isChecked()); // "Start" is the field {Startseite}
 
     // Ctrl+Z in an editor brings its earlier text back.
     w.get<QPlainTextEdit>("Memo3")->undo();
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
 
+    w.get<QAction>("Felder1")->trigger();
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
     menu->actions()[5]->trigger(); // M3U: names as they are, fields on
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));

@@ -155,7 +155,7 @@ TEST(Fields, PathReachesTheFileFromEveryPage) {
     Workspace ws = fixture(dir, "<a href=\"{Pfad}\">{Titel|Stamm}</a>|", Mode::PerLink);
     ws.homeUrl = "HOME";
     EXPECT_EQ(renderPage(ws, 1, 1),
-              "<h>\r\n<a href=\"../../src/sub/x%23y.flac\">x#y</a>HOME\r\n<f>\r\n");
+              "<h>\r\n<a href=\"../../src/sub/x%23y.flac\">x#y</a>../HOME\r\n<f>\r\n");
     // Without subfolders the placeholder gives the bare name; the field still reaches it.
     TestDir flat;
     ws = fixture(flat, "\u00A7 {Pfad}", Mode::PerLink);
@@ -294,5 +294,46 @@ TEST(Fields, PageOfEveryItemAsAPerLinkRunNamesIt) {
             got += page.substr(5, page.size() - 10); // without "<h>\r\n" and "<f>\r\n"
         }
         EXPECT_EQ(got, want);
+    }
+}
+
+TEST(Fields, HomeAddressIsReachedFromEveryPage) {
+    // Per link with subfolders the last page lies in out/sub/: an address relative to the
+    // output folder gains a "../" there, for the placeholder at the end of the list and for
+    // {Startseite} alike; the first page lies in out/ itself. Both go in as typed.
+    struct Case {
+        const char* home;
+        const char* below; // from out/sub/
+    };
+    const Case cases[] = {
+        {"index.html", "../index.html"},
+        {"../site/start.html?a=1&b=2", "../../site/start.html?a=1&b=2"},
+        {"1:x.html", "../1:x.html"}, // no scheme starts with a digit
+        {"https://example.org/", "https://example.org/"},
+        {"mailto:anna@example.org", "mailto:anna@example.org"},
+        {"/start.html", "/start.html"},
+        {"//example.org/", "//example.org/"},
+        {"#oben", "#oben"},
+        {"?seite=1", "?seite=1"},
+        {" index.html", " index.html"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        TestDir dir;
+        Workspace ws = fixture(dir, "{Startseite} # |", Mode::PerLink);
+        ws.homeUrl = c.home;
+        ws.header = "<h>{Startseite}";
+        const std::string home(c.home), below(c.below);
+        EXPECT_EQ(renderPage(ws, 0, 1),
+                  "<h>" + home + "\r\n" + home + " " + home + " sub/x#y.html\r\n<f>\r\n");
+        EXPECT_EQ(renderPage(ws, 1, 1),
+                  "<h>" + home + "\r\n" + below + " ../a&amp;b.html " + below + "\r\n<f>\r\n");
+        // One file: the page lies where the user put it, the address as typed.
+        ws.mode = Mode::OneFile;
+        ws.state.OutputPath = dir / "out.html";
+        ws.linkTemplate = "{Startseite}";
+        ws.header = "<h>";
+        EXPECT_EQ(items(ws), home + "\r\n" + home + "\r\n");
     }
 }

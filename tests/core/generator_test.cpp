@@ -1070,12 +1070,14 @@ TEST(Generator, SubfolderLinksFromEveryPageToEveryNeighbour) {
     ws.linkTemplate = "# | % \u00A7 $ {Pfad}";
     ws.mode = Mode::PerLink;
     ws.state.OutputPath = dir / "out/";
+    // The ends of the list lie in out/a/, from where the home address (typed as from
+    // out/) is "../H".
     const char* const perLink[] = {
-        "H ../c.html H ../../src/a/x.mp3 ../../src/c.mp3 ../../src/a/x.mp3",
+        "../H ../c.html ../H ../../src/a/x.mp3 ../../src/c.mp3 ../../src/a/x.mp3",
         "a/x.html a/b/y.html ../src/a/x.mp3 ../src/c.mp3 ../src/a/b/y.mp3 ../src/c.mp3",
         "../../c.html ../z.html ../../../src/c.mp3 ../../../src/a/b/y.mp3 ../../../src/a/z.mp3 "
         "../../../src/a/b/y.mp3",
-        "b/y.html H ../../src/a/b/y.mp3 ../../src/a/z.mp3 H ../../src/a/z.mp3",
+        "b/y.html ../H ../../src/a/b/y.mp3 ../../src/a/z.mp3 ../H ../../src/a/z.mp3",
     };
     for (std::size_t i = 0; i < std::size(perLink); ++i) {
         SCOPED_TRACE(i);

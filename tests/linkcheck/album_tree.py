@@ -12,8 +12,8 @@ that holds them.
 The photos of the tree (real PNG files) are also made into a gallery with pages: the set
 "Seite pro Datei" per link into the output folder, then the set "Bildergalerie mit Seiten"
 as index.html into the same folder, with both ways of naming pages. Each thumbnail of the
-gallery must open the page the per-link run wrote for its photo, and without subfolders
-every link of those pages ("Start" and the home address included) must reach its target.
+gallery must open the page the per-link run wrote for its photo, and every link of those
+pages ("Start" and the home address included, from subfolders too) must reach its target.
 """
 
 import os
@@ -165,13 +165,14 @@ def gallery(binary, work, recursive, elsewhere, full):
     expected = {index: []}
     for page in pages:
         expected[index] += [target(page, out_folder), None]
-    if not recursive:
-        # Each page: back, "Start", next (the home address at the ends), and its file.
-        for i, (name, page) in enumerate(zip(names, pages)):
-            expected[page] = [target(pages[i - 1] if i > 0 else index, out_folder),
-                              target(index, out_folder),
-                              target(pages[i + 1] if i + 1 < len(pages) else index, out_folder),
-                              target(os.path.join(photos, name), out_folder)]
+    # Each page, in a subfolder too: back, "Start", next (the home address at the ends), and
+    # its file.
+    for i, (name, page) in enumerate(zip(names, pages)):
+        here = os.path.dirname(page)
+        expected[page] = [target(pages[i - 1] if i > 0 else index, here),
+                          target(index, here),
+                          target(pages[i + 1] if i + 1 < len(pages) else index, here),
+                          target(os.path.join(photos, name), here)]
     faults = []
     for page, links in expected.items():
         if not os.path.exists(page):
