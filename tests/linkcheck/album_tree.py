@@ -11,7 +11,8 @@ that holds them.
 
 The photos of the tree (real PNG files) are also made into a gallery with pages: the set
 "Seite pro Datei" per link into the output folder, then the set "Bildergalerie mit Seiten"
-as index.html into the same folder, with both ways of naming pages. Each thumbnail of the
+as index.html into the same folder, with both ways of naming pages, and the plain
+"Bildergalerie" beside them, whose thumbnails open the photos themselves. Each thumbnail of the
 gallery must open the page the per-link run wrote for its photo, and every link of those
 pages ("Start" and the home address included, from subfolders too) must reach its target.
 """
@@ -149,8 +150,10 @@ def gallery(binary, work, recursive, elsewhere, full):
         common.append("--recursive")
     if full:
         common += ["--page-names", "full"]
+    gallery = os.path.join(out_folder, "galerie.html")
     for preset, output in (("seite-pro-datei", out_folder + "/"),
-                           ("bildergalerie-seiten", os.path.join(out_folder, "index.html"))):
+                           ("bildergalerie-seiten", os.path.join(out_folder, "index.html")),
+                           ("bildergalerie", gallery)):
         done = subprocess.run([binary] + common + ["--preset", preset, "--output", output],
                               capture_output=True)
         if done.returncode != 0:
@@ -162,9 +165,12 @@ def gallery(binary, work, recursive, elsewhere, full):
     pages = [os.path.join(out_folder, (n + ".html") if full else page_of(n)) for n in names]
     index = os.path.join(out_folder, "index.html")
     # The gallery: per photo its page, then its thumbnail (or the file), which must exist.
-    expected = {index: []}
+    expected = {index: [], gallery: []}
     for page in pages:
         expected[index] += [target(page, out_folder), None]
+    # The plain gallery: per photo the photo itself, wherever the gallery lies.
+    for name in names:
+        expected[gallery] += [target(os.path.join(photos, name), out_folder), None]
     # Each page, in a subfolder too: back, "Start", next (the home address at the ends), and
     # its file.
     for i, (name, page) in enumerate(zip(names, pages)):
@@ -220,7 +226,8 @@ def main(argv):
                                   escape)
                 runs += 1
     for recursive, elsewhere, full in ((False, False, False), (False, False, True),
-                                       (True, False, False), (True, True, True)):
+                                       (False, True, False), (True, False, False),
+                                       (True, True, True)):
         label = "gallery with pages %s %s%s" % (
             "--recursive" if recursive else "flat",
             "output elsewhere" if elsewhere else "output beside",
