@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -1418,11 +1419,38 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
 bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder) {
     if (ws.files.withSubfolders() || ws.files.empty())
         return false;
-    // Only the placeholders of names write bare names; a template that reaches its files
-    // by {Pfad} alone links right wherever the page lies.
+    // Only the placeholders of names write bare names, and only as a link do they lead
+    // nowhere: a template that reaches its files by {Pfad}, and shows names only as text
+    // (a heading, alt, title), links right wherever the page lies. In a page that is no
+    // HTML (a playlist) every name is a link.
     const unsigned names = (1u << PrevName) | (1u << Name) | (1u << NextName);
-    if ((compile(ws, ws.mode, Escaping::None).slots & names) == 0)
+    const Compiled plain = compile(ws, ws.mode, Escaping::None);
+    if ((plain.slots & names) == 0)
         return false;
+    if (isMarkup(ws)) {
+        std::optional<Compiled> placed;
+        try {
+            placed.emplace(compile(ws, ws.mode, Escaping::Needed));
+        } catch (const IoError&) {
+            // A template no value can be placed in safely: the run says so itself.
+        }
+        const auto asLink = [](const CompiledLine::Piece& piece) {
+            if (piece.slot != PrevName && piece.slot != Name && piece.slot != NextName)
+                return false;
+            return std::any_of(std::begin(piece.context), std::end(piece.context),
+                               [](const html::Context& c) {
+                                   return c.kind != html::Kind::Text &&
+                                          c.kind != html::Kind::Comment &&
+                                          c.kind != html::Kind::Value;
+                               });
+        };
+        if (placed && std::none_of(placed->lines.begin(), placed->lines.end(),
+                                   [&](const CompiledLine& line) {
+                                       return std::any_of(line.pieces.begin(), line.pieces.end(),
+                                                          asLink);
+                                   }))
+            return false;
+    }
     const std::string out =
         pageFolder.empty() ? outputFolder(ws, ws.mode) : paths::withTrailingSlash(pageFolder);
     // Every name of the list lies in one folder without subfolders; the list may also be

@@ -670,7 +670,8 @@ TEST(CliPages, PresetsAreListed) {
 
 TEST(CliPages, StdoutLinksStartInTheCurrentFolder) {
     // The page on stdout is read from the shell's folder: with subfolders its names start
-    // there; without, the bare names reach nothing from there, which stderr says.
+    // there; without, the bare names of the start template's links reach nothing from
+    // there, which stderr says.
     Scratch s;
     s.fill("example");
     const Outcome deep = s.run(
@@ -679,8 +680,7 @@ TEST(CliPages, StdoutLinksStartInTheCurrentFolder) {
     EXPECT_NE(deep.out.find("more/x.mp3"), std::string::npos) << deep.out;
     EXPECT_EQ(deep.out.find("work/more"), std::string::npos) << deep.out;
     EXPECT_EQ(deep.err, "2 Datei(en) gefunden!\n");
-    const Outcome flat =
-        s.run({"generate", "--folder", "more", "--template", "link.txt", "--output", "-"});
+    const Outcome flat = s.run({"generate", "--folder", "more", "--output", "-"});
     EXPECT_EQ(flat.exitCode, 0) << flat.err;
     EXPECT_EQ(flat.err, std::string("2 Datei(en) gefunden!\n") + outsideHint);
 }
@@ -1274,19 +1274,42 @@ TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
 }
 
 // The hint about bare names stays away from a page whose template reaches its files by
-// {Pfad}, and comes for one that names them by the placeholder.
+// {Pfad} and shows names only as text, and comes for one that links them by a placeholder.
 TEST(CliChecks, NoHintAboutBareNamesWhereThePathReachesTheFiles) {
-    Scratch s;
-    fs::create_directory(s.work() / "lieder");
-    writeBytes(s.work() / "lieder" / "a.mp3", "");
-    Outcome o = s.run({"generate", "--folder", "lieder", "--preset", "dateiliste", "--output",
-                       "liste.html"});
-    EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.err, "");
-    EXPECT_NE(readBytes(s.work() / "liste.html").find("<a href=\"lieder/a.mp3\">"),
-              std::string::npos);
-    o = s.run({"generate", "--folder", "lieder", "--output", "namen.html"});
-    EXPECT_EQ(o.err, outsideHint);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* linkTemplate; // nullptr: the set's or the start template
+        bool hint;
+    };
+    const Case cases[] = {
+        {"file list by {Pfad}", {"--preset", "dateiliste", "--output", "liste.html"}, nullptr,
+         false},
+        {"a page per file: names as text, the file by {Pfad}",
+         {"--preset", "seite-pro-datei", "--output", "seiten/"}, nullptr, false},
+        {"names in text and alt", {"--output", "t.html"}, "<b>\u00A7</b><img alt=\"%\" src=\"x\">",
+         false},
+        {"the start template links the name", {"--output", "namen.html"}, nullptr, true},
+        {"a name in a script string", {"--output", "s.html"},
+         "<a href=\"#\" onclick=\"play('\u00A7')\">x</a>", true},
+        {"a page without tags: every name a link", {"--output", "l.m3u"}, "\u00A7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        fs::create_directory(s.work() / "lieder");
+        writeBytes(s.work() / "lieder" / "a.mp3", "");
+        std::vector<std::string> args = {"generate", "--folder", "lieder"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.linkTemplate != nullptr) {
+            writeBytes(s.work() / "vorlage.txt", c.linkTemplate);
+            args.insert(args.end(), {"--template", "vorlage.txt", "--header", "/dev/null",
+                                     "--footer", "/dev/null"});
+        }
+        const Outcome o = s.run(args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, c.hint ? outsideHint : "");
+    }
 }
 
 TEST(CliChecks, ControlCharactersInNamesAreShownEscaped) {

@@ -843,7 +843,7 @@ TEST(Generator, PagesOutsideTheListedFolderAreNamed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, {}, "\u00A7\r\n", c.mode);
+        Workspace ws = makeWorkspace(dir, {}, "<a href=\"\u00A7\">x</a>\r\n", c.mode);
         lwtest::makeFolder(dir / "src");
         ws.files.reset(dir / "src/", c.subfolders);
         ws.files.add("a.mp3");
@@ -852,7 +852,7 @@ TEST(Generator, PagesOutsideTheListedFolderAreNamed) {
     }
     // A page on stdout lies in the folder it is read from.
     TestDir dir;
-    Workspace ws = makeWorkspace(dir, {"a.mp3"}, "\u00A7\r\n", Mode::OneFile);
+    Workspace ws = makeWorkspace(dir, {"a.mp3"}, "<a href=\"\u00A7\">x</a>\r\n", Mode::OneFile);
     lwtest::makeFolder(dir / "src");
     EXPECT_FALSE(linkwerk::pagesOutsideListedFolder(ws, dir / "src"));
     EXPECT_TRUE(linkwerk::pagesOutsideListedFolder(ws, dir.path()));
