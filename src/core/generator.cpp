@@ -1006,6 +1006,7 @@ namespace {
 // UTF-8.
 struct Frame {
     std::string head, foot;
+    std::string_view bom; // what head starts with before the header
     Charset charset;
     // The filled lines need no encoding: UTF-8, or nothing in them but ASCII (the usual
     // folder), which is the same in both charsets.
@@ -1022,23 +1023,29 @@ struct Frame {
         // A plain-text page (a playlist, say: no tag in header, template or footer) gets
         // none: players read UTF-8 without it and some stumble over it.
         if (charset == Charset::Utf8 && !declaresCharset(ws.header) && isMarkup(ws))
-            head = codepage::kBom;
+            bom = codepage::kBom;
+        head = bom;
         if (!ws.settings.fields) {
             codepage::appendEncoded(head, ws.header, charset);
             codepage::appendEncoded(foot, ws.footer, charset);
         } else {
             FieldValues fv;
             fieldMaker.wholeList(fv);
-            const Value noValues[SlotCount] = {};
-            std::string filled;
-            compiled.head.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
-            codepage::appendEncoded(head, filled, charset);
-            filled.clear();
-            compiled.foot.fill(filled, noValues, level, false, &fv, !isMarkup(ws));
-            codepage::appendEncoded(foot, filled, charset);
+            appendPart(head, compiled.head, fv, level, !isMarkup(ws));
+            appendPart(foot, compiled.foot, fv, level, !isMarkup(ws));
         }
         head += "\r\n";
         foot += "\r\n";
+    }
+
+    // Header or footer (`part`) filled with the values `fv`, appended in the page's
+    // charset, without its line end.
+    void appendPart(std::string& out, const CompiledLine& part, const FieldValues& fv,
+                    Escaping level, bool plainText) const {
+        const Value noValues[SlotCount] = {};
+        std::string filled;
+        part.fill(filled, noValues, level, false, &fv, plainText);
+        codepage::appendEncoded(out, filled, charset);
     }
 
     // Filled template lines (UTF-8) appended in the page's charset.
@@ -1075,7 +1082,15 @@ public:
           fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
-          wantThumbs_(thumbs::wanted(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {}
+          wantThumbs_(thumbs::wanted(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {
+        // Per link a page shows one file: a header or footer naming its words ("<title>
+        // {Titel|Stamm}</title>") is filled for each page; the list's words stay the list's.
+        const fields::WordSet frameWords =
+            ws.settings.fields ? fields::wordsIn(ws.header) | fields::wordsIn(ws.footer) : 0;
+        framePerPage_ = !oneFile_ && (frameWords & ~kListWords) != 0;
+        if (framePerPage_)
+            fieldMaker.wholeList(listFields_);
+    }
 
     // Makes the thumbnails the texts ask for, or finds them made (`make` false: only
     // finds them, as the preview does). Nothing happens when no text asks.
@@ -1096,10 +1111,35 @@ public:
     // Appends the template lines filled for item i, each followed by CR LF.
     void appendItem(std::string& text, std::size_t i) {
         list.valuesFor(i, home_, compiled.slots, values_, scratch_);
-        if (compiled.fields)
+        if (compiled.fields || framePerPage_)
             fieldMaker.item(i, fields_);
         for (const auto& line : compiled.lines)
             line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_, "\r\n");
+    }
+
+    // Per link, page i whole: header, the template filled for the item (in `text`),
+    // footer.
+    void makePage(std::string& page, std::string& text, std::size_t i) {
+        text.clear();
+        appendItem(text, i);
+        if (!framePerPage_) {
+            page = frame.head;
+            frame.appendFilled(page, text);
+            page += frame.foot;
+            return;
+        }
+        FieldValues& fv = fields_; // the item's words, the list's where the list has them
+        for (const fields::Word w : {fields::Word::Count, fields::Word::Folder,
+                                     fields::Word::TotalSize, fields::Word::TotalDuration}) {
+            fv[w] = listFields_[w];
+            fv.raw[static_cast<std::size_t>(w)].clear();
+        }
+        page.assign(frame.bom);
+        frame.appendPart(page, compiled.head, fv, level_, plainText_);
+        page += "\r\n";
+        frame.appendFilled(page, text);
+        frame.appendPart(page, compiled.foot, fv, level_, plainText_);
+        page += "\r\n";
     }
 
     const Compiled compiled;
@@ -1108,6 +1148,13 @@ public:
     const Frame frame;
 
 private:
+    // The words header and footer give for the whole list, also per link.
+    static constexpr fields::WordSet kListWords =
+        fields::bit(fields::Word::Count) | fields::bit(fields::Word::Folder) |
+        fields::bit(fields::Word::TotalSize) | fields::bit(fields::Word::TotalDuration);
+    bool framePerPage_ = false;
+    FieldValues listFields_;
+
     std::string_view home_;
     Escaping level_;
     bool oneFile_;
@@ -1351,7 +1398,6 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         return {GenerateOutcome::Cancelled, 0};
     PageMaker maker(ws, Mode::PerLink, folder, media);
     const ListNames& list = maker.list;
-    const Frame& frame = maker.frame;
     const std::size_t n = ws.files.size();
 
     // An item whose page an earlier item already wrote adds no page file to the count;
@@ -1396,11 +1442,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, result.written, result.current, result.unreadable};
-        text.clear();
-        maker.appendItem(text, i);
-        page = frame.head;
-        frame.appendFilled(page, text);
-        page += frame.foot;
+        maker.makePage(page, text, i);
         const PageWrite done = pages.write(list.diskPage(i), list.pageText(i), page, touch);
         const std::size_t f = first[i];
         if (f == i) {
@@ -1480,13 +1522,15 @@ std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count,
     PageMaker maker(ws, ws.mode, outputFolder(ws, ws.mode), media, rows);
     const std::size_t n = ws.files.size();
     maker.thumbnails({}, false); // as far as they are made already: nothing is read
-    std::string text;
+    std::string text, page;
+    if (ws.mode == Mode::PerLink && item < n) {
+        maker.makePage(page, text, item);
+        return page;
+    }
     if (ws.mode == Mode::OneFile)
         for (std::size_t i = 0; i < std::min(count, n); ++i)
             maker.appendItem(text, i);
-    else if (item < n)
-        maker.appendItem(text, item);
-    std::string page = maker.frame.head;
+    page = maker.frame.head;
     maker.frame.appendFilled(page, text);
     page += maker.frame.foot;
     return page;

@@ -148,6 +148,27 @@ TEST(Fields, HeaderAndFooterKnowTheList) {
     }
 }
 
+TEST(Fields, PerLinkHeaderAndFooterKnowTheirFile) {
+    // Per link each page shows one file: header and footer get its words, escaped where
+    // they stand; {Ordner}, {Anzahl} and {Gesamtgröße} stay the list's.
+    TestDir dir;
+    Workspace ws = fixture(dir, "{Nr}", Mode::PerLink);
+    ws.homeUrl = "index.html";
+    ws.header = "<title>{Stamm} {Nr}/{Anzahl} in {Ordner}, {Gesamtgröße}</title>";
+    ws.footer = "<a href=\"{Startseite}\" title=\"{Name}\">{Größe}</a>";
+    EXPECT_EQ(renderPage(ws, 0, 1),
+              "<title>a&amp;b 1/2 in src, 1,5 kB</title>\r\n1\r\n"
+              "<a href=\"index.html\" title=\"a&amp;b.mp3\">512 Bytes</a>\r\n");
+    EXPECT_EQ(renderPage(ws, 1, 1),
+              "<title>x#y 2/2 in src, 1,5 kB</title>\r\n2\r\n"
+              "<a href=\"../index.html\" title=\"x#y.flac\">1,0 kB</a>\r\n");
+    // In one file the header stands once for all: a file's words are empty there.
+    ws.mode = Mode::OneFile;
+    ws.state.OutputPath = dir / "out.html";
+    EXPECT_TRUE(renderPage(ws, 0, 2).starts_with("<title> /2 in src, 1,5 kB</title>\r\n"))
+        << renderPage(ws, 0, 2);
+}
+
 TEST(Fields, PathReachesTheFileFromEveryPage) {
     // Per link with subfolders: from out/sub/x#y.html. The bar of a field is no
     // placeholder of the next page.
@@ -300,7 +321,8 @@ TEST(Fields, PageOfEveryItemAsAPerLinkRunNamesIt) {
 TEST(Fields, HomeAddressIsReachedFromEveryPage) {
     // Per link with subfolders the last page lies in out/sub/: an address relative to the
     // output folder gains a "../" there, for the placeholder at the end of the list and for
-    // {Startseite} alike; the first page lies in out/ itself. Both go in as typed.
+    // {Startseite} alike (in the header too, which per link belongs to its page); the first
+    // page lies in out/ itself. Both go in as typed.
     struct Case {
         const char* home;
         const char* below; // from out/sub/
@@ -328,7 +350,7 @@ TEST(Fields, HomeAddressIsReachedFromEveryPage) {
         EXPECT_EQ(renderPage(ws, 0, 1),
                   "<h>" + home + "\r\n" + home + " " + home + " sub/x#y.html\r\n<f>\r\n");
         EXPECT_EQ(renderPage(ws, 1, 1),
-                  "<h>" + home + "\r\n" + below + " ../a&amp;b.html " + below + "\r\n<f>\r\n");
+                  "<h>" + below + "\r\n" + below + " ../a&amp;b.html " + below + "\r\n<f>\r\n");
         // One file: the page lies where the user put it, the address as typed.
         ws.mode = Mode::OneFile;
         ws.state.OutputPath = dir / "out.html";
