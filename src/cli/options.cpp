@@ -85,8 +85,9 @@ const std::array options{
            "oder webp (behält Transparenz)"},
     Option{"--thumb-folder", "", "NAME", ValueKind::Text, "", thumbFolderHelp},
     Option{"--force", "", "", ValueKind::None, "",
-           "per-link auch dann generieren, wenn Seiten einander oder Dateien der Liste "
-           "überschreiben würden"},
+           "auch dann generieren, wenn Seiten einander oder Dateien der Liste "
+           "überschreiben würden (per-link; mit {Seite} auch eine Datei, die so heißt wie "
+           "die Seite einer Datei)"},
     Option{"--touch", "", "", ValueKind::None, "",
            "per-link auch die Seiten neu schreiben, die schon genau so auf der Platte "
            "stehen (sonst bleiben sie mit ihrem Datum, wie sie sind)"},

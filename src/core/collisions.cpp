@@ -2,6 +2,7 @@
 #include "core/collisions.h"
 
 #include "core/codepage.h"
+#include "core/fields.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
 #include "core/outputtarget.h"
@@ -260,6 +261,33 @@ bool ignoresCase(const std::string& folder) {
     return folds;
 }
 
+std::vector<PageCollision> findOutputCollisions(const Workspace& ws) {
+    std::vector<PageCollision> found;
+    if (!ws.settings.fields)
+        return found;
+    const fields::WordSet used = fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) |
+                                 fields::wordsIn(ws.footer);
+    if ((used & fields::bit(fields::Word::Page)) == 0)
+        return found;
+    // The pages of a per-link run lie below the one file's folder, as the names lie below
+    // the folder read; only those of the folder itself can be the file.
+    const std::string_view output = paths::fileName(ws.state.OutputPath);
+    for (std::size_t i = 0; i < ws.files.size(); ++i) {
+        const std::string_view name = ws.files.diskName(i);
+        const std::string_view own = ws.files.withSubfolders() ? name : paths::fileName(name);
+        if (own.find('/') != std::string_view::npos)
+            continue;
+        if (std::string page = pageName(own, ws.settings.pageNames); page == output) {
+            PageCollision c;
+            c.kind = PageCollision::IsTheOutput;
+            c.page = std::move(page);
+            c.names.emplace_back(paths::fileName(ws.files.name(i)));
+            found.push_back(std::move(c));
+        }
+    }
+    return found;
+}
+
 std::string collisionLines(const std::vector<PageCollision>& collisions, std::size_t limit) {
     std::string text;
     for (std::size_t i = 0; i < collisions.size() && i < limit; ++i) {
@@ -269,6 +297,8 @@ std::string collisionLines(const std::vector<PageCollision>& collisions, std::si
         if (c.kind == PageCollision::ReplacesListedFile) {
             text += " ersetzt die Datei " + shownText(c.listed.empty() ? c.page : c.listed) +
                     " der Liste";
+        } else if (c.kind == PageCollision::IsTheOutput) {
+            text += " für " + shownText(c.names.front()) + " ist die Ausgabedatei selbst";
         } else if (c.kind == PageCollision::TooLong) {
             text += " ist zu lang für das Dateisystem (" + std::to_string(c.length) +
                     " Bytes, höchstens " + std::to_string(c.limit) + ")";

@@ -20,6 +20,7 @@ struct PageCollision {
         Shared,             // several items share the page
         ReplacesListedFile, // the page would replace a listed file itself
         TooLong,            // the page's name is longer than the file system allows
+        IsTheOutput,        // one file: the page {Seite} names for an item is the file itself
     };
     std::string page;               // the page name
     std::vector<std::string> names; // Shared: the names of the items sharing it (two or more)
@@ -41,6 +42,11 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws);
 // The same, `foldCase` telling whether the output folder's file system ignores case:
 // names are then compared as it compares them (foldedName).
 std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase);
+
+// In one file, where the texts link each item's own page ({Seite}): items whose page, as a
+// per-link run into the same folder writes it, would be the one file itself (a photo
+// index.jpg beside the gallery index.html). Either run would overwrite the other's page.
+std::vector<PageCollision> findOutputCollisions(const Workspace& ws);
 
 // Whether the file system of `folder` (or of the nearest folder above it that exists)
 // takes names without regard to case, as FAT does: a probe file of a name of its own is

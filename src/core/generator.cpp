@@ -1325,8 +1325,14 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
                         const ConfirmCollisions& confirm, bool touch) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
-    if (ws.mode == Mode::OneFile)
+    if (ws.mode == Mode::OneFile) {
+        if (confirm) {
+            const std::vector<PageCollision> collisions = findOutputCollisions(ws);
+            if (!collisions.empty() && !confirm(collisions))
+                return {GenerateOutcome::Declined, 0};
+        }
         return GenerateOneFile(ws, progress);
+    }
     // Asked once: the check and the count of pages written both compare names as the
     // output folder's file system does.
     const bool foldCase = ignoresCase(outputFolder(ws, Mode::PerLink));

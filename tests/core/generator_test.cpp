@@ -459,6 +459,54 @@ TEST(Generator, PageCollisions) {
     EXPECT_EQ(findPageCollisions(ws).size(), 1u);
 }
 
+TEST(Generator, OneFileThatIsTheOwnPageOfAnItem) {
+    // A gallery index.html linking each photo's own page ({Seite}) beside a photo
+    // index.jpg: a per-link run writes index.html for the photo, so either run would
+    // overwrite the other's page. Asked before anything is written.
+    struct Case {
+        const char* what;
+        const char* linkTemplate;
+        bool fields;
+        const char* output; // below <dir>/src
+        PageNames style;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"the page of index.jpg", "<a href=\"{Seite}\">", true, "index.html", PageNames::Stem,
+         "index.html für index.jpg ist die Ausgabedatei selbst\n"},
+        {"pages named with extension", "<a href=\"{Seite}\">", true, "index.html",
+         PageNames::Full, ""},
+        {"another name", "<a href=\"{Seite}\">", true, "galerie.html", PageNames::Stem, ""},
+        {"no page linked", "<a href=\"{Pfad}\">", true, "index.html", PageNames::Stem, ""},
+        {"fields off: the braces are text", "<a href=\"{Seite}\">", false, "index.html",
+         PageNames::Stem, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"b.jpg", "index.jpg"}, c.linkTemplate, Mode::OneFile);
+        lwtest::makeFolder(dir / "src");
+        ws.settings.fields = c.fields;
+        ws.settings.pageNames = c.style;
+        ws.state.OutputPath = dir / (std::string("src/") + c.output);
+        EXPECT_EQ(linkwerk::collisionLines(linkwerk::findOutputCollisions(ws)), c.found);
+        bool asked = false;
+        const auto no = [&](const std::vector<linkwerk::PageCollision>&) {
+            asked = true;
+            return false;
+        };
+        const auto declined = Generate(ws, {}, no);
+        EXPECT_EQ(asked, *c.found != '\0');
+        EXPECT_EQ(declined.outcome, asked ? GenerateOutcome::Declined : GenerateOutcome::Done);
+        EXPECT_EQ(std::filesystem::exists(ws.state.OutputPath), !asked);
+        if (asked) {
+            EXPECT_EQ(Generate(ws, {}, [](const auto&) { return true; }).outcome,
+                      GenerateOutcome::Done);
+            EXPECT_TRUE(std::filesystem::exists(ws.state.OutputPath));
+        }
+    }
+}
+
 TEST(Generator, TwoFilesWithOnePageNameLaterWins) {
     TestDir dir;
     Workspace ws = makeWorkspace(dir, {"lied.mp3", "lied.wav"}, "\u00A7\r\n", Mode::PerLink);
