@@ -8,6 +8,7 @@
 #include "core/workers.h"
 #include "thumbs/thumbmaker.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <unordered_set>
+#include <optional>
 #include <memory>
 
 namespace linkwerk::thumbs {
@@ -42,6 +45,7 @@ struct Entry {
     std::int64_t mtime = 0; // nanoseconds
     std::int64_t size = -1;
     Thumb thumb;
+    bool seen = false; // its source was found in this run: it is not gone
 };
 
 std::string settingsKey(const ThumbSettings& s) {
@@ -111,11 +115,37 @@ constexpr std::string_view kFirstLine =
     "# Linkwerk: Vorschaubilder dieses Ordners. Nur die hier genannten Dateien entfernt "
     "Linkwerk wieder.";
 
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The list of one thumbnail folder, by source.
 struct Folder {
     std::string path; // ending in '/'
     std::map<std::string, Entry> entries;
     bool changed = false;
+    // The regular files the folder holds, listed once when first asked: one listing
+    // instead of a look at each of a thousand thumbnails.
+    std::optional<std::unordered_set<std::string>> files;
+
+    // Whether `name` (below the folder) is a regular file, as lstat tells.
+    bool holds(const std::string& name) {
+        if (name.find('/') != std::string::npos)
+            return isRegularFile(path + name);
+        if (!files) {
+            files.emplace();
+            if (DIR* dir = ::opendir(path.c_str())) {
+                while (const dirent* d = ::readdir(dir)) {
+                    if (d->d_type == DT_REG ||
+                        (d->d_type == DT_UNKNOWN && isRegularFile(path + d->d_name)))
+                        files->insert(d->d_name);
+                }
+                ::closedir(dir);
+            }
+        }
+        return files->count(name) != 0;
+    }
 
     // Whether a source other than `except` has the thumbnail `name`.
     bool claims(const std::string& name, const std::string& except) const {
@@ -205,11 +235,6 @@ struct Folder {
     }
 };
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Removes a thumbnail the list names; one already gone is no failure.
 void removeThumb(const std::string& folder, const std::string& name) {
     if (safeName(name))
@@ -268,7 +293,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     const auto folderOf = [&](const std::string& path) -> Folder& {
         auto it = folders.find(path);
         if (it == folders.end()) {
-            it = folders.emplace(path, Folder{path, {}, false}).first;
+            it = folders.emplace(path, Folder{path, {}, false, {}}).first;
             it->second.read();
         }
         return it->second;
@@ -296,11 +321,35 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         }
         return it->second;
     };
+    // Sources are looked at from their folder, mostly one for all: a short walk each.
+    struct SourceFolder {
+        std::string path;
+        int fd = -1;
+        ~SourceFolder() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        int statName(const std::string& source, struct stat& st) {
+            const std::size_t slash = source.rfind('/');
+            if (slash == std::string::npos)
+                return ::stat(source.c_str(), &st);
+            const std::string_view folder(source.data(), slash + 1);
+            if (fd < 0 || folder != path) {
+                if (fd >= 0)
+                    ::close(fd);
+                path.assign(folder);
+                fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0)
+                    return ::stat(source.c_str(), &st);
+            }
+            return ::fstatat(fd, source.c_str() + slash + 1, &st, 0);
+        }
+    } sourceFolder;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         Folder& folder = folderOf(job.folder);
         struct stat st {};
-        if (inThumbFolder(job.source) || ::stat(job.source.c_str(), &st) != 0 ||
+        if (inThumbFolder(job.source) || sourceFolder.statName(job.source, st) != 0 ||
             !S_ISREG(st.st_mode)) {
             ++run.missing; // gone since the list was read
             continue;
@@ -310,10 +359,10 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                       static_cast<std::int64_t>(st.st_size)};
         const auto it = folder.entries.find(keyOf(job));
         if (it != folder.entries.end()) {
-            const Entry& e = it->second;
+            Entry& e = it->second;
+            e.seen = true;
             if (e.name == job.name && e.settings == key && e.mtime == sources[i].mtime &&
-                e.size == sources[i].size &&
-                (e.thumb.width == 0 || isRegularFile(job.folder + job.name))) {
+                e.size == sources[i].size && (e.thumb.width == 0 || folder.holds(job.name))) {
                 run.thumbs[i] = e.thumb;
                 ++(e.thumb.width == 0 ? run.missing : run.kept);
                 continue;
@@ -421,7 +470,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             !folder.claims(old->second.name, source))
             removeThumb(folder.path, old->second.name);
         Entry& e = folder.entries[source];
-        e = {job.name, key, sources[i].mtime, sources[i].size, {}};
+        e = {job.name, key, sources[i].mtime, sources[i].size, {}, true};
         folder.changed = true;
         if (r.status == LINKWERK_THUMB_OK) {
             e.thumb = {r.width, r.height};
@@ -436,6 +485,10 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     for (auto& [path, folder] : folders) {
         std::vector<std::string> gone;
         for (auto it = folder.entries.begin(); it != folder.entries.end();) {
+            if (it->second.seen) { // found above
+                ++it;
+                continue;
+            }
             struct stat st {};
             const std::string source =
                 it->first.starts_with('/') ? it->first : folder.path + it->first;

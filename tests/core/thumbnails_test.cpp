@@ -216,6 +216,20 @@ TEST(Thumbnails, CacheRedoesOnlyWhatChangedAndRemovesOnlyItsOwn) {
     EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 1u);
     EXPECT_EQ(again.thumbsMade, 1u);
 
+    // A thumbnail removed by hand is made again, alone; so is one a link took the place of.
+    const std::string made = dir / "vorschau/foto.jpg.jpg";
+    for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "link" : "removed");
+        std::filesystem::remove(made);
+        if (asLink)
+            std::filesystem::create_symlink("anim.gif.jpg", made);
+        before = linkwerk::thumbs::imagesRead();
+        again = linkwerk::Generate(ws);
+        EXPECT_EQ(linkwerk::thumbs::imagesRead() - before, 1u);
+        EXPECT_EQ(again.thumbsMade, 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(made)));
+    }
+
     // A source gone takes its thumbnail along; a file of the user's stays, and so does
     // one a hand-edited list names outside the folder.
     lwtest::writeFile(dir / "vorschau/eigenes.jpg", "meins");
