@@ -265,8 +265,8 @@ std::vector<PageCollision> findOutputCollisions(const Workspace& ws) {
     std::vector<PageCollision> found;
     if (!ws.settings.fields)
         return found;
-    const fields::WordSet used = fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) |
-                                 fields::wordsIn(ws.footer);
+    const fields::WordSet used =
+        fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) | fields::wordsIn(ws.footer);
     if ((used & fields::bit(fields::Word::Page)) == 0)
         return found;
     // The pages of a per-link run lie below the one file's folder, as the names lie below

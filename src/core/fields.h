@@ -53,7 +53,7 @@ enum class Word : std::uint8_t {
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
-    Count_, // the number of words
+    Count_,    // the number of words
 };
 
 struct WordName {

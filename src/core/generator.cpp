@@ -80,8 +80,8 @@ std::string_view homeFrom(std::string_view home, std::string_view page, std::str
         // A scheme: a letter, then letters, digits, '+', '-' and '.'.
         const auto schemeChar = [](char c, bool isFirst) {
             const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            return letter || (!isFirst && ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                                           c == '.'));
+            return letter ||
+                   (!isFirst && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
         };
         bool scheme = end > 0;
         for (std::size_t k = 0; k < end && scheme; ++k)
@@ -614,10 +614,8 @@ struct ListNames {
         const bool first = i == 0, last = i + 1 == n;
         // Per link with subfolders the ends of the list may lie in a folder below the
         // output folder, from where the home address is reached otherwise.
-        const Value homeValue{withPages && (first || last) ? homeFrom(home, pageText(i), homeHere_)
-                                                           : home,
-                              {},
-                              true};
+        const Value homeValue{
+            withPages && (first || last) ? homeFrom(home, pageText(i), homeHere_) : home, {}, true};
         const auto used = [&](Slot slot) { return (slots & (1u << slot)) != 0; };
         if (used(Name))
             v[Name] = name(i);
@@ -705,8 +703,7 @@ public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
                fields::WordSet used, const media::Table& media, ListRows rows = {},
                const std::vector<thumbs::Thumb>* thumbs = nullptr)
-        : files_(ws.files), list_(list), currentDir_(ws.currentDir), home_(ws.homeUrl),
-          used_(used),
+        : files_(ws.files), list_(list), currentDir_(ws.currentDir), home_(ws.homeUrl), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
           thumbSize_(ws.settings.thumbs.size), pageNames_(ws.settings.pageNames), rows_(rows) {}
@@ -1485,18 +1482,16 @@ bool pagesOutsideListedFolder(const Workspace& ws, std::string_view pageFolder) 
         const auto asLink = [](const CompiledLine::Piece& piece) {
             if (piece.slot != PrevName && piece.slot != Name && piece.slot != NextName)
                 return false;
-            return std::any_of(std::begin(piece.context), std::end(piece.context),
-                               [](const html::Context& c) {
-                                   return c.kind != html::Kind::Text &&
-                                          c.kind != html::Kind::Comment &&
-                                          c.kind != html::Kind::Value;
-                               });
+            return std::any_of(
+                std::begin(piece.context), std::end(piece.context), [](const html::Context& c) {
+                    return c.kind != html::Kind::Text && c.kind != html::Kind::Comment &&
+                           c.kind != html::Kind::Value;
+                });
         };
-        if (placed && std::none_of(placed->lines.begin(), placed->lines.end(),
-                                   [&](const CompiledLine& line) {
-                                       return std::any_of(line.pieces.begin(), line.pieces.end(),
-                                                          asLink);
-                                   }))
+        if (placed &&
+            std::none_of(placed->lines.begin(), placed->lines.end(), [&](const CompiledLine& line) {
+                return std::any_of(line.pieces.begin(), line.pieces.end(), asLink);
+            }))
             return false;
     }
     const std::string out =

@@ -15,14 +15,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <functional>
 #include <charconv>
 #include <csignal>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
-#include <optional>
-#include <memory>
 
 namespace linkwerk::thumbs {
 

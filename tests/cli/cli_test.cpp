@@ -1283,15 +1283,23 @@ TEST(CliChecks, NoHintAboutBareNamesWhereThePathReachesTheFiles) {
         bool hint;
     };
     const Case cases[] = {
-        {"file list by {Pfad}", {"--preset", "dateiliste", "--output", "liste.html"}, nullptr,
+        {"file list by {Pfad}",
+         {"--preset", "dateiliste", "--output", "liste.html"},
+         nullptr,
          false},
         {"a page per file: names as text, the file by {Pfad}",
-         {"--preset", "seite-pro-datei", "--output", "seiten/"}, nullptr, false},
-        {"names in text and alt", {"--output", "t.html"}, "<b>\u00A7</b><img alt=\"%\" src=\"x\">",
+         {"--preset", "seite-pro-datei", "--output", "seiten/"},
+         nullptr,
+         false},
+        {"names in text and alt",
+         {"--output", "t.html"},
+         "<b>\u00A7</b><img alt=\"%\" src=\"x\">",
          false},
         {"the start template links the name", {"--output", "namen.html"}, nullptr, true},
-        {"a name in a script string", {"--output", "s.html"},
-         "<a href=\"#\" onclick=\"play('\u00A7')\">x</a>", true},
+        {"a name in a script string",
+         {"--output", "s.html"},
+         "<a href=\"#\" onclick=\"play('\u00A7')\">x</a>",
+         true},
         {"a page without tags: every name a link", {"--output", "l.m3u"}, "\u00A7", true},
     };
     for (const Case& c : cases) {

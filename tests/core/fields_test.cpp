@@ -159,9 +159,8 @@ TEST(Fields, PerLinkHeaderAndFooterKnowTheirFile) {
     EXPECT_EQ(renderPage(ws, 0, 1),
               "<title>a&amp;b 1/2 in src, 1,5 kB</title>\r\n1\r\n"
               "<a href=\"index.html\" title=\"a&amp;b.mp3\">512 Bytes</a>\r\n");
-    EXPECT_EQ(renderPage(ws, 1, 1),
-              "<title>x#y 2/2 in src, 1,5 kB</title>\r\n2\r\n"
-              "<a href=\"../index.html\" title=\"x#y.flac\">1,0 kB</a>\r\n");
+    EXPECT_EQ(renderPage(ws, 1, 1), "<title>x#y 2/2 in src, 1,5 kB</title>\r\n2\r\n"
+                                    "<a href=\"../index.html\" title=\"x#y.flac\">1,0 kB</a>\r\n");
     // In one file the header stands once for all: a file's words are empty there.
     ws.mode = Mode::OneFile;
     ws.state.OutputPath = dir / "out.html";

@@ -474,8 +474,8 @@ TEST(Generator, OneFileThatIsTheOwnPageOfAnItem) {
     const Case cases[] = {
         {"the page of index.jpg", "<a href=\"{Seite}\">", true, "index.html", PageNames::Stem,
          "index.html für index.jpg ist die Ausgabedatei selbst\n"},
-        {"pages named with extension", "<a href=\"{Seite}\">", true, "index.html",
-         PageNames::Full, ""},
+        {"pages named with extension", "<a href=\"{Seite}\">", true, "index.html", PageNames::Full,
+         ""},
         {"another name", "<a href=\"{Seite}\">", true, "galerie.html", PageNames::Stem, ""},
         {"no page linked", "<a href=\"{Pfad}\">", true, "index.html", PageNames::Stem, ""},
         {"fields off: the braces are text", "<a href=\"{Seite}\">", false, "index.html",
