@@ -640,7 +640,8 @@ bool TForm1::saveEditor(TemplateEditor which) {
     return true;
 }
 
-bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
+QList<TemplateEditor> TForm1::changedEditors(const QList<TemplateEditor>& editors,
+                                             QString& sentence) const {
     QList<TemplateEditor> changed;
     QStringList names;
     for (const TemplateEditor which : editors)
@@ -648,15 +649,20 @@ bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
             changed << which;
             names << QStringLiteral("„%1“").arg(editorCaption(which));
         }
+    sentence = (changed.size() == 1 ? QStringLiteral("Der Text von %1 wurde geändert und nicht "
+                                                     "gespeichert.")
+                                    : QStringLiteral("Die Texte von %1 wurden geändert und nicht "
+                                                     "gespeichert."))
+                   .arg(names.join(QStringLiteral(", ")));
+    return changed;
+}
+
+bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
+    QString sentence;
+    const QList<TemplateEditor> changed = changedEditors(editors, sentence);
     if (changed.isEmpty())
         return true;
-    const QString text =
-        (changed.size() == 1 ? QStringLiteral("Der Text von %1 wurde geändert und nicht "
-                                              "gespeichert.")
-                             : QStringLiteral("Die Texte von %1 wurden geändert und nicht "
-                                              "gespeichert."))
-            .arg(names.join(QStringLiteral(", "))) +
-        QStringLiteral("\nMöchten Sie die Änderungen speichern?");
+    const QString text = sentence + QStringLiteral("\nMöchten Sie die Änderungen speichern?");
     switch (dialogs_.askToSave(this, QStringLiteral("Linkwerk"), text)) {
     case SaveAnswer::Discard:
         return true;
@@ -666,6 +672,23 @@ bool TForm1::mayDropChanges(const QList<TemplateEditor>& editors) {
         break;
     }
     readControls();
+    for (const TemplateEditor which : changed)
+        if (!saveEditor(which))
+            return false;
+    return true;
+}
+
+bool TForm1::saveTemplatesFirst() {
+    // A project names the templates' files, not their texts: a text changed since its file
+    // was loaded or saved would be missing when the project is loaded again.
+    QString sentence;
+    const QList<TemplateEditor> changed = changedEditors(allEditors(), sentence);
+    if (changed.isEmpty())
+        return true;
+    const QString text = sentence + QStringLiteral("\nDas Projekt nennt nur die Dateien der "
+                                                   "Vorlagen. Die Änderungen zuerst speichern?");
+    if (!dialogs_.question(this, QStringLiteral("Linkwerk"), text))
+        return true;
     for (const TemplateEditor which : changed)
         if (!saveEditor(which))
             return false;
@@ -691,6 +714,8 @@ void TForm1::Projektspeichern1Click() {
 void TForm1::SaveProject() {
     command([this] {
         readControls();
+        if (!saveTemplatesFirst())
+            return;
         const QString chosen = saveFileName(NameTitle, pathToQt(ws_.currentDir), ProjectFilter,
                                             QStringLiteral(".PRJ"), true);
         if (chosen.isEmpty())

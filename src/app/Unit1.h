@@ -130,6 +130,13 @@ private:
     // Before `editors`' text is dropped: when one was changed since it was loaded or
     // saved, asks to save it first. False when the user cancelled.
     bool mayDropChanges(const QList<TemplateEditor>& editors);
+    // Before Projekt Speichern: offers to save changed editors first ("Nein" saves the
+    // project as it is); false when a save dialog was cancelled.
+    bool saveTemplatesFirst();
+    // The editors among `editors` whose text changed since it was loaded or saved, and in
+    // `sentence` a German sentence naming them.
+    QList<TemplateEditor> changedEditors(const QList<TemplateEditor>& editors,
+                                         QString& sentence) const;
     static QList<TemplateEditor> allEditors();
     QString editorCaption(TemplateEditor which) const;
     // A path confirmed in a file dialog as program path; its folder becomes the current one.

@@ -284,6 +284,7 @@ private slots:
     void unsavedChangesAsk_data();
     void unsavedChangesAsk();
     void unsavedChangesSaveOrDiscard();
+    void projectSaveOffersToSaveTemplates();
     void saveDialogsAskBeforeReplacing_data();
     void saveDialogsAskBeforeReplacing();
     void projectCancelChangesNothing();
@@ -2185,7 +2186,6 @@ void Form1Test::unsavedChangesAsk_data() {
     QTest::newRow("link changed: open link template") << "Memo3" << "SpeedButton3" << true;
     QTest::newRow("link changed: open footer") << "Memo3" << "SpeedButton6" << false;
     QTest::newRow("link changed: Ende") << "Memo3" << "Ende2" << true;
-    QTest::newRow("link changed: Projekt Speichern") << "Memo3" << "Projektspeichern1" << false;
 }
 
 // A command that would drop an editor's unsaved text asks first; "Abbrechen" leaves
@@ -2269,6 +2269,40 @@ void Form1Test::unsavedChangesSaveOrDiscard() {
     w.dialogs.saveAnswers = {SaveAnswer::Discard};
     w.get<QMenu>("Vorlagen1")->actions()[1]->trigger();
     QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>")));
+}
+
+// A project names the templates' files: Projekt Speichern offers to save a changed editor
+// first ("Ja": its dialog, then the project's; "Nein": the project alone).
+void Form1Test::projectSaveOffersToSaveTemplates() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.get<QPlainTextEdit>("Memo3")->appendPlainText(QStringLiteral("<br>"));
+
+    w.dialogs.questionAnswers = {false};
+    w.answer({w.path(QStringLiteral("a.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("question"));
+    QVERIFY2(w.dialogs.boxes.last().text.contains(u'„' + w.get<QGroupBox>("GroupBox2")->title() +
+                                                  u'“'),
+             qPrintable(w.dialogs.boxes.last().text));
+    QCOMPARE(w.dialogs.requests.size(), 1);
+    QVERIFY(QFile::exists(w.path(QStringLiteral("a.PRJ"))));
+
+    w.dialogs.questionAnswers = {true};
+    w.answer({w.path(QStringLiteral("link.txt")), w.path(QStringLiteral("b.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QCOMPARE(w.dialogs.requests.size(), 3);
+    QCOMPARE(w.dialogs.requests[1].title, QStringLiteral("Erstellen Sie eine Textdatei"));
+    QVERIFY(readBytes(w.path(QStringLiteral("link.txt"))).endsWith("<br>\r\n"));
+    QVERIFY(readBytes(w.path(QStringLiteral("b.PRJ"))).contains("link.txt"));
+
+    // Saved now: nothing asks.
+    const qsizetype boxes = w.dialogs.boxes.size();
+    w.answer({w.path(QStringLiteral("c.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QCOMPARE(w.dialogs.boxes.size(), boxes);
+    QVERIFY(QFile::exists(w.path(QStringLiteral("c.PRJ"))));
 }
 
 void Form1Test::saveDialogsAskBeforeReplacing_data() {
