@@ -4,11 +4,11 @@
 # that do the same job (bench/bare_*.c: readdir, qsort with strcasecmp, stdio). The ratios
 # are of CPU time (user + sys), the steadier figure on a busy machine; wall time is shown
 # beside it. Targets:
-#   one file:  N .mp3 files (default 100,000) and NH (default 1,000,000; 0 skips it), ASCII
+#   one file:  N .mp3 files (default 500,000) and NH (default 1,000,000; 0 skips it), ASCII
 #              names and names with umlauts: CPU <= 1.2x bare_onefile, peak memory <= 1.5x;
 #              "--sort natural" within 2x of "Name"; "Einlesen" in the window
 #              (window_einlesen, Qt offscreen) within 1.5x of the whole batch run
-#   per link:  NP .mp3 files (default 10,000): new pages <= 1.2x bare_perlink; replacing
+#   per link:  NP .mp3 files (default 30,000): new pages <= 1.2x bare_perlink; replacing
 #              pages <= 1.5x bare_perlink replacing by rename; regenerating unchanged pages
 #              <= 0.5x that rewrite
 #   charsets:  runs again with --charset utf-8; target: not slower than Windows-1252
@@ -21,7 +21,7 @@
 #              LD_DEBUG=libs showing that batch mode maps no Qt library.
 # The folders lie on a tmpfs (/dev/shm) where there is one, so that the disk does not
 # decide. Every output is checked byte for byte against linkwerk's. Each run is repeated
-# (RUNS, default 5) and the fastest one counts.
+# (RUNS, default 5), programs compared run in turn, and the medians count (bench/timing.sh).
 #
 #   bench/scale.sh [BUILD_DIR] [N] [NP] [NH]  (BUILD_DIR: a Release build, default build-rel;
 #                                              N, NP or NH 0 leaves that part out)
@@ -30,8 +30,8 @@ export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build-rel}" && pwd)
-n=${2:-100000}
-np=${3:-10000}
+n=${2:-500000}
+np=${3:-30000}
 nh=${4:-1000000}
 runs=${RUNS:-5}
 
@@ -42,10 +42,6 @@ window_einlesen=$build/bench/window_einlesen
 for exe in "$linkwerk" "$bare_onefile" "$bare_perlink"; do
     [[ -x $exe ]] || { echo "fehlt: $exe (erst bauen)" >&2; exit 2; }
 done
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time fehlt: apt-get install time" >&2
-    exit 2
-fi
 
 base=${TMPDIR:-/tmp}
 [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]] && base=/dev/shm
@@ -132,10 +128,12 @@ echo "Eine Datei: $n Dateien"
 make_folder "$tmp/one" "$n"
 cd "$tmp/one"
 
-prepare="rm -f '$tmp/lw.html'"
-timed "linkwerk generate" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --output "$tmp/lw.html"
-lw_s=$best_s lw_cpu=$best_cpu lw_kb=$best_kb
+prepare_a="rm -f '$tmp/lw.html'" prepare_b="rm -f '$tmp/bare.html'"
+versus "linkwerk generate" "bare_onefile" "$linkwerk" generate --template "$tmp/template.txt" \
+    --home index.html --output "$tmp/lw.html" --vs "$bare_onefile" "$tmp/one" "$tmp/bare.html"
+prepare_a= prepare_b=
+lw_s=$a_s lw_cpu=$a_cpu lw_kb=$a_kb bare_s=$b_s bare_cpu=$b_cpu bare_kb=$b_kb
+r_bare=$vs_cpu r_bare_spread=$vs_spread r_bare_wall=$vs_wall
 
 # The same bytes from standard tools: list, sort case-insensitively (ties by bytes), and
 # pair every name with its neighbours.
@@ -156,37 +154,31 @@ prepare="rm -f '$tmp/sed.html'"
 timed "find | sort | sed" bash "$tmp/pipeline.sh" "$tmp/sed.html"
 sed_s=$best_s
 
-prepare="rm -f '$tmp/bare.html'"
-timed "bare_onefile" "$bare_onefile" "$tmp/one" "$tmp/bare.html"
-bare_s=$best_s bare_cpu=$best_cpu bare_kb=$best_kb
 prepare=
 
 cmp "$tmp/lw.html" "$tmp/sed.html"
 cmp "$tmp/lw.html" "$tmp/bare.html"
 echo "  Ausgaben gleich ($(stat -c %s "$tmp/lw.html") Bytes)"
 
-r_bare=$(ratio "$lw_cpu" "$bare_cpu")
 r_mem=$(ratio "$lw_kb" "$bare_kb")
 v1=$(verdict "$r_bare" 1.2)
 v2=$(verdict "$r_mem" 1.5)
-echo "  CPU-Zeit linkwerk / bare_onefile = $r_bare (Ziel <= 1.2: $v1), Wand $(ratio "$lw_s" "$bare_s")"
+echo "  CPU-Zeit linkwerk / bare_onefile = $r_bare ($r_bare_spread; Ziel <= 1.2: $v1), Wand $r_bare_wall"
 echo "  Wand linkwerk / Pipeline = $(ratio "$lw_s" "$sed_s")"
 echo "  Spitzenspeicher linkwerk / bare_onefile = $r_mem (Ziel <= 1.5: $v2)"
 [[ $v1 == ok && $v2 == ok ]] || status=1
 
 # Names with umlauts: the same work, no slower.
 make_folder "$tmp/umlaut" "$n" "grüße" "Grüße"
-prepare="rm -f '$tmp/lwu.html'"
-timed "linkwerk generate (Umlaute)" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --folder "$tmp/umlaut" --charset utf-8 --output "$tmp/lwu.html"
-lwu_cpu=$best_cpu lwu_kb=$best_kb
-prepare="rm -f '$tmp/bareu.html'"
-timed "bare_onefile (Umlaute)" "$bare_onefile" "$tmp/umlaut" "$tmp/bareu.html"
-prepare=
+prepare_a="rm -f '$tmp/lwu.html'" prepare_b="rm -f '$tmp/bareu.html'"
+versus "linkwerk generate (Umlaute)" "bare_onefile (Umlaute)" "$linkwerk" generate \
+    --template "$tmp/template.txt" --home index.html --folder "$tmp/umlaut" --charset utf-8 \
+    --output "$tmp/lwu.html" --vs "$bare_onefile" "$tmp/umlaut" "$tmp/bareu.html"
+prepare_a= prepare_b=
 cmp <(tail -c +4 "$tmp/lwu.html") "$tmp/bareu.html"
-r_u=$(ratio "$lwu_cpu" "$best_cpu")
+r_u=$vs_cpu
 v_u=$(verdict "$r_u" 1.2)
-echo "  CPU-Zeit linkwerk / bare_onefile, Umlaute = $r_u (Ziel <= 1.2: $v_u)"
+echo "  CPU-Zeit linkwerk / bare_onefile, Umlaute = $r_u ($vs_spread; Ziel <= 1.2: $v_u)"
 [[ $v_u == ok ]] || status=1
 rm -rf "$tmp/umlaut"
 
@@ -195,12 +187,12 @@ rm -rf "$tmp/umlaut"
 charsets() { # LABEL OUTPUT_PREPARE ARGS...: sets u8_ratio and u8_cpu
     local label=$1 prep=$2
     shift 2
-    prepare=$prep
-    timed "$label windows-1252" "$@" --charset windows-1252
-    local w_s=$best_s w_cpu=$best_cpu
-    timed "$label utf-8" "$@" --charset utf-8
-    prepare=
-    u8_ratio=$(ratio "$best_s" "$w_s") u8_cpu=$(ratio "$best_cpu" "$w_cpu")
+    prepare_a=$prep prepare_b=$prep
+    versus "$label utf-8" "$label windows-1252" "$@" --charset utf-8 --vs "$@" --charset windows-1252
+    prepare_a= prepare_b=
+    u8_ratio=$vs_wall u8_cpu=$vs_cpu
+    eval "$prep"
+    "$@" --charset utf-8 >/dev/null # the output compared below
 }
 charsets "linkwerk" "rm -f '$tmp/lw8.html'" "$linkwerk" generate --template "$tmp/template.txt" \
     --home index.html --output "$tmp/lw8.html"
@@ -210,15 +202,14 @@ echo "  UTF-8 / Windows-1252 = $u8_ratio, CPU-Zeit $u8_cpu (Ziel <= 1.0, 5 % Mes
 
 # "Namen kodieren" at its start value, "Nötige Zeichen", against "Aus", timed one after the
 # other so that both meet the same load; the pages are the same bytes (plain names).
-prepare="rm -f '$tmp/lwe.html'"
-timed "linkwerk --escape none" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --escape none --output "$tmp/lwe.html"
-none_s=$best_s none_cpu=$best_cpu
-timed "linkwerk --escape needed (Start)" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --escape needed --output "$tmp/lwe.html"
-prepare=
+prepare_a="rm -f '$tmp/lwe.html'" prepare_b=$prepare_a
+versus "linkwerk --escape needed (Start)" "linkwerk --escape none" "$linkwerk" generate \
+    --template "$tmp/template.txt" --home index.html --escape needed --output "$tmp/lwe.html" \
+    --vs "$linkwerk" generate --template "$tmp/template.txt" --home index.html --escape none \
+    --output "$tmp/lwe.html"
+prepare_a= prepare_b=
 cmp "$tmp/lwe.html" "$tmp/lw.html"
-esc_ratio=$(ratio "$best_s" "$none_s") esc_cpu=$(ratio "$best_cpu" "$none_cpu")
+esc_ratio=$vs_wall esc_cpu=$vs_cpu
 v6=$(verdict "$esc_cpu" 1.05)
 echo "  needed / none = $esc_ratio, CPU-Zeit $esc_cpu (Ziel <= 1.05: $v6)"
 [[ $v6 == ok ]] || status=1
@@ -252,22 +243,19 @@ if ((nh > 0)); then
     echo "Eine Datei: $nh Dateien"
     make_folder "$tmp/huge" "$nh"
     cd "$tmp/huge"
-    prepare="rm -f '$tmp/lwh.html'"
-    timed "linkwerk generate" "$linkwerk" generate --template "$tmp/template.txt" \
-        --home index.html --output "$tmp/lwh.html"
-    lwh_s=$best_s lwh_cpu=$best_cpu lwh_kb=$best_kb
-    prepare="rm -f '$tmp/bareh.html'"
-    timed "bare_onefile" "$bare_onefile" "$tmp/huge" "$tmp/bareh.html"
-    bareh_s=$best_s bareh_cpu=$best_cpu bareh_kb=$best_kb
-    prepare=
+    prepare_a="rm -f '$tmp/lwh.html'" prepare_b="rm -f '$tmp/bareh.html'"
+    versus "linkwerk generate" "bare_onefile" "$linkwerk" generate --template "$tmp/template.txt" \
+        --home index.html --output "$tmp/lwh.html" --vs "$bare_onefile" "$tmp/huge" "$tmp/bareh.html"
+    prepare_a= prepare_b=
+    lwh_s=$a_s lwh_cpu=$a_cpu lwh_kb=$a_kb bareh_s=$b_s bareh_cpu=$b_cpu bareh_kb=$b_kb
     cmp "$tmp/lwh.html" "$tmp/bareh.html"
     echo "  Ausgaben gleich ($(stat -c %s "$tmp/lwh.html") Bytes)"
     rm -f "$tmp/lwh.html" "$tmp/bareh.html"
-    r_h=$(ratio "$lwh_cpu" "$bareh_cpu")
+    r_h=$vs_cpu
     r_hm=$(ratio "$lwh_kb" "$bareh_kb")
     v_h=$(verdict "$r_h" 1.2)
     v_hm=$(verdict "$r_hm" 1.5)
-    echo "  CPU-Zeit linkwerk / bare_onefile = $r_h (Ziel <= 1.2: $v_h), Wand $(ratio "$lwh_s" "$bareh_s")"
+    echo "  CPU-Zeit linkwerk / bare_onefile = $r_h ($vs_spread; Ziel <= 1.2: $v_h), Wand $vs_wall"
     echo "  Spitzenspeicher linkwerk / bare_onefile = $r_hm (Ziel <= 1.5: $v_hm)"
     [[ $v_h == ok && $v_hm == ok ]] || status=1
     cd "$tmp"
@@ -280,21 +268,18 @@ echo "Pro Link Eine Datei: $np Dateien"
 make_folder "$tmp/per" "$np"
 cd "$tmp/per"
 
-prepare="rm -rf '$tmp/pages-lw' && mkdir '$tmp/pages-lw'"
-timed "linkwerk generate --mode per-link" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --mode per-link --output "$tmp/pages-lw"
-lwp_s=$best_s lwp_cpu=$best_cpu
-
-prepare="rm -rf '$tmp/pages-bare' && mkdir '$tmp/pages-bare'"
-timed "bare_perlink" "$bare_perlink" "$tmp/per" "$tmp/pages-bare"
-barep_s=$best_s barep_cpu=$best_cpu
-prepare=
+prepare_a="rm -rf '$tmp/pages-lw' && mkdir '$tmp/pages-lw'"
+prepare_b="rm -rf '$tmp/pages-bare' && mkdir '$tmp/pages-bare'"
+versus "linkwerk generate --mode per-link" "bare_perlink" "$linkwerk" generate \
+    --template "$tmp/template.txt" --home index.html --mode per-link --output "$tmp/pages-lw" \
+    --vs "$bare_perlink" "$tmp/per" "$tmp/pages-bare"
+prepare_a= prepare_b=
+r_per=$vs_cpu r_per_spread=$vs_spread r_per_wall=$vs_wall
 
 diff -r "$tmp/pages-lw" "$tmp/pages-bare" >/dev/null
 echo "  Seiten gleich ($(find "$tmp/pages-lw" -type f | wc -l) Dateien)"
-r_per=$(ratio "$lwp_cpu" "$barep_cpu")
 v3=$(verdict "$r_per" 1.2)
-echo "  CPU-Zeit linkwerk / bare_perlink = $r_per (Ziel <= 1.2: $v3), Wand $(ratio "$lwp_s" "$barep_s")"
+echo "  CPU-Zeit linkwerk / bare_perlink = $r_per ($r_per_spread; Ziel <= 1.2: $v3), Wand $r_per_wall"
 [[ $v3 == ok ]] || status=1
 
 charsets "linkwerk per-link" "rm -rf '$tmp/pages-u8' && mkdir '$tmp/pages-u8'" "$linkwerk" \
@@ -306,18 +291,17 @@ echo "  UTF-8 / Windows-1252 = $u8_ratio, CPU-Zeit $u8_cpu (Ziel <= 1.0, 5 % Mes
 # Generating again over pages whose bytes differ (emptied before each run): linkwerk
 # replaces each page safely, the floor writes a temporary file and renames it.
 echo "Pro Link Eine Datei, vorhandene Seiten ersetzen:"
-prepare="find '$tmp/pages-lw' -type f -exec truncate -s 0 {} +"
-timed "linkwerk generate --mode per-link" "$linkwerk" generate --template "$tmp/template.txt" \
-    --home index.html --mode per-link --output "$tmp/pages-lw"
-lwo_s=$best_s lwo_cpu=$best_cpu
-prepare="find '$tmp/pages-bare' -type f -exec truncate -s 0 {} +"
-timed "bare_perlink rename" "$bare_perlink" "$tmp/per" "$tmp/pages-bare" rename
-bareo_s=$best_s bareo_cpu=$best_cpu
-prepare=
+prepare_a="find '$tmp/pages-lw' -type f -exec truncate -s 0 {} +"
+prepare_b="find '$tmp/pages-bare' -type f -exec truncate -s 0 {} +"
+versus "linkwerk generate --mode per-link" "bare_perlink rename" "$linkwerk" generate \
+    --template "$tmp/template.txt" --home index.html --mode per-link --output "$tmp/pages-lw" \
+    --vs "$bare_perlink" "$tmp/per" "$tmp/pages-bare" rename
+prepare_a= prepare_b=
+bareo_s=$b_s bareo_cpu=$b_cpu
 diff -r "$tmp/pages-lw" "$tmp/pages-bare" >/dev/null
-r_o=$(ratio "$lwo_cpu" "$bareo_cpu")
+r_o=$vs_cpu
 v_o=$(verdict "$r_o" 1.5)
-echo "  CPU-Zeit linkwerk / bare_perlink rename = $r_o (Ziel <= 1.5: $v_o), Wand $(ratio "$lwo_s" "$bareo_s")"
+echo "  CPU-Zeit linkwerk / bare_perlink rename = $r_o ($vs_spread; Ziel <= 1.5: $v_o), Wand $vs_wall"
 [[ $v_o == ok ]] || status=1
 
 # Generating again over pages that are already current: linkwerk compares and leaves

@@ -1,62 +1,109 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts, sourced after they set $here (their own folder).
 
+# Every figure here is one child's rusage to the microsecond (bench/rusage_run.c, built on
+# first use), not /usr/bin/time's 10 ms steps. A figure is the median of $runs runs, and
+# two programs compared are run in turn (A B A B ...), so that both meet the same load.
+
+# rusage_run: the measuring program, built once per source change.
+rusage_run=${XDG_CACHE_HOME:-$HOME/.cache}/linkwerk-bench/rusage_run
+if [[ ! -x $rusage_run || $here/rusage_run.c -nt $rusage_run ]]; then
+    mkdir -p "$(dirname "$rusage_run")"
+    cc -O2 -o "$rusage_run" "$here/rusage_run.c" || { echo "rusage_run: cc fehlt" >&2; exit 2; }
+fi
+
 # bench_setup NAME DEFAULT_N [BUILD-FOLDER]: the build measured ($build, a Release build:
 # build-rel beside the sources unless named), $linkwerk in it, $n (N, else DEFAULT_N),
-# $runs (R, else 3), and a scratch folder $tmp removed at exit.
+# $runs (R, else 5), and a scratch folder $tmp removed at exit.
 bench_setup() {
     if [[ -n ${3:-} ]]; then build=$(cd "$3" && pwd); else build=$(cd "$here/../build-rel" && pwd); fi
     linkwerk=$build/linkwerk
     n=${N:-$2}
-    runs=${R:-3}
+    runs=${R:-5}
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/lw-$1-XXXXXX")
     trap 'rm -rf "$tmp"' EXIT
 }
 
-# best_of COMMAND...: "wall cpu" (seconds) of the run with the least CPU time of $runs
-# runs, after one untimed run that warms the caches.
+# median_of NUMBERS...: the median (the mean of the middle two for an even count).
+median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# spread_of NUMBERS...: "MIN-MAX".
+spread_of() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3g-%.3g", lo, hi }'; }
+
+# rusage_once COMMAND...: one run; sets m_s (wall), m_cpu (user + sys) and m_kb (peak memory).
+# The command's stdout lands in $tmp/stdout, its stderr in $tmp/stderr.
+rusage_once() {
+    "$rusage_run" "$tmp/rusage" "$@" >"$tmp/stdout" 2>"$tmp/stderr" || {
+        echo "$* ist fehlgeschlagen:" >&2
+        cat "$tmp/stderr" >&2
+        exit 1
+    }
+    read -r m_s m_cpu m_kb <"$tmp/rusage"
+}
+
+# best_of COMMAND...: "wall cpu" (seconds, medians of $runs runs), after one untimed run
+# that warms the caches.
 best_of() {
-    local line best=""
+    local r walls=() cpus=()
     "$@" >/dev/null
     for ((r = 0; r < runs; r++)); do
-        /usr/bin/time -o "$tmp/time" -f '%e %U %S' "$@" >/dev/null
-        line=$(awk '{printf "%.2f %.2f", $1, $2 + $3}' "$tmp/time")
-        if [[ -z $best ]] || awk -v a="$line" -v b="$best" 'BEGIN{split(a,x);split(b,y);exit !(x[2]<y[2])}'; then
-            best=$line
-        fi
+        rusage_once "$@"
+        walls+=("$m_s") cpus+=("$m_cpu")
     done
-    echo "$best"
+    printf '%.4f %.4f\n' "$(median_of "${walls[@]}")" "$(median_of "${cpus[@]}")"
 }
 
-# The scripts that set $tmp and $runs themselves use these two and timed:
-
-# timed LABEL COMMAND...: the run of $runs with the least CPU time (user+sys; the machine
-# is shared and its wall times swing), with that run's wall time and peak memory. Sets
-# best_s, best_cpu and best_kb and prints them. $prepare (if set) runs untimed before
-# each run. The command's stdout lands in $tmp/stdout.
+# timed LABEL COMMAND...: $runs runs; sets best_s, best_cpu and best_kb to the medians of
+# wall, CPU (user+sys) and peak memory and prints them with the CPU's spread. $prepare (if
+# set) runs untimed before each run. The command's stdout lands in $tmp/stdout.
 timed() {
-    local label=$1
+    local label=$1 r walls=() cpus=() kbs=()
     shift
-    best_s= best_cpu= best_kb=
     for ((r = 0; r < runs; r++)); do
         [[ -n ${prepare:-} ]] && eval "$prepare"
-        local t0 t1 kb cpu s
-        t0=$(date +%s%N)
-        /usr/bin/time -f '%M %U %S' -o "$tmp/mem" "$@" >"$tmp/stdout" 2>"$tmp/stderr" || {
-            echo "$label ist fehlgeschlagen:" >&2
-            cat "$tmp/stderr" >&2
-            exit 1
-        }
-        t1=$(date +%s%N)
-        read -r kb cpu < <(tail -n 1 "$tmp/mem" | awk '{ print $1, $2 + $3 }')
-        s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-        if [[ -z $best_s ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
-            best_s=$s best_cpu=$cpu best_kb=$kb
-        fi
+        rusage_once "$@"
+        walls+=("$m_s") cpus+=("$m_cpu") kbs+=("$m_kb")
     done
-    printf '  %-34s %7.3f s wall %7.2f s CPU %7.1f MB\n' "$label" "$best_s" "$best_cpu" \
-        "$(awk -v k="$best_kb" 'BEGIN { print k / 1024 }')"
+    best_s=$(median_of "${walls[@]}") best_cpu=$(median_of "${cpus[@]}") best_kb=$(median_of "${kbs[@]}")
+    printf '  %-34s %7.3f s wall %7.3f s CPU (%s) %7.1f MB\n' "$label" "$best_s" "$best_cpu" \
+        "$(spread_of "${cpus[@]}")" "$(awk -v k="$best_kb" 'BEGIN { print k / 1024 }')"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+# versus LABEL_A LABEL_B COMMAND_A... --vs COMMAND_B...: $runs pairs, A and B in turn
+# ($prepare_a and $prepare_b, if set, run untimed before each). Sets a_s a_cpu a_kb and
+# b_s b_cpu b_kb (medians), vs_cpu (the median of the pairs' CPU ratios A/B) with vs_spread
+# (their MIN-MAX), vs_wall and vs_kb, and prints them.
+versus() {
+    local la=$1 lb=$2 r i
+    shift 2
+    local cmd_a=() cmd_b=() seen=
+    for i in "$@"; do
+        if [[ -z $seen && $i == --vs ]]; then seen=1; continue; fi
+        if [[ -z $seen ]]; then cmd_a+=("$i"); else cmd_b+=("$i"); fi
+    done
+    local as=() ac=() ak=() bs=() bc=() bk=() rc=() rw=()
+    for ((r = 0; r < runs; r++)); do
+        [[ -n ${prepare_a:-} ]] && eval "$prepare_a"
+        rusage_once "${cmd_a[@]}"
+        as+=("$m_s") ac+=("$m_cpu") ak+=("$m_kb")
+        [[ -n ${prepare_b:-} ]] && eval "$prepare_b"
+        rusage_once "${cmd_b[@]}"
+        bs+=("$m_s") bc+=("$m_cpu") bk+=("$m_kb")
+        rc+=("$(ratio "${ac[r]}" "$m_cpu")") rw+=("$(ratio "${as[r]}" "$m_s")")
+    done
+    a_s=$(median_of "${as[@]}") a_cpu=$(median_of "${ac[@]}") a_kb=$(median_of "${ak[@]}")
+    b_s=$(median_of "${bs[@]}") b_cpu=$(median_of "${bc[@]}") b_kb=$(median_of "${bk[@]}")
+    vs_cpu=$(median_of "${rc[@]}") vs_spread=$(spread_of "${rc[@]}") vs_wall=$(median_of "${rw[@]}")
+    vs_kb=$(ratio "$a_kb" "$b_kb")
+    local mb
+    for i in a b; do
+        local s=${i}_s c=${i}_cpu k=${i}_kb l=la
+        [[ $i == b ]] && l=lb
+        mb=$(awk -v k="${!k}" 'BEGIN { print k / 1024 }')
+        printf '  %-34s %7.3f s wall %7.3f s CPU %7.1f MB\n' "${!l}" "${!s}" "${!c}" "$mb"
+    done
+    printf '  %-34s CPU %.3f (%s, %d Paare), Wand %.3f, Speicher %.3f\n' "$la / $lb" "$vs_cpu" \
+        "$vs_spread" "$runs" "$vs_wall" "$vs_kb"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else printf "-" }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok" : "VERFEHLT") }'; }
