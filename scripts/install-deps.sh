@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake make g++ pkgconf ccache
     qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libtag1-dev libexiv2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libtag1-dev libexiv2-dev unicode-data
     clang libclang-rt-14-dev
     xvfb xauth time
     python3 python3-mutagen exiv2

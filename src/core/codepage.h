@@ -87,4 +87,10 @@ std::string encodePage(std::string_view utf8, Charset charset);
 // (so every letter of Windows-1252), Latin Extended-A, Greek and Cyrillic.
 char32_t foldCase(char32_t cp);
 
+// Unicode's simple case folding in full (CaseFolding.txt, statuses C and S), as a file
+// system that ignores case compares names: Armenian, Georgian, Cherokee, Deseret,
+// fullwidth letters and signs such as K (Kelvin) too. Made at build time from Debian's
+// unicode-data.
+char32_t foldCaseFully(char32_t cp);
+
 } // namespace linkwerk::codepage

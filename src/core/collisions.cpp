@@ -207,7 +207,7 @@ std::string foldedName(std::string_view name) {
             out += name[i++];
             continue;
         }
-        codepage::appendUtf8(out, codepage::foldCase(cp));
+        codepage::appendUtf8(out, codepage::foldCaseFully(cp));
         i += n;
     }
     return out;

@@ -54,7 +54,7 @@ std::vector<PageCollision> findOutputCollisions(const Workspace& ws);
 bool ignoresCase(const std::string& folder);
 
 // A name as a case-ignoring file system compares it: every letter case-folded
-// (codepage::foldCase); bytes that are not UTF-8 stay as they are.
+// (codepage::foldCaseFully); bytes that are not UTF-8 stay as they are.
 std::string foldedName(std::string_view name);
 
 // The collisions for a message: one line each, at most `limit` of them.

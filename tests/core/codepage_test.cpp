@@ -2,6 +2,7 @@
 // The encodings module: text files read as UTF-8 or Windows-1252, pages and files
 // written in either, names of the file system, case folding.
 #include "core/codepage.h"
+#include "core/collisions.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,36 @@ TEST(CodePage, CaseFolding) {
         EXPECT_EQ(cp::foldCase(c.letter), c.folded) << static_cast<unsigned>(c.letter);
         EXPECT_EQ(cp::foldCase(c.folded), c.folded);
     }
+}
+
+// The full table, made at build time from Unicode's CaseFolding.txt, for names as a
+// case-ignoring file system compares them: it agrees with the short fold wherever that
+// one folds, and folds the scripts it leaves out.
+TEST(CodePage, FullCaseFoldingForCaseIgnoringFileSystems) {
+    for (char32_t c = 0; c < 0x530; ++c) {
+        if (cp::foldCase(c) != c) {
+            EXPECT_EQ(cp::foldCaseFully(c), cp::foldCase(c)) << static_cast<unsigned>(c);
+        }
+    }
+    struct Case {
+        char32_t letter, folded;
+    };
+    const Case cases[] = {
+        {U'\u0531', U'\u0561'},         // Armenian Ayb
+        {U'\u1C90', U'\u10D0'},         // Georgian Mtavruli An
+        {U'\uAB70', U'\u13A0'},         // Cherokee small a folds onto its capital
+        {U'\U00010400', U'\U00010428'}, // Deseret
+        {U'\uFF21', U'\uFF41'},         // fullwidth A
+        {U'\u212A', U'k'},              // Kelvin sign
+        {U'\u017F', U's'},              // long s
+        {U'\u1E9E', U'\u00DF'},         // capital sharp s
+        {U'\u0130', U'\u0130'},         // dotted capital I: its fold is Turkish or full only
+        {U'\u65E5', U'\u65E5'},         // no case
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp::foldCaseFully(c.letter), c.folded) << static_cast<unsigned>(c.letter);
+    EXPECT_EQ(linkwerk::foldedName("\uFF21rmen \u0531.mp3"),
+              linkwerk::foldedName("\uFF41rmen \u0561.MP3"));
+    EXPECT_EQ(linkwerk::foldedName("caf\xE9.MP3"), "caf\xE9.mp3")
+        << "bytes that are not UTF-8 stay";
 }
