@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
         }
         std::string page = replaceAll(templ, "@OPTIONS@\n", manOptions());
         page = replaceAll(page, "@VERSION@", LINKWERK_VERSION);
+        page = replaceAll(page, "@DATE@", LINKWERK_RELEASE_DATE);
         return writeFile(argv[3], wrapRoff(asciiRoff(page))) ? 0 : 1;
     }
     if (kind == "bash" && argc == 3)

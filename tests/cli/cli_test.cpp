@@ -933,23 +933,27 @@ TEST(CliStreams, DeletedWorkingFolderIsAnErrorNotTheRoot) {
 }
 
 TEST(CliStreams, UnreadableFolderIsAnErrorAndTheOldPageStays) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as another user";
+    // Root runs the program as the user nobody, for whom root's folder of mode 0700 is
+    // closed; anyone else as themselves, with a folder of their own of mode 0000.
+    const bool root = geteuid() == 0;
     Scratch s;
     s.fill("example");
     s.useProgramCopy();
     fs::permissions(s.work(), fs::perms(0777));
     fs::create_directory(s.work() / "zu");
     writeBytes(s.work() / "zu/a.mp3", "");
-    fs::permissions(s.work() / "zu", fs::perms(0700));
+    fs::permissions(s.work() / "zu", fs::perms(root ? 0700 : 0000));
     writeBytes(s.work() / "index.html", "alt\r\n");
-    ASSERT_EQ(chown((s.work() / "index.html").c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(chown((s.work() / "index.html").c_str(), 65534, 65534), 0);
+    }
     Scratch::Start how;
-    how.asNobody = true;
+    how.asNobody = root;
     const Outcome o = s.run({"generate", "--folder", "zu", "--output", "index.html"}, how);
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/zu/\n");
     EXPECT_EQ(readBytes(s.work() / "index.html"), "alt\r\n");
+    fs::permissions(s.work() / "zu", fs::perms(0700)); // for the clean-up
 }
 
 // Stopped in the middle of a large new output: no file ever stands half written under its
@@ -1196,8 +1200,8 @@ TEST(CliChecks, StdoutUnderAnotherNameGetsOnlyThePage) {
 }
 
 TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as another user";
+    // As root through the user nobody, as anyone else with a folder of mode 0000 (above).
+    const bool root = geteuid() == 0;
     Scratch s;
     s.useProgramCopy();
     fs::permissions(s.work(), fs::perms(0777));
@@ -1205,9 +1209,9 @@ TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
     writeBytes(s.work() / "lieder/a.mp3", "");
     writeBytes(s.work() / "lieder/zu/b.mp3", "");
     fs::permissions(s.work() / "lieder", fs::perms(0777));
-    fs::permissions(s.work() / "lieder/zu", fs::perms(0700));
+    fs::permissions(s.work() / "lieder/zu", fs::perms(root ? 0700 : 0000));
     Scratch::Start how;
-    how.asNobody = true;
+    how.asNobody = root;
     const std::vector<std::string> args{"generate", "--folder",    "lieder", "--recursive",
                                         "--output", "index.html"};
     const Outcome stopped = s.run(args, how);
@@ -1226,6 +1230,7 @@ TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
     EXPECT_EQ(done.err, "linkwerk: Warnung: Diese Unterordner konnten nicht gelesen werden, "
                         "ihre Dateien fehlen in der Liste:\nzu/ (Dateizugriff verweigert)\n");
     EXPECT_TRUE(fs::exists(s.work() / "index.html"));
+    fs::permissions(s.work() / "lieder/zu", fs::perms(0700)); // for the clean-up
 }
 
 TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {

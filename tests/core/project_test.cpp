@@ -512,10 +512,19 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
         ThumbSettings thumbs;
         std::string lines; // after line 7
     };
+    // Made field by field: GCC 12 takes a braced ThumbSettings in this table for one whose
+    // text may be uninitialised (-Wmaybe-uninitialized in optimised builds).
+    const auto thumbs = [](int size, ThumbFormat format, const char* folder) {
+        ThumbSettings t;
+        t.size = size;
+        t.format = format;
+        t.folder = folder;
+        return t;
+    };
     const Case cases[] = {
-        {{}, ""}, // the start state keeps its bytes
-        {{320, ThumbFormat::Jpeg, "vorschau", 100'000'000}, "VorschauGroesse=320\r\n"},
-        {{240, ThumbFormat::Webp, "Kleine Bilder", 100'000'000},
+        {ThumbSettings{}, ""}, // the start state keeps its bytes
+        {thumbs(320, ThumbFormat::Jpeg, "vorschau"), "VorschauGroesse=320\r\n"},
+        {thumbs(240, ThumbFormat::Webp, "Kleine Bilder"),
          "VorschauFormat=WebP\r\nVorschauOrdner=Kleine Bilder\r\n"},
     };
     for (const auto& c : cases) {

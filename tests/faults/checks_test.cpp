@@ -179,8 +179,9 @@ TEST(Checks, OutputFolderInsideTheFolderReadJoinsTheCheck) {
 }
 
 TEST(Checks, UnreadableSubfolderIsNamedNotPassedOver) {
-    if (!canDropToNobody())
-        GTEST_SKIP() << "needs root to drop to the user nobody";
+    // Root reads every folder: it drops to the user nobody, for whom root's folder of mode
+    // 0700 is closed. Anyone else reads as themselves a folder of their own of mode 0000.
+    const bool root = canDropToNobody();
     Scratch dir;
     ::chmod(dir.path().c_str(), 0755);
     makeFolder(dir / "lieder");
@@ -191,9 +192,9 @@ TEST(Checks, UnreadableSubfolderIsNamedNotPassedOver) {
     writeFile(dir / "lieder/offen/c.mp3", "");
     ::chmod((dir / "lieder").c_str(), 0755);
     ::chmod((dir / "lieder/offen").c_str(), 0755);
-    ::chmod((dir / "lieder/geheim").c_str(), 0700);
+    ::chmod((dir / "lieder/geheim").c_str(), root ? 0700 : 0000);
 
-    const ChildOutcome c = runInChild(true, [&] {
+    const ChildOutcome c = runInChild(root, [&] {
         Workspace ws = Workspace::startState(dir / "lieder");
         ws.listing.subfolders = true;
         const std::string status = ReadFileList(ws);
@@ -210,6 +211,7 @@ TEST(Checks, UnreadableSubfolderIsNamedNotPassedOver) {
               "a.mp3\noffen/c.mp3\n");
 
     // Read again where all can be read: the warning is gone.
+    ::chmod((dir / "lieder/geheim").c_str(), 0700);
     Workspace ws = Workspace::startState(dir / "lieder");
     ws.listing.subfolders = true;
     EXPECT_EQ(ReadFileList(ws), "3 Datei(en) gefunden!");

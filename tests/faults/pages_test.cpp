@@ -188,23 +188,23 @@ TEST(PageFolders, FolderSwappedForALinkDuringTheRunSendsNoPageThroughIt) {
     EXPECT_TRUE(folderEntries(d / "elsewhere").empty());
 }
 
-TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
-    // The temporary file that replaces a file has, from its creation, no more rights for
-    // others than the file it replaces: 0600 stays 0600, and a group the new file may not
-    // keep gets nothing beyond what everyone may have.
-    struct Case {
-        const char* name;
-        mode_t mode;
-        unsigned group; // the old file's group
-        mode_t atMost;  // the temporary file's rights while it is written
-    };
-    for (const Case c : {Case{"private file", 0600, 0, 0600}, Case{"group-readable", 0640, 0, 0640},
-                         Case{"another group's file", 0640, kNobody, 0600},
-                         Case{"readable by all", 0644, kNobody, 0644}}) {
+namespace {
+
+// A file replaced by TextWriter, its old owner group and mode, and what the temporary
+// file may at most allow while it is written.
+struct RightsCase {
+    const char* name;
+    mode_t mode;
+    unsigned group; // the old file's group
+    mode_t atMost;  // the temporary file's rights while it is written
+};
+
+void checkReplacedFileRights(const std::vector<RightsCase>& cases) {
+    for (const RightsCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch d;
         writeFile(d / "f.html", "alt\r\n");
-        ASSERT_EQ(::chown((d / "f.html").c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chown((d / "f.html").c_str(), ::getuid(), c.group), 0);
         ASSERT_EQ(::chmod((d / "f.html").c_str(), c.mode), 0);
         {
             std::vector<mode_t> created;
@@ -225,6 +225,17 @@ TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
         ASSERT_EQ(::stat((d / "f.html").c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, c.group);
     }
+}
+
+} // namespace
+
+TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
+    // The temporary file that replaces a file has, from its creation, no more rights for
+    // others than the file it replaces: 0600 stays 0600. The caller's own files.
+    const unsigned mine = ::getgid();
+    checkReplacedFileRights({{"private file", 0600, mine, 0600},
+                             {"group-readable", 0640, mine, 0640},
+                             {"readable by all", 0644, mine, 0644}});
 
     // A per-link page of mode 0600 that changes stays 0600.
     Scratch d;
@@ -237,54 +248,29 @@ TEST(PageFolders, ReplacedPrivateFileIsNeverReadableByOthers) {
     EXPECT_NE(readFile(d / "out/a.html").find("a.mp3"), std::string::npos);
 }
 
-TEST(PageFolders, ReplacedPageKeepsOwnerGroupModeAndAttributesWhateverTheFolderGivesANewFile) {
-    // What a new file gets from the folder and the process (mask, a set-group-ID folder, a
-    // default ACL) never shows on a page that replaces an old one.
-    struct Case {
-        const char* name;
-        mode_t mask;
-        std::function<void(const Scratch&)> setup; // out/a.html exists, root's, 0644
-        uid_t uid;
-        gid_t gid;
-        mode_t mode;
-        const char* attributes; // names, each followed by ';'
-    };
-    const auto chmodPage = [](mode_t mode) {
-        return
-            [mode](const Scratch& d) { ASSERT_EQ(::chmod((d / "out/a.html").c_str(), mode), 0); };
-    };
-    const Case cases[] = {
-        {"a mask that takes the group's and others' rights", 077, chmodPage(0644), 0, 0, 0644, ""},
-        {"a mask that takes more than the old page lacks", 0277, chmodPage(0664), 0, 0, 0664, ""},
-        {"a set-group-ID folder of another group", 022,
-         [](const Scratch& d) {
-             ASSERT_EQ(::chown((d / "out").c_str(), 0, kNobody), 0);
-             ASSERT_EQ(::chmod((d / "out").c_str(), 02755), 0);
-         },
-         0, 0, 0644, ""},
-        {"another user's page", 022,
-         [](const Scratch& d) {
-             ASSERT_EQ(::chown((d / "out/a.html").c_str(), kNobody, kNobody), 0);
-             ASSERT_EQ(::chmod((d / "out/a.html").c_str(), 0640), 0);
-         },
-         kNobody, kNobody, 0640, ""},
-        {"a folder whose default ACL the old page does not have", 022,
-         [](const Scratch& d) {
-             const std::string acl = defaultAclWithNobody();
-             ASSERT_EQ(::setxattr((d / "out").c_str(), "system.posix_acl_default", acl.data(),
-                                  acl.size(), 0),
-                       0)
-                 << "the test folder's file system takes no ACLs";
-         },
-         0, 0, 0644, ""},
-        {"a page with an attribute of its own", 022,
-         [](const Scratch& d) {
-             ASSERT_EQ(::setxattr((d / "out/a.html").c_str(), "user.linkwerk", "wert", 4, 0), 0)
-                 << "the test folder's file system takes no attributes";
-         },
-         0, 0, 0644, "user.linkwerk;"},
-    };
-    for (const Case& c : cases) {
+TEST(PageFolders, ReplacedFileOfAnotherGroupIsNeverReadableByItsNewGroup) {
+    // A group the new file may not keep gets nothing beyond what everyone may have (root:
+    // only root makes a file of a group it is not in).
+    checkReplacedFileRights(
+        {{"another group's file", 0640, kNobody, 0600}, {"readable by all", 0644, kNobody, 0644}});
+}
+
+namespace {
+
+// What a new file gets from the folder and the process (mask, a set-group-ID folder, a
+// default ACL) never shows on a page that replaces an old one.
+struct PageCase {
+    const char* name;
+    mode_t mask;
+    std::function<void(const Scratch&)> setup; // out/a.html exists, the caller's, 0644
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    const char* attributes; // names, each followed by ';'
+};
+
+void checkReplacedPages(const std::vector<PageCase>& cases) {
+    for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch d;
         Workspace ws = albumRun(d, {"a.mp3"});
@@ -305,6 +291,57 @@ TEST(PageFolders, ReplacedPageKeepsOwnerGroupModeAndAttributesWhateverTheFolderG
         EXPECT_EQ(attributeNamesOf(d / "out/a.html"), c.attributes);
         EXPECT_TRUE(writerLeftovers(d / "out").empty());
     }
+}
+
+} // namespace
+
+TEST(PageFolders, ReplacedPageKeepsOwnerGroupModeAndAttributesWhateverTheFolderGivesANewFile) {
+    // The caller's own pages and folders.
+    const auto chmodPage = [](mode_t mode) {
+        return
+            [mode](const Scratch& d) { ASSERT_EQ(::chmod((d / "out/a.html").c_str(), mode), 0); };
+    };
+    const uid_t me = ::getuid();
+    const gid_t mine = ::getgid();
+    checkReplacedPages({
+        {"a mask that takes the group's and others' rights", 077, chmodPage(0644), me, mine, 0644,
+         ""},
+        {"a mask that takes more than the old page lacks", 0277, chmodPage(0664), me, mine, 0664,
+         ""},
+        {"a folder whose default ACL the old page does not have", 022,
+         [](const Scratch& d) {
+             const std::string acl = defaultAclWithNobody();
+             ASSERT_EQ(::setxattr((d / "out").c_str(), "system.posix_acl_default", acl.data(),
+                                  acl.size(), 0),
+                       0)
+                 << "the test folder's file system takes no ACLs";
+         },
+         me, mine, 0644, ""},
+        {"a page with an attribute of its own", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::setxattr((d / "out/a.html").c_str(), "user.linkwerk", "wert", 4, 0), 0)
+                 << "the test folder's file system takes no attributes";
+         },
+         me, mine, 0644, "user.linkwerk;"},
+    });
+}
+
+TEST(PageFolders, ReplacedPageKeepsOwnerAndGroupOfAnotherUserOrGroup) {
+    // Root's run over another user's page, and in a set-group-ID folder of another group.
+    checkReplacedPages({
+        {"a set-group-ID folder of another group", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::chown((d / "out").c_str(), 0, kNobody), 0);
+             ASSERT_EQ(::chmod((d / "out").c_str(), 02755), 0);
+         },
+         0, 0, 0644, ""},
+        {"another user's page", 022,
+         [](const Scratch& d) {
+             ASSERT_EQ(::chown((d / "out/a.html").c_str(), kNobody, kNobody), 0);
+             ASSERT_EQ(::chmod((d / "out/a.html").c_str(), 0640), 0);
+         },
+         kNobody, kNobody, 0640, ""},
+    });
 }
 
 TEST(PageFolders, PagesReadForComparingAreAllClosed) {

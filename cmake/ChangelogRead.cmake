@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# linkwerk_read_changelog(FILE PREFIX) reads the newest entry of a Debian changelog and sets,
+# in the caller's scope:
+#   PREFIX_VERSION   the version as the entry gives it ("1:0.2-1", "0.2+b1", "0.2~rc1")
+#   PREFIX_UPSTREAM  its leading numbers for project(VERSION): at most four, digits and dots
+#                    ("0.2" for each of the above)
+#   PREFIX_DATE      the date of the entry's trailer line as YYYY-MM-DD
+# A head or trailer it cannot read stops CMake with a message naming the line.
+function(linkwerk_read_changelog file prefix)
+    file(STRINGS ${file} lines ENCODING UTF-8)
+    if(NOT lines)
+        message(FATAL_ERROR "${file}: empty")
+    endif()
+    list(GET lines 0 head)
+    # Debian's version syntax: [epoch:]upstream[-revision]; upstream starts with a digit and
+    # holds letters, digits and . + ~ (and - when there is a revision), the revision letters,
+    # digits and . + ~.
+    if(NOT head MATCHES "^linkwerk \\(([^ ()]+)\\) ")
+        message(FATAL_ERROR "${file}: first line is not 'linkwerk (VERSION) ...': ${head}")
+    endif()
+    set(version ${CMAKE_MATCH_1})
+    if(NOT version MATCHES "^([0-9]+:)?([0-9][A-Za-z0-9.+~-]*)$")
+        message(FATAL_ERROR "${file}: '${version}' is not a Debian version")
+    endif()
+    set(upstream ${CMAKE_MATCH_2})
+    if(upstream MATCHES "^(.*)-[A-Za-z0-9.+~]+$")
+        set(upstream ${CMAKE_MATCH_1})
+    elseif(upstream MATCHES "-")
+        message(FATAL_ERROR "${file}: '${version}' is not a Debian version")
+    endif()
+    string(REGEX MATCH "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?" numbers ${upstream})
+
+    set(date "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^ -- ")
+            if(NOT line MATCHES
+               ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+                message(FATAL_ERROR "${file}: trailer line without a date: ${line}")
+            endif()
+            set(day ${CMAKE_MATCH_1})
+            set(month_name ${CMAKE_MATCH_2})
+            set(year ${CMAKE_MATCH_3})
+            set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+            list(FIND months ${month_name} month)
+            math(EXPR day "${day}") # "03" and "3" alike
+            if(month LESS 0 OR day LESS 1 OR day GREATER 31)
+                message(FATAL_ERROR "${file}: trailer line without a date: ${line}")
+            endif()
+            math(EXPR month "${month} + 1")
+            foreach(part month day)
+                if(${part} LESS 10)
+                    set(${part} "0${${part}}")
+                endif()
+            endforeach()
+            set(date "${year}-${month}-${day}")
+            break()
+        endif()
+    endforeach()
+    if(date STREQUAL "")
+        message(FATAL_ERROR "${file}: the newest entry has no trailer line with a date")
+    endif()
+    set(${prefix}_VERSION ${version} PARENT_SCOPE)
+    set(${prefix}_UPSTREAM ${numbers} PARENT_SCOPE)
+    set(${prefix}_DATE ${date} PARENT_SCOPE)
+endfunction()
