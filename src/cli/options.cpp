@@ -35,6 +35,10 @@ const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
            "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
            "dem Ordner der Projektdatei"},
+    Option{"--trust-project", "", "", ValueKind::None, "",
+           "Ausgabeziel und Vorlagendateien des Projekts auch außerhalb seines Ordners "
+           "verwenden und das für diese Projektdatei merken, solange sie sich nicht ändert "
+           "(ohne: Linkwerk nennt solche Pfade und endet mit 1)"},
     Option{"--preset", "", "NAME", ValueKind::Text, "",
            "Vorlagensatz anwenden wie \"Datei > Vorlagen\" (nach --project, vor den übrigen "
            "Optionen): Kopf, Vorlage, Ende und die Einstellungen des Satzes"},

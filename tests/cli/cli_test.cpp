@@ -1351,6 +1351,97 @@ TEST(CliChecks, UnknownProjectValuesAreWarnedAboutAndTheStartValueHolds) {
     EXPECT_EQ(page.find("</html>"), std::string::npos) << "the footer from /dev/null is empty";
 }
 
+// A project from elsewhere: its output target and template files outside its own folder
+// are used only with --trust-project, or when the option names the path itself. Run in
+// work/dl, beside work/home with the user's own files; the consent list lies in cfg/.
+TEST(CliChecks, ProjectPathsOutsideItsFolderNeedConsent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines; // lines 1 to 5; "@HOME@" is work/home
+        std::vector<std::string> args;  // after --project p.PRJ
+        int exitCode;
+        const char* named; // the path the refusal names, or null
+    };
+    const Case cases[] = {
+        {"relative inside", {"", "out.html", "kopf.txt", "", ""}, {}, 0, nullptr},
+        {"subfolder inside", {"sub", "../out.html", "../kopf.txt", "", ""}, {}, 0, nullptr},
+        {".. outside", {"", "../home/bashrc", "", "", ""}, {}, 1, "@HOME@/bashrc"},
+        {".. outside, trusted",
+         {"", "../home/bashrc", "", "", ""},
+         {"--trust-project"},
+         0,
+         nullptr},
+        {"absolute outside",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {},
+         1,
+         "@HOME@/secret.txt"},
+        {"absolute outside, trusted",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {"--trust-project"},
+         0,
+         nullptr},
+        {"absolute outside, named by the option",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {"--header", "kopf.txt"},
+         0,
+         nullptr},
+        {"link inside leading out",
+         {"", "out.html", "", "link.txt", ""},
+         {},
+         1,
+         "@HOME@/secret.txt"},
+        {"relative to a source folder outside",
+         {"@HOME@", "out.html", "", "", ""},
+         {},
+         1,
+         "@HOME@/out.html"},
+        {"output named by the option",
+         {"@HOME@", "out.html", "", "", ""},
+         {"--output", "out.html"},
+         0,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const fs::path dl = s.work() / "dl", home = s.work() / "home";
+        fs::create_directories(dl / "sub");
+        fs::create_directories(home);
+        writeBytes(dl / "a.mp3", "x");
+        writeBytes(dl / "kopf.txt", "KOPF\n");
+        writeBytes(home / "secret.txt", "SECRET\n");
+        writeBytes(home / "bashrc", "# mine\n");
+        fs::create_symlink("../home/secret.txt", dl / "link.txt");
+        std::string project;
+        for (const std::string& line : c.lines)
+            project += replaceAll(line, "@HOME@", home.string()) + "\r\n";
+        project += "H\r\n1\r\n";
+        writeBytes(dl / "p.PRJ", project);
+        std::vector<std::string> args = {"generate", "--project", "p.PRJ"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Scratch::Start how;
+        how.folder = dl.string();
+        how.env = {{"XDG_CONFIG_HOME", (s.root() / "cfg").string()}};
+        const Tree before = snapshot(home);
+        const Outcome o = s.run(args, how);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        if (c.named == nullptr)
+            continue;
+        const std::string named = replaceAll(c.named, "@HOME@", "@WORK@/home");
+        EXPECT_NE(o.err.find(": " + named + "\n"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("--trust-project"), std::string::npos) << o.err;
+        EXPECT_TRUE(snapshot(home) == before) << "nothing outside changes";
+        EXPECT_FALSE(fs::exists(dl / "out.html")) << "nothing written";
+
+        // Consent given once holds for these bytes; one byte more and it asks again.
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ", "--trust-project"}, how).exitCode, 0);
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 0);
+        writeBytes(dl / "p.PRJ", project + "\r\n");
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Music tags and photo facts in batch mode, on the files tests/support/make_media.py makes.
 
