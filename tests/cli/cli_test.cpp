@@ -844,6 +844,29 @@ TEST(CliWords, ProjectFileStartsTheWindowProgram) {
         << o.err;
 }
 
+// Without /proc the program cannot name its own folder: the window program is never
+// looked for relative to the working folder, where anyone may have put one.
+TEST(CliWords, WindowProgramIsNeverFoundRelativeToTheWorkingFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to unmount /proc in a mount namespace of its own";
+    Scratch s;
+    const fs::path planted = s.work() / "libexec/linkwerk/linkwerk-window";
+    fs::create_directories(planted.parent_path());
+    writeBytes(planted, "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    fs::permissions(planted, fs::perms(0755));
+    fs::create_directories(s.work() / "bin");
+    const std::string command = "cd '" + (s.work() / "bin").string() +
+                                "' && DISPLAY=:99 unshare --mount --propagation private sh -c "
+                                "'umount -l /proc && exec " LINKWERK_BIN " a.PRJ' 2>'" +
+                                (s.root() / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(planted.parent_path() / "ran"));
+    EXPECT_NE(readBytes(s.root() / "err").find("/proc ist nicht eingehängt"), std::string::npos)
+        << readBytes(s.root() / "err");
+}
+
 // Whether process `pid` has a handler of its own for `signo`.
 bool catches(pid_t pid, int signo) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -1498,6 +1521,34 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     EXPECT_NE(o.err.find("linkwerk-media.so ließ sich nicht laden"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Musik-Tags und Foto-Angaben"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(s.work() / "none.html"));
+
+    // LINKWERK_PLUGIN_DIR names a folder only when it is absolute and no one else may
+    // write there: the working folder, or /tmp, would load whatever code lies in it.
+    const fs::path part = fs::path(LINKWERK_BIN).parent_path() / "plugins/linkwerk-media.so";
+    const struct {
+        std::string dir;
+        fs::perms mode;
+        const char* refusal; // null: the part loads
+    } dirs[] = {
+        {".", fs::perms(0755), "LINKWERK_PLUGIN_DIR übergangen: kein absoluter Pfad"},
+        {(s.root() / "offen").string(), fs::perms(0777), "andere Benutzer dürfen dort schreiben"},
+        {(s.root() / "eigen").string(), fs::perms(0755), nullptr},
+    };
+    for (const auto& d : dirs) {
+        SCOPED_TRACE(d.dir);
+        const fs::path folder = d.dir == "." ? s.work() : fs::path(d.dir);
+        fs::create_directories(folder);
+        fs::copy_file(part, folder / "linkwerk-media.so", fs::copy_options::overwrite_existing);
+        fs::permissions(folder, d.mode);
+        o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
+                   "tags.txt", "--output", "dir.html"},
+                  Scratch::Env{{"LINKWERK_PLUGIN_DIR", d.dir}});
+        EXPECT_EQ(o.exitCode, d.refusal ? 1 : 0) << o.err;
+        if (d.refusal) {
+            EXPECT_NE(o.err.find(d.refusal), std::string::npos) << o.err;
+        }
+        fs::remove(folder / "linkwerk-media.so");
+    }
 }
 
 // Thumbnails ({Vorschaubild}).
