@@ -73,7 +73,8 @@ const std::array options{
            "Namen kodieren: none wie sie sind; needed (Standard) nur die Zeichen, die "
            "Markup oder den Link stören; all in Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
            "~ / als %XX. Seiten ohne Tag (Wiedergabelisten) bekommen die Namen immer, wie "
-           "sie sind"},
+           "sie sind; eine Ausgabedatei *.csv ist eine CSV-Datei (Felder in "
+           "Anführungszeichen, wo nötig, ' vor = + - @ am Anfang eines Felds)"},
     Option{"--no-escape", "", "", ValueKind::None, "", "wie --escape none"},
     Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "

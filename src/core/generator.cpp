@@ -230,7 +230,8 @@ struct CompiledLine {
     // safe stops the run, naming the template line (`number`, counted from 1).
     void findContexts(html::ContextScanner& scanner, int rep, std::size_t number,
                       std::string_view part = "Link-Vorlage") {
-        for (auto& piece : pieces) {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            Piece& piece = pieces[k];
             scanner.feed(piece.text);
             piece.context[rep] = scanner.context();
             if (piece.context[rep].kind == html::Kind::Stop)
@@ -243,9 +244,27 @@ struct CompiledLine {
             // The value itself is not fed: escaped, it moves the state only where it
             // starts an unquoted attribute value.
             scanner.value();
+            if (scanner.waiting()) // the text after it decides its form
+                settle(scanner, k + 1, piece.context[rep]);
         }
         scanner.feed(tail);
         scanner.feed("\r\n");
+    }
+
+    // Reads on from piece `next` with a copy of the scanner until the value just placed
+    // no longer waits, and settles its context.
+    void settle(const html::ContextScanner& scanner, std::size_t next,
+                html::Context& context) const {
+        html::ContextScanner ahead = scanner.ahead();
+        for (; next < pieces.size() && ahead.waiting(); ++next) {
+            ahead.feed(pieces[next].text);
+            ahead.value();
+        }
+        if (ahead.waiting()) {
+            ahead.feed(tail);
+            ahead.feed("\r\n");
+        }
+        ahead.settle(context);
     }
 
     // Names go in as they are (Escaping::None), or in the form their place needs, links
@@ -340,6 +359,8 @@ struct Compiled {
     unsigned slots = 0;  // bit s: a placeholder of Slot s stands in the lines
 };
 
+bool isCsvPage(const Workspace& ws, Mode mode);
+
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
     // Header and footer hold fields only: their placeholder characters are text.
@@ -360,7 +381,8 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     }
     if (level == Escaping::None)
         return c;
-    html::ContextScanner scanner;
+    html::ContextScanner scanner =
+        isCsvPage(ws, mode) ? html::ContextScanner::csv() : html::ContextScanner();
     if (withFields) {
         c.head.findContexts(scanner, 0, 0, "HTML-Kopf");
     } else {
@@ -414,6 +436,16 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     return c;
 }
 
+// Whether the page is a CSV file (named *.csv): its values are fields.
+bool isCsvPage(const Workspace& ws, Mode mode) {
+    const std::string_view out = ws.state.OutputPath;
+    if (mode != Mode::OneFile || out.size() < 4)
+        return false;
+    const std::string_view ext = out.substr(out.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'c' && (ext[2] | 0x20) == 's' &&
+           (ext[3] | 0x20) == 'v';
+}
+
 // Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
 // header, template or footer, and takes names as they are.
 bool isMarkup(const Workspace& ws) {
@@ -424,7 +456,7 @@ bool isMarkup(const Workspace& ws) {
 }
 
 Escaping escapingOf(const Workspace& ws) {
-    return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
+    return isMarkup(ws) || isCsvPage(ws, ws.mode) ? ws.settings.escaping : Escaping::None;
 }
 
 // Paths from a folder to a file, relative, with their folder part worked out once for
