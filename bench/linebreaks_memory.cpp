@@ -87,9 +87,8 @@ int main(int argc, char** argv) {
     const double bound = 2 * file + 40 * 1024;
     int failed = 0;
     for (const char* option : {"--template", "--header"}) {
-        const Run r = run({program, "generate", option, breaks, "--output", folder + "/out.html",
-                           "-q"},
-                          folder);
+        const Run r = run(
+            {program, "generate", option, breaks, "--output", folder + "/out.html", "-q"}, folder);
         const bool good = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
         std::printf("%-10s %zu MB Zeilenumbrüche: Spitze %.0f MB (%.2f x Datei; Grenze %.0f MB), "
                     "%.2f s CPU, %.2f s Wand%s\n",

@@ -32,7 +32,11 @@ std::string parentOf(const std::string& path) {
 }
 
 std::string joined(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + '/' + std::string(name);
+    std::string out = folder;
+    if (out != "/")
+        out += '/';
+    out.append(name);
+    return out;
 }
 
 // Loading with the folder and files it uses written down, and no file read.
