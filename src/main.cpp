@@ -20,13 +20,17 @@ namespace {
 
 #ifdef LINKWERK_WINDOW_PROGRAM
 
-// The window program: beside this one in the build tree, else where the install puts it
-// (LINKWERK_WINDOW_PROGRAM, relative to the folder of the installed `linkwerk`).
+// The window program, always by an absolute path: beside this one in the build tree, else
+// where the install puts it (LINKWERK_WINDOW_PROGRAM, relative to the folder of the
+// installed `linkwerk`). Without /proc this program's folder is unknown: the configured
+// install location, or nothing.
 std::string windowProgram() {
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= self.size())
-        return LINKWERK_WINDOW_PROGRAM;
+    if (n <= 0 || static_cast<std::size_t>(n) >= self.size() || self[0] != '/') {
+        const std::string installed = LINKWERK_WINDOW_PROGRAM_INSTALLED;
+        return ::access(installed.c_str(), X_OK) == 0 ? installed : std::string();
+    }
     self.resize(static_cast<std::size_t>(n));
     const std::string folder = self.substr(0, self.rfind('/') + 1);
     const std::string beside = folder + "linkwerk-window";
@@ -53,6 +57,13 @@ int startWindow(char** argv) {
         return 1;
     }
     const std::string program = windowProgram();
+    if (program.empty()) {
+        linkwerk::cli::textErr()
+            << "linkwerk: das Fenster lässt sich nicht starten: der Ordner dieses Programms "
+               "ist unbekannt (/proc ist nicht eingehängt), und "
+            << LINKWERK_WINDOW_PROGRAM_INSTALLED << " fehlt\n";
+        return 1;
+    }
     ::execv(program.c_str(), argv); // the arguments pass on as they are, argv[0] too
     const int e = errno;
     linkwerk::cli::textErr() << "linkwerk: das Fenster lässt sich nicht starten: "

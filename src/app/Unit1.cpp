@@ -15,7 +15,6 @@
 
 #include "core/codepage.h"
 #include "core/fields.h"
-#include "core/thumbnails.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -24,7 +23,9 @@
 #include "core/presets.h"
 #include "core/preview.h"
 #include "core/project.h"
+#include "core/projecttrust.h"
 #include "core/templates.h"
+#include "core/thumbnails.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -720,7 +721,8 @@ void TForm1::SaveProject() {
                                             QStringLiteral(".PRJ"), true);
         if (chosen.isEmpty())
             return;
-        linkwerk::SaveProject(ws_, acceptChosen(chosen));
+        // The user's own project: loading it again never asks about its paths.
+        linkwerk::SaveOwnProject(ws_, acceptChosen(chosen));
     });
 }
 
@@ -733,8 +735,8 @@ void TForm1::ProjektLaden1Click() {
             dialogs_.getOpenFileName(this, OpenTitle, pathToQt(ws_.currentDir), ProjectFilter);
         if (chosen.isEmpty())
             return;
-        LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+        if (LoadProject(acceptChosen(chosen)))
+            setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
     });
 }
 
@@ -745,12 +747,12 @@ void TForm1::openProject(const QString& file) {
         // counts from the working folder by its bytes (Qt's idea of it may not be them).
         const QString chosen =
             QDir::cleanPath(file.startsWith(u'/') ? file : pathToQt(workingFolder()) + u'/' + file);
-        LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+        if (LoadProject(acceptChosen(chosen)))
+            setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
     });
 }
 
-void TForm1::LoadProject(const std::string& path) {
+bool TForm1::LoadProject(const std::string& path) {
     // What the project set before a failure stays set, and the window shows it. An
     // editor whose file the project names shows that file, unchanged since loaded.
     const auto show = [this] {
@@ -760,9 +762,24 @@ void TForm1::LoadProject(const std::string& path) {
                 plainText(editor(which)) == editorToQt(editorTextOf(ws_, which)))
                 editor(which)->document()->setModified(false);
     };
+    // Paths outside the project's folder are named, and used only when the user agrees.
+    const auto consent = [this, &path](const std::vector<linkwerk::ForeignPath>& foreign) {
+        const QString text =
+            QStringLiteral("Das Projekt %1 nennt Dateien außerhalb seines Ordners:\n\n%2\n"
+                           "Ein Projekt aus fremder Hand könnte so Dateien überschreiben oder "
+                           "in die Seite holen. Diese Pfade verwenden?")
+                .arg(toQt(shownText(path)), toQt(linkwerk::foreignPathLines(foreign)));
+        return dialogs_.question(this, QStringLiteral("Linkwerk"), text) ? linkwerk::Consent::Always
+                                                                         : linkwerk::Consent::No;
+    };
     std::vector<std::string> warnings;
     try {
-        warnings = linkwerk::LoadProject(ws_, path);
+        warnings = linkwerk::LoadProject(ws_, path, consent);
+    } catch (const linkwerk::ProjectDeclined&) {
+        // The user said no: nothing of the project was applied.
+        showStatusText(QStringLiteral("Projekt nicht geladen: es nennt Dateien außerhalb "
+                                      "seines Ordners."));
+        return false;
     } catch (...) {
         show();
         throw;
@@ -775,6 +792,7 @@ void TForm1::LoadProject(const std::string& path) {
             lines << statusFromCore(w);
         showStatusText(lines.join(QStringLiteral("; ")) + QStringLiteral("."));
     }
+    return true;
 }
 
 void TForm1::Info1Click() {

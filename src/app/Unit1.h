@@ -118,7 +118,8 @@ private:
     // Whether the output target is a folder (the start state) rather than a file.
     bool outputIsFolder() const;
     void SaveProject();
-    void LoadProject(const std::string& path);
+    // False when the user declined the project's paths outside its folder.
+    bool LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
     void saveTemplate(TemplateEditor editor);
     // The save dialog of a template; false when cancelled. Throws IoError.

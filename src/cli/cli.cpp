@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/project.h"
+#include "core/projecttrust.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/tempfiles.h"
@@ -59,8 +60,16 @@ constexpr std::string_view helpHead =
     "geladen, dann gelten die übrigen Optionen; danach wird eingelesen (\"Einlesen\")\n"
     "und generiert (\"Generieren\"). Relative Pfade im Projekt gelten wie nach\n"
     "\"Projekt Laden\" ab dem Ordner der Projektdatei, die der Optionen ab dem\n"
-    "aktuellen Ordner. Meldungen wie \"3 Datei(en) gefunden!\" kommen auf die\n"
-    "Standardausgabe, mit --output - auf die Standardfehlerausgabe.\n"
+    "aktuellen Ordner. Nennt ein Projekt ein Ausgabeziel oder Vorlagendateien\n"
+    "außerhalb seines eigenen Ordners (absolute Pfade, \"..\", Links), verwendet\n"
+    "Linkwerk sie nur mit --trust-project oder wenn die Option (--output, --header,\n"
+    "...) den Pfad selbst nennt: ein heruntergeladenes Projekt könnte sonst etwa\n"
+    "~/.bashrc überschreiben oder einen privaten Schlüssel in die Seite holen.\n"
+    "Die Zustimmung gilt, solange die Projektdatei dieselben Bytes hat; Fenster und\n"
+    "Befehlszeile teilen sie (~/.config/linkwerk/vertraute-projekte), und Projekte,\n"
+    "die das Fenster gespeichert hat, fragen nie.\n"
+    "Meldungen wie \"3 Datei(en) gefunden!\" kommen auf die Standardausgabe, mit\n"
+    "--output - auf die Standardfehlerausgabe.\n"
     "\n"
     "Optionen (als \"--option WERT\" oder \"--option=WERT\"):\n";
 
@@ -76,7 +85,8 @@ constexpr std::string_view helpTail =
     "Im Modus per-link endet Linkwerk mit 1, ohne etwas zu schreiben, wenn Seiten\n"
     "einander oder Dateien der Liste überschreiben würden (außer mit --force),\n"
     "ebenso, wenn Unterordner nicht gelesen werden konnten (außer mit\n"
-    "--ignore-unreadable).\n";
+    "--ignore-unreadable) und wenn ein Projekt Pfade außerhalb seines Ordners\n"
+    "nennt (außer mit --trust-project).\n";
 
 std::string helpText() {
     std::string text(helpHead);
@@ -345,7 +355,38 @@ int generate(const ParsedOptions& o) {
         // one: the project's relative lines are taken against that folder.
         const std::string file = path(*project);
         ws.currentDir = withoutTrailingSlash(std::string(paths::folderPartWithSlash(file)));
-        for (const std::string& warning : LoadProject(ws, file))
+        // Paths outside the project's folder are used when the user says so, or when an
+        // option names that line's path itself.
+        const bool trust = o.has("--trust-project");
+        const auto namedByOption = [&](int line) {
+            static constexpr std::string_view lineOptions[] = {"--output", "--header", "--template",
+                                                               "--footer"};
+            return line >= 2 && line <= 5 && o.has(lineOptions[line - 2]);
+        };
+        std::vector<ForeignPath> refused;
+        const auto consent = [&](const std::vector<ForeignPath>& foreign) {
+            if (trust)
+                return Consent::Always;
+            for (const ForeignPath& p : foreign)
+                if (!namedByOption(p.line))
+                    refused.push_back(p);
+            return refused.empty() ? Consent::Once : Consent::No;
+        };
+        std::vector<std::string> warnings;
+        try {
+            warnings = LoadProject(ws, file, consent);
+        } catch (const ProjectDeclined&) {
+            textOut().flush();
+            textErr() << "linkwerk: Das Projekt " << shownText(file)
+                      << " nennt Dateien außerhalb seines Ordners:\n"
+                      << foreignPathLines(refused)
+                      << "Nichts geschrieben: ein Projekt aus fremder Hand könnte so Dateien "
+                         "überschreiben oder in die Seite holen. Mit --trust-project werden "
+                         "die Pfade verwendet, oder --output, --header, --template und "
+                         "--footer nennen sie selbst.\n";
+            return 1;
+        }
+        for (const std::string& warning : warnings)
             textErr() << "linkwerk: Warnung: " << warning << ".\n";
     }
     // As the Vorlagen menu does, before the options that follow may change any of it.

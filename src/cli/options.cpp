@@ -35,6 +35,10 @@ const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
            "Projektdatei laden, wie \"Projekt Laden\"; ihre relativen Pfade gelten ab "
            "dem Ordner der Projektdatei"},
+    Option{"--trust-project", "", "", ValueKind::None, "",
+           "Ausgabeziel und Vorlagendateien des Projekts auch außerhalb seines Ordners "
+           "verwenden und das für diese Projektdatei merken, solange sie sich nicht ändert "
+           "(ohne: Linkwerk nennt solche Pfade und endet mit 1)"},
     Option{"--preset", "", "NAME", ValueKind::Text, "",
            "Vorlagensatz anwenden wie \"Datei > Vorlagen\" (nach --project, vor den übrigen "
            "Optionen): Kopf, Vorlage, Ende und die Einstellungen des Satzes"},
@@ -69,7 +73,8 @@ const std::array options{
            "Namen kodieren: none wie sie sind; needed (Standard) nur die Zeichen, die "
            "Markup oder den Link stören; all in Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
            "~ / als %XX. Seiten ohne Tag (Wiedergabelisten) bekommen die Namen immer, wie "
-           "sie sind"},
+           "sie sind; eine Ausgabedatei *.csv ist eine CSV-Datei (Felder in "
+           "Anführungszeichen, wo nötig, ' vor = + - @ am Anfang eines Felds)"},
     Option{"--no-escape", "", "", ValueKind::None, "", "wie --escape none"},
     Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "

@@ -169,6 +169,12 @@ struct CompiledLine {
     };
     std::vector<Piece> pieces;
     std::string tail;
+    // The template lines after this one that hold no placeholder, as the workspace holds
+    // them, each with its CR LF (the last one's added where the text ends without it):
+    // a template of 20 MB of line breaks is one line and this view, not 20 million lines.
+    std::string_view after;
+    bool afterNeedsBreak = false;
+    std::size_t number = 0; // the line's number, counted from 1
 
     CompiledLine(std::string_view line, const Switches& sw, Mode mode, bool withFields = false) {
         const bool perLink = mode == Mode::PerLink;
@@ -220,7 +226,7 @@ struct CompiledLine {
 
     // Whether the line's own text is ASCII.
     bool ascii() const {
-        return codepage::isAscii(tail) &&
+        return codepage::isAscii(tail) && codepage::isAscii(after) &&
                std::all_of(pieces.begin(), pieces.end(),
                            [](const Piece& p) { return codepage::isAscii(p.text); });
     }
@@ -230,7 +236,8 @@ struct CompiledLine {
     // safe stops the run, naming the template line (`number`, counted from 1).
     void findContexts(html::ContextScanner& scanner, int rep, std::size_t number,
                       std::string_view part = "Link-Vorlage") {
-        for (auto& piece : pieces) {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            Piece& piece = pieces[k];
             scanner.feed(piece.text);
             piece.context[rep] = scanner.context();
             if (piece.context[rep].kind == html::Kind::Stop)
@@ -243,9 +250,44 @@ struct CompiledLine {
             // The value itself is not fed: escaped, it moves the state only where it
             // starts an unquoted attribute value.
             scanner.value();
+            if (scanner.waiting()) // the text after it decides its form
+                settle(scanner, k + 1, piece.context[rep]);
         }
         scanner.feed(tail);
         scanner.feed("\r\n");
+        scanner.feed(after);
+        if (afterNeedsBreak)
+            scanner.feed("\r\n");
+    }
+
+    // The lines after this one, appended to `out` (or handed to `big`, when long).
+    void appendAfter(std::string& out,
+                     const std::function<void(std::string_view)>* big = nullptr) const {
+        if (after.empty())
+            return;
+        if (big != nullptr && after.size() >= kChunk)
+            (*big)(after);
+        else
+            out += after;
+        if (afterNeedsBreak)
+            out += "\r\n";
+    }
+
+    // Reads on from piece `next` with a copy of the scanner until the value just placed
+    // no longer waits, and settles its context.
+    void settle(const html::ContextScanner& scanner, std::size_t next,
+                html::Context& context) const {
+        html::ContextScanner ahead = scanner.ahead();
+        for (; next < pieces.size() && ahead.waiting(); ++next) {
+            ahead.feed(pieces[next].text);
+            ahead.value();
+        }
+        if (ahead.waiting()) {
+            ahead.feed(tail);
+            ahead.feed("\r\n");
+            ahead.feed(after.substr(0, std::min<std::size_t>(after.size(), 4096)));
+        }
+        ahead.settle(context);
     }
 
     // Names go in as they are (Escaping::None), or in the form their place needs, links
@@ -340,6 +382,8 @@ struct Compiled {
     unsigned slots = 0;  // bit s: a placeholder of Slot s stands in the lines
 };
 
+bool isCsvPage(const Workspace& ws, Mode mode);
+
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
     // Header and footer hold fields only: their placeholder characters are text.
@@ -350,8 +394,30 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
                CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(),
                             none, Mode::OneFile, withFields)};
     std::vector<CompiledLine>& lines = c.lines;
-    for (const auto& line : editorLines(ws.linkTemplate)) {
-        lines.emplace_back(line, ws.switches, mode, withFields);
+    // The lines one by one as views of the text: a line without a placeholder joins the
+    // line before it.
+    const std::string_view text = ws.linkTemplate;
+    std::size_t number = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t br = text.find("\r\n", pos);
+        const std::size_t end = br == std::string_view::npos ? text.size() : br;
+        const std::string_view line = text.substr(pos, end - pos);
+        const std::size_t next = br == std::string_view::npos ? text.size() : br + 2;
+        ++number;
+        CompiledLine compiledLine(line, ws.switches, mode, withFields);
+        if (compiledLine.pieces.empty() && !lines.empty()) {
+            CompiledLine& before = lines.back();
+            const std::size_t from =
+                before.after.empty() ? pos
+                                     : static_cast<std::size_t>(before.after.data() - text.data());
+            before.after = text.substr(from, next - from);
+            before.afterNeedsBreak = br == std::string_view::npos;
+            pos = next;
+            continue;
+        }
+        compiledLine.number = number;
+        lines.push_back(std::move(compiledLine));
+        pos = next;
         for (const auto& piece : lines.back().pieces) {
             c.fields = c.fields || piece.slot == FieldPiece;
             if (piece.slot < SlotCount)
@@ -360,7 +426,8 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     }
     if (level == Escaping::None)
         return c;
-    html::ContextScanner scanner;
+    html::ContextScanner scanner =
+        isCsvPage(ws, mode) ? html::ContextScanner::csv() : html::ContextScanner();
     if (withFields) {
         c.head.findContexts(scanner, 0, 0, "HTML-Kopf");
     } else {
@@ -369,7 +436,7 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     }
     const html::ContextScanner first = scanner;
     for (std::size_t j = 0; j < lines.size(); ++j)
-        lines[j].findContexts(scanner, 0, j + 1);
+        lines[j].findContexts(scanner, 0, lines[j].number);
     // Where the footer starts: after one repetition the state no longer changes.
     html::ContextScanner end = ws.files.empty() ? first : scanner;
     // The footer's places, and what keeps a value from going in as it stands at each one.
@@ -390,19 +457,19 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     }
     const html::ContextScanner second = scanner;
     for (std::size_t j = 0; j < lines.size(); ++j)
-        lines[j].findContexts(scanner, 1, j + 1);
+        lines[j].findContexts(scanner, 1, lines[j].number);
     if (!(scanner == second)) {
         // Name the first line whose values land elsewhere each time round.
-        std::size_t number = lines.size();
+        std::size_t number = lines.empty() ? 0 : lines.back().number;
         html::ContextScanner third = scanner;
         for (std::size_t j = 0; j < lines.size(); ++j) {
             CompiledLine probe = lines[j];
-            probe.findContexts(third, 0, j + 1);
+            probe.findContexts(third, 0, lines[j].number);
             const bool same = std::equal(
                 probe.pieces.begin(), probe.pieces.end(), lines[j].pieces.begin(),
                 [](const auto& a, const auto& b) { return a.context[0] == b.context[1]; });
             if (!same) {
-                number = j + 1;
+                number = lines[j].number;
                 break;
             }
         }
@@ -412,6 +479,16 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     }
     finish();
     return c;
+}
+
+// Whether the page is a CSV file (named *.csv): its values are fields.
+bool isCsvPage(const Workspace& ws, Mode mode) {
+    const std::string_view out = ws.state.OutputPath;
+    if (mode != Mode::OneFile || out.size() < 4)
+        return false;
+    const std::string_view ext = out.substr(out.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'c' && (ext[2] | 0x20) == 's' &&
+           (ext[3] | 0x20) == 'v';
 }
 
 // Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
@@ -424,7 +501,7 @@ bool isMarkup(const Workspace& ws) {
 }
 
 Escaping escapingOf(const Workspace& ws) {
-    return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
+    return isMarkup(ws) || isCsvPage(ws, ws.mode) ? ws.settings.escaping : Escaping::None;
 }
 
 // Paths from a folder to a file, relative, with their folder part worked out once for
@@ -1001,8 +1078,36 @@ namespace {
 // CR LF, the footer as held and CR LF. A UTF-8 page whose header names no charset of its
 // own starts with a byte order mark, so that browsers opening it from disk read it as
 // UTF-8.
+// Header or footer as the page holds it, CR LF included: encoded or filled in `owned`,
+// or, where the text needs neither, the workspace's own text (a header of 20 MB is not
+// copied).
+struct FramePart {
+    std::string owned;
+    std::string_view bom, shared;
+    bool isShared = false;
+
+    void appendTo(std::string& out) const {
+        if (!isShared) {
+            out += owned;
+            return;
+        }
+        out += bom;
+        out += shared;
+        out += "\r\n";
+    }
+    void writeTo(TextWriter& out) const {
+        if (!isShared) {
+            out.write(owned);
+            return;
+        }
+        out.write(bom);
+        out.write(shared);
+        out.write("\r\n");
+    }
+};
+
 struct Frame {
-    std::string head, foot;
+    FramePart head, foot;
     std::string_view bom; // what head starts with before the header
     Charset charset;
     // The filled lines need no encoding: UTF-8, or nothing in them but ASCII (the usual
@@ -1021,18 +1126,26 @@ struct Frame {
         // none: players read UTF-8 without it and some stumble over it.
         if (charset == Charset::Utf8 && !declaresCharset(ws.header) && isMarkup(ws))
             bom = codepage::kBom;
-        head = bom;
+        head.owned = bom;
         if (!ws.settings.fields) {
-            codepage::appendEncoded(head, ws.header, charset);
-            codepage::appendEncoded(foot, ws.footer, charset);
+            for (auto [part, text] : {std::pair{&head, std::string_view(ws.header)},
+                                      std::pair{&foot, std::string_view(ws.footer)}}) {
+                if (charset == Charset::Utf8 || codepage::isAscii(text)) {
+                    part->bom = part == &head ? bom : std::string_view();
+                    part->shared = text;
+                    part->isShared = true;
+                } else {
+                    codepage::appendEncoded(part->owned, text, charset);
+                }
+            }
         } else {
             FieldValues fv;
             fieldMaker.wholeList(fv);
-            appendPart(head, compiled.head, fv, level, !isMarkup(ws));
-            appendPart(foot, compiled.foot, fv, level, !isMarkup(ws));
+            appendPart(head.owned, compiled.head, fv, level, !isMarkup(ws));
+            appendPart(foot.owned, compiled.foot, fv, level, !isMarkup(ws));
         }
-        head += "\r\n";
-        foot += "\r\n";
+        head.owned += "\r\n";
+        foot.owned += "\r\n";
     }
 
     // Header or footer (`part`) filled with the values `fv`, appended in the page's
@@ -1055,7 +1168,7 @@ struct Frame {
 
     // Filled template lines (UTF-8) written in the page's charset; `scratch` holds the
     // encoded bytes.
-    void writeFilled(TextWriter& out, const std::string& text, std::string& scratch) const {
+    void writeFilled(TextWriter& out, std::string_view text, std::string& scratch) const {
         if (asIs) {
             out.write(text);
             return;
@@ -1106,12 +1219,16 @@ public:
     }
 
     // Appends the template lines filled for item i, each followed by CR LF.
-    void appendItem(std::string& text, std::size_t i) {
+    // Long runs of lines without placeholders go to `big` (when given) as they stand.
+    void appendItem(std::string& text, std::size_t i,
+                    const std::function<void(std::string_view)>* big = nullptr) {
         list.valuesFor(i, home_, compiled.slots, values_, scratch_);
         if (compiled.fields || framePerPage_)
             fieldMaker.item(i, fields_);
-        for (const auto& line : compiled.lines)
+        for (const auto& line : compiled.lines) {
             line.fill(text, values_, level_, oneFile_ && i > 0, &fields_, plainText_, "\r\n");
+            line.appendAfter(text, big);
+        }
     }
 
     // Per link, page i whole: header, the template filled for the item (in `text`),
@@ -1120,9 +1237,10 @@ public:
         text.clear();
         appendItem(text, i);
         if (!framePerPage_) {
-            page = frame.head;
+            page.clear();
+            frame.head.appendTo(page);
             frame.appendFilled(page, text);
-            page += frame.foot;
+            frame.foot.appendTo(page);
             return;
         }
         FieldValues& fv = fields_; // the item's words, the list's where the list has them
@@ -1373,22 +1491,27 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
         return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
 
     progress.enter(Phase::Pages);
-    out.write(frame.head);
+    frame.head.writeTo(out);
     std::string text, encoded;
     // The filled lines go out in chunks, encoded as a whole once filled.
     const auto flush = [&] {
         frame.writeFilled(out, text, encoded);
         text.clear();
     };
+    // Template text of many lines without a placeholder is written from the template.
+    const std::function<void(std::string_view)> big = [&](std::string_view lines) {
+        flush();
+        frame.writeFilled(out, lines, encoded);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (!keepGoing(progress, i, n))
             return {GenerateOutcome::Cancelled, 0}; // the writer drops its temporary file
-        maker.appendItem(text, i);
+        maker.appendItem(text, i, &big);
         if (text.size() >= kChunk)
             flush();
     }
     flush();
-    out.write(frame.foot);
+    frame.foot.writeTo(out);
     out.commit();
     return {GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept, thumbs.missing};
 }
@@ -1531,9 +1654,10 @@ std::string renderPage(const Workspace& ws, std::size_t item, std::size_t count,
     if (ws.mode == Mode::OneFile)
         for (std::size_t i = 0; i < std::min(count, n); ++i)
             maker.appendItem(text, i);
-    page = maker.frame.head;
+    page.clear();
+    maker.frame.head.appendTo(page);
     maker.frame.appendFilled(page, text);
-    page += maker.frame.foot;
+    maker.frame.foot.appendTo(page);
     return page;
 }
 

@@ -215,6 +215,31 @@ std::string urlNeeded(std::string_view bytes, std::string_view extra) {
     return out;
 }
 
+// A CSV field: quotes doubled, the whole value in quotes where the template leaves the
+// field unquoted and the value holds a quote, a separator or a line break; at the
+// field's start a value a spreadsheet would take for a formula (= + - @, tab, CR) gets
+// a ' before it.
+std::string csvField(const Context& c, std::string_view value) {
+    const bool formula = c.fieldStart && !value.empty() &&
+                         std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+    const bool quote = c.kind == Kind::Csv &&
+                       (formula || value.find_first_of("\",;\t\r\n") != std::string_view::npos);
+    std::string out;
+    out.reserve(value.size() + 4);
+    if (quote)
+        out += '"';
+    if (formula)
+        out += '\'';
+    for (const char ch : value) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    if (quote)
+        out += '"';
+    return out;
+}
+
 // Inside a JavaScript string, template literal or comment: every ASCII character but
 // letters, digits, space and "_.-," as \xHH, and the two line separators JavaScript ends
 // lines at as \u2028, \u2029. Nothing left can end the string, the comment or the
@@ -299,19 +324,138 @@ ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
     cssWord_ = other.cssWord_;
     inner_ = other.inner_ ? std::make_unique<ContextScanner>(*other.inner_) : nullptr;
     depth_ = other.depth_;
+    alone_ = other.alone_;
+    scheme_ = other.scheme_;
+    urlBlank_ = other.urlBlank_;
+    urlRef_ = other.urlRef_;
+    freshAlone_ = other.freshAlone_;
+    freshScheme_ = other.freshScheme_;
+    ahead_ = other.ahead_;
+    csv_ = other.csv_;
+    csvQuoted_ = other.csvQuoted_;
+    csvClosed_ = other.csvClosed_;
+    csvStart_ = other.csvStart_;
     return *this;
 }
 
 bool ContextScanner::operator==(const ContextScanner& o) const {
     const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
-    return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ &&
-           css_ == o.css_ && endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ &&
-           rawScript_ == o.rawScript_ && rawStyle_ == o.rawStyle_ &&
-           foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ && jsPrev_ == o.jsPrev_ &&
-           commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ && cdata_ == o.cdata_ &&
-           tagName_ == o.tagName_ && attrName_ == o.attrName_ && rawEnd_ == o.rawEnd_ &&
-           rawMatched_ == o.rawMatched_ && entity_ == o.entity_ && cssWord_ == o.cssWord_ &&
-           depth_ == o.depth_;
+    return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ && css_ == o.css_ &&
+           endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ && rawScript_ == o.rawScript_ &&
+           rawStyle_ == o.rawStyle_ && foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ &&
+           jsPrev_ == o.jsPrev_ && commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ &&
+           cdata_ == o.cdata_ && tagName_ == o.tagName_ && attrName_ == o.attrName_ &&
+           rawEnd_ == o.rawEnd_ && rawMatched_ == o.rawMatched_ && entity_ == o.entity_ &&
+           cssWord_ == o.cssWord_ && depth_ == o.depth_ && urlBlank_ == o.urlBlank_ &&
+           csv_ == o.csv_ && csvQuoted_ == o.csvQuoted_ && csvClosed_ == o.csvClosed_ &&
+           csvStart_ == o.csvStart_;
+}
+
+ContextScanner ContextScanner::csv() {
+    ContextScanner scanner;
+    scanner.csv_ = true;
+    return scanner;
+}
+
+bool ContextScanner::waiting() const {
+    if (inner_ && attr_ == Attr::Srcdoc && inner_->waiting())
+        return true;
+    return (freshAlone_ && alone_ == Watch::Open) || (freshScheme_ && scheme_ == Watch::Open);
+}
+
+ContextScanner ContextScanner::ahead() const {
+    ContextScanner copy = *this;
+    for (ContextScanner* s = &copy; s != nullptr; s = s->inner_.get())
+        s->ahead_ = true;
+    return copy;
+}
+
+void ContextScanner::settle(Context& c) const {
+    if (inner_ && attr_ == Attr::Srcdoc)
+        inner_->settle(c);
+    if (freshAlone_ && alone_ != Watch::No)
+        c.emptyAsQuotes = true;
+    if (freshScheme_ && scheme_ != Watch::No)
+        c.schemeGuard = true;
+}
+
+// CSV: a quote opens a field's quotes only at its start; inside, a doubled one stands
+// for itself; a separator or a line end outside quotes starts the next field.
+void ContextScanner::stepCsv(char c) {
+    if (csvQuoted_) {
+        if (c == '"') {
+            csvQuoted_ = false;
+            csvClosed_ = true;
+        }
+        csvStart_ = false;
+        return;
+    }
+    if (c == '"' && (csvStart_ || csvClosed_)) {
+        csvQuoted_ = true; // a field's opening quote, or the second of a doubled one
+        csvClosed_ = false;
+        return;
+    }
+    csvClosed_ = false;
+    csvStart_ = c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// After a value at the start of a URL: a ':' before any '/', '?' or '#' would make the
+// value a scheme ("javascript" + ":alert(1)"). References count as what they stand for;
+// tabs and line breaks, which a URL loses, do not count at all.
+void ContextScanner::watchUrl(char c) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+        urlBlank_ = false;
+    if (scheme_ != Watch::Open)
+        return;
+    if (!urlRef_.empty()) {
+        // "&name", "&#58", "&#x3A": a numeric one ends at its first non-digit.
+        const bool numeric = urlRef_.size() > 1 && urlRef_[1] == '#';
+        const bool hex = numeric && urlRef_.size() > 2 && lower(urlRef_[2]) == 'x';
+        const bool digit =
+            (c >= '0' && c <= '9') || (hex && ((lower(c) >= 'a' && lower(c) <= 'f')));
+        const bool more = urlRef_.size() == 1              ? isAlnum(c) || c == '#'
+                          : numeric && urlRef_.size() == 2 ? digit || lower(c) == 'x'
+                          : numeric                        ? digit
+                                                           : isAlnum(c);
+        if (more && urlRef_.size() < 12) {
+            urlRef_ += c;
+            return;
+        }
+        const std::string ref = std::move(urlRef_);
+        urlRef_.clear();
+        // "&#58" needs no ';'; a name that is no reference stands for itself.
+        const std::string text = decodeReference(ref);
+        for (const char d : text.empty() ? ref : text)
+            watchUrlDecoded(d);
+        if (c == ';' && !text.empty())
+            return;
+    }
+    if (c == '&') {
+        urlRef_.assign(1, '&');
+        return;
+    }
+    watchUrlDecoded(c);
+}
+
+void ContextScanner::watchUrlDecoded(char c) {
+    if (scheme_ != Watch::Open)
+        return;
+    if (c == ':')
+        scheme_ = Watch::Yes;
+    else if (c == '/' || c == '?' || c == '#')
+        scheme_ = Watch::No;
+}
+
+void ContextScanner::endUrlValue() {
+    if (scheme_ == Watch::Open && !urlRef_.empty()) {
+        const std::string text = decodeReference(urlRef_);
+        for (const char d : text)
+            watchUrlDecoded(d);
+    }
+    urlRef_.clear();
+    if (scheme_ == Watch::Open)
+        scheme_ = Watch::No;
+    urlBlank_ = false;
 }
 
 void ContextScanner::feed(std::string_view utf8) {
@@ -320,13 +464,38 @@ void ContextScanner::feed(std::string_view utf8) {
 }
 
 void ContextScanner::value() {
+    if (csv_) {
+        csvStart_ = false;
+        csvClosed_ = false;
+        return;
+    }
+    // What the text after the last value decided belongs to that value.
+    if (!ahead_)
+        freshAlone_ = freshScheme_ = false;
+    // A value right after another is not alone in its attribute value.
+    if (alone_ == Watch::Open)
+        alone_ = Watch::No;
+    // At a URL's start, what follows may give the value a scheme.
+    const bool urlValue = state_ == State::BeforeAttrValue || state_ == State::AttrValueDouble ||
+                          state_ == State::AttrValueSingle || state_ == State::AttrValueUnquoted;
+    if (!ahead_ && urlValue && attr_ == Attr::Url && urlBlank_) {
+        scheme_ = Watch::Open;
+        freshScheme_ = true;
+        urlRef_.clear();
+    }
+    urlBlank_ = false;
     // An escaped value holds none of the characters that move the states below; being
     // there at all, it still ends what its first character would: "<!-" becomes a bogus
     // comment, dashes or a slash just seen no longer pair with what follows.
     switch (state_) {
     case State::BeforeAttrValue:
-        // The value starts an unquoted attribute value, which is fresh inside.
+        // The value starts an unquoted attribute value, which is fresh inside; whether
+        // it stands alone there, the next character tells.
         state_ = State::AttrValueUnquoted;
+        if (!ahead_) {
+            alone_ = Watch::Open;
+            freshAlone_ = true;
+        }
         return;
     case State::CommentStart:
         state_ = State::BogusComment;
@@ -383,6 +552,11 @@ Context ContextScanner::innerContext() const {
 }
 
 Context ContextScanner::context() const {
+    if (csv_) {
+        Context c(csvQuoted_ ? Kind::CsvQuoted : Kind::Csv);
+        c.fieldStart = csvStart_;
+        return c;
+    }
     switch (state_) {
     case State::Data:
         if (foreignRaw_)
@@ -504,6 +678,7 @@ void ContextScanner::startValue() {
     jsPrev_ = 0;
     entity_.clear();
     cssWord_.clear();
+    urlBlank_ = attr_ == Attr::Url;
     inner_.reset();
     if (attr_ == Attr::Srcdoc && depth_ < kMaxDepth) {
         inner_ = std::make_unique<ContextScanner>();
@@ -514,6 +689,8 @@ void ContextScanner::startValue() {
 // A character of an attribute value as the page holds it: references are decoded before
 // the JavaScript, CSS or HTML inside the value is read.
 void ContextScanner::valueChar(char c) {
+    if (attr_ == Attr::Url)
+        watchUrl(c);
     if (attr_ != Attr::Js && attr_ != Attr::Css && attr_ != Attr::Srcdoc)
         return;
     if (!entity_.empty()) {
@@ -669,6 +846,13 @@ bool ContextScanner::endsBlockComment(char c) {
 }
 
 void ContextScanner::step(char c) {
+    if (csv_) {
+        stepCsv(c);
+        return;
+    }
+    if (alone_ == Watch::Open)
+        alone_ =
+            state_ == State::AttrValueUnquoted && (isSpace(c) || c == '>') ? Watch::Yes : Watch::No;
     switch (state_) {
     case State::Data:
         if (c == '<')
@@ -773,6 +957,7 @@ void ContextScanner::step(char c) {
     case State::AttrValueSingle:
         if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
             flushEntity();
+            endUrlValue();
             state_ = State::AfterAttrValue;
         } else {
             valueChar(c);
@@ -782,9 +967,11 @@ void ContextScanner::step(char c) {
     case State::AttrValueUnquoted:
         if (isSpace(c)) {
             flushEntity();
+            endUrlValue();
             state_ = State::BeforeAttrName;
         } else if (c == '>') {
             flushEntity();
+            endUrlValue();
             endOfTag();
         } else {
             valueChar(c);
@@ -932,11 +1119,24 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
     case Kind::CssComment:
         s = cssEscaped(utf8Value);
         break;
+    case Kind::Csv:
+    case Kind::CsvQuoted:
+        return csvField(c, utf8Value);
     case Kind::Stop:
         return std::string(utf8Value);
     }
+    // A value alone in an unquoted attribute value, empty, would leave the attribute
+    // without one: the next attribute would be read as its value.
+    std::uint8_t from = 0;
+    if (c.emptyAsQuotes && utf8Value.empty() && c.wraps > 0 && c.wrap[0] == Wrap::Unquoted) {
+        s = "\"\"";
+        from = 1;
+    }
+    // A value the template follows with ':' would be a scheme: "./" keeps it a path.
+    if (c.schemeGuard && c.kind == Kind::Url && !utf8Value.empty() && utf8Value.front() != '/')
+        s.insert(0, "./");
     // Then as the attribute values around it need, from the innermost out.
-    for (std::uint8_t i = 0; i < c.wraps; ++i) {
+    for (std::uint8_t i = from; i < c.wraps; ++i) {
         std::string wrapped;
         wrapped.reserve(s.size() + 8);
         appendHtml(wrapped, s, c.wrap[i] == Wrap::Unquoted);
@@ -1009,6 +1209,8 @@ Plainness plainness(std::string_view utf8Value) {
 
 Plainness refusedAt(const Context& c, Escaping level) {
     unsigned refusing = 0;
+    if (c.emptyAsQuotes || c.schemeGuard)
+        return 0; // the value's form depends on more than its bytes
     const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
     if (c.wraps <= 1) {
         switch (c.kind) {

@@ -45,6 +45,8 @@ enum class Kind : std::uint8_t {
     CssString,  // inside a CSS string
     CssUrl,     // inside an unquoted url(...)
     CssComment, // inside a CSS comment
+    Csv,        // a page named *.csv: in a field the template leaves unquoted
+    CsvQuoted,  // ... in a field the template quotes
     Stop,       // a place no name can be given safely: the run stops
 };
 
@@ -59,6 +61,10 @@ struct Context {
     std::uint8_t wraps = 0;        // attribute values around the value, innermost first
     std::array<Wrap, 4> wrap = {}; // valid up to `wraps`
     std::string_view why;          // Stop: why, in German
+    // What the template text after the value makes of it (ContextScanner::settle):
+    bool emptyAsQuotes = false; // it alone makes an unquoted attribute value: empty, it is ""
+    bool schemeGuard = false;   // at a URL's start, with a ':' after it: "./" goes before it
+    bool fieldStart = false;    // Csv, CsvQuoted: it starts the field
 
     bool operator==(const Context&) const = default;
 };
@@ -74,9 +80,21 @@ public:
     ContextScanner(const ContextScanner& other);
     ContextScanner& operator=(const ContextScanner& other);
 
+    // A scanner for a page named *.csv: fields, separated by , ; tab or line ends, and
+    // their double quotes.
+    static ContextScanner csv();
+
     void feed(std::string_view utf8);
     void value();
     Context context() const;
+
+    // Whether the value placed last waits for the template text after it to tell how it
+    // stands: feed a copy what follows (values included) until it no longer waits, then
+    // settle() the value's context with it. What is still open at the end counts as
+    // the safe case (the line ends: an unquoted value alone; a URL, a scheme).
+    bool waiting() const;
+    ContextScanner ahead() const; // the copy to read on with: it waits for that value only
+    void settle(Context& c) const;
 
     // The same state: values land alike from here on.
     bool operator==(const ContextScanner& other) const;
@@ -111,7 +129,14 @@ private:
     // CSS (in <style> and style attributes) around the value.
     enum class Css : std::uint8_t { Code, Single, Double, UrlStart, Url, Comment };
 
+    // The template text after a value, as far as it decides the value's form.
+    enum class Watch : std::uint8_t { Off, Open, Yes, No };
+
     void step(char c);
+    void stepCsv(char c);
+    void watchUrl(char c);        // a character of a URL value, as the page holds it
+    void watchUrlDecoded(char c); // ... with its references decoded
+    void endUrlValue();
     void endOfTag();
     void startAttrName(char c);
     void startValue();
@@ -150,6 +175,17 @@ private:
     std::string cssWord_;            // the last letters read in CSS code, for "url("
     std::unique_ptr<ContextScanner> inner_; // srcdoc's page
     std::uint8_t depth_ = 0;                // srcdoc pages around this one
+    Watch alone_ = Watch::Off;              // the value alone in an unquoted value
+    Watch scheme_ = Watch::Off;             // ':' after a value at a URL's start
+    bool urlBlank_ = false;                 // the URL value holds only blanks so far
+    std::string urlRef_;                    // a reference being read after such a value
+    bool freshAlone_ = false;               // alone_ and scheme_ are the last value's
+    bool freshScheme_ = false;
+    bool ahead_ = false;     // a copy reading on: its values open no watch
+    bool csv_ = false;       // a CSV page
+    bool csvQuoted_ = false; // inside a quoted field
+    bool csvClosed_ = false; // right after a quote that closed one
+    bool csvStart_ = true;   // nothing in the field yet
 };
 
 // `value` in the form context `c` needs at escaping level `level` (not None); `raw` is

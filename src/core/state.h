@@ -104,8 +104,12 @@ struct Settings {
 // saved again unchanged keeps its bytes, whatever the charset setting says.
 struct TextOrigin {
     bool known = false;
-    std::string text; // the whole text as read (UTF-8)
+    std::string text; // the whole text as read (UTF-8), unless fingerprinted
     FileEncoding encoding = FileEncoding::Windows1252;
+    // A template's text is not held twice: its length and hash tell it is unchanged.
+    bool fingerprinted = false;
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
 };
 
 // A subfolder "Einlesen" could not search: its files are missing from the list.

@@ -66,9 +66,36 @@ void writeTemplateFile(std::string_view path, std::string_view currentDir,
                   codepage::encodingFor(wholeText, Charset::Windows1252));
 }
 
+namespace {
+
+// FNV-1a, 64 bits: enough to tell an edited template from the one read.
+std::uint64_t fingerprint(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+TextOrigin originOf(std::string_view text, FileEncoding encoding) {
+    TextOrigin origin;
+    origin.known = true;
+    origin.encoding = encoding;
+    origin.fingerprinted = true;
+    origin.size = text.size();
+    origin.hash = fingerprint(text);
+    return origin;
+}
+
+} // namespace
+
 FileEncoding encodingToWrite(const TextOrigin& origin, std::string_view wholeText,
                              Charset charset) {
-    if (origin.known && origin.text == wholeText)
+    const bool same = origin.fingerprinted
+                          ? origin.size == wholeText.size() && origin.hash == fingerprint(wholeText)
+                          : origin.text == wholeText;
+    if (origin.known && same)
         return origin.encoding;
     return codepage::encodingFor(wholeText, charset);
 }
@@ -102,14 +129,14 @@ std::string& rememberedFileOf(Workspace& ws, TemplateEditor which) {
 void loadTemplate(Workspace& ws, TemplateEditor which, std::string_view path) {
     FileEncoding encoding;
     std::string text = readTemplateFile(path, ws.currentDir, &encoding);
-    ws.editorOrigins[static_cast<int>(which)] = {true, text, encoding};
+    ws.editorOrigins[static_cast<int>(which)] = originOf(text, encoding);
     editorTextOf(ws, which) = std::move(text);
 }
 
 void loadTemplateBytes(Workspace& ws, TemplateEditor which, std::string bytes) {
     FileEncoding encoding;
     std::string text = decodeTextFile(std::move(bytes), &encoding);
-    ws.editorOrigins[static_cast<int>(which)] = {true, text, encoding};
+    ws.editorOrigins[static_cast<int>(which)] = originOf(text, encoding);
     editorTextOf(ws, which) = std::move(text);
 }
 

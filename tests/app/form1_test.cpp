@@ -29,6 +29,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -43,11 +44,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <optional>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <optional>
 
 #include <atomic>
 
@@ -214,6 +216,7 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void startState();
     void startsInWorkingDirectory();
     void layoutNames();
@@ -291,6 +294,8 @@ private slots:
     void projectFailedLoadKeepsWhatCameBefore();
     void projectFromCommandLine();
     void projectUnknownValueInStatusLine();
+    void projectFromElsewhereAsksOnce();
+    void projectQuestionThroughTheRealBox();
 
     void infoHelpAndEnd();
     void helpPagesLinkToExistingPages();
@@ -301,6 +306,13 @@ private slots:
 
 // ---------------------------------------------------------------------------------------
 // Start and layout
+
+void Form1Test::initTestCase() {
+    // The list of projects the user consented to lies in a folder of the test's own.
+    static QTemporaryDir config;
+    QVERIFY(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+}
 
 void Form1Test::startState() {
     Window w;
@@ -2648,6 +2660,84 @@ void Form1Test::editorMenuInsertsEveryField() {
     QCOMPARE(offered, words);
     QVERIFY(offered.contains(QStringLiteral("{Seite}")));
     QCOMPARE(w.editor("Memo3"), QStringLiteral("<a href=\"{Seite}\">"));
+}
+
+// A downloaded project naming a file outside its folder as its header: one question names
+// it; "Nein" leaves everything as it was, "Ja" loads and is remembered for these bytes.
+// A project the window saved never asks, though its paths lie elsewhere.
+void Form1Test::projectFromElsewhereAsksOnce() {
+    Window w;
+    QVERIFY(QDir(w.dir.path()).mkpath(QStringLiteral("dl")));
+    writeBytes(w.path(QStringLiteral("geheim.txt")), "GEHEIM\r\n");
+    const QString project = w.path(QStringLiteral("dl/p.PRJ"));
+    writeBytes(project, "\r\nout.html\r\n../geheim.txt\r\n\r\n\r\nH\r\n2\r\n");
+    const QString header = w.editor("Memo1");
+
+    w.dialogs.questionAnswers = {false};
+    w.form->openProject(project);
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(w.dialogs.boxes[0].kind, QStringLiteral("question"));
+    QVERIFY2(w.dialogs.boxes[0].text.contains(QStringLiteral("Zeile 3 (Datei des HTML-Kopfs): ") +
+                                              w.path(QStringLiteral("geheim.txt"))),
+             qPrintable(w.dialogs.boxes[0].text));
+    QCOMPARE(w.editor("Memo1"), header);
+    QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk"));
+    QVERIFY2(w.statusText().contains(QStringLiteral("nicht geladen")), qPrintable(w.statusText()));
+
+    w.dialogs.questionAnswers = {true};
+    w.form->openProject(project);
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.editor("Memo1"), QStringLiteral("GEHEIM\n"));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk ") + project);
+    w.form->openProject(project);
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+
+    // Saved by the window: its output target (the start folder) and header lie elsewhere.
+    w.answer({w.path(QStringLiteral("dl/eigen"))});
+    w.trigger("Projektspeichern1");
+    Window other;
+    other.form->openProject(w.path(QStringLiteral("dl/eigen.PRJ")));
+    QVERIFY(other.dialogs.boxes.isEmpty());
+    QCOMPARE(other.editor("Memo1"), QStringLiteral("GEHEIM\n"));
+}
+
+// The same question as the real QMessageBox shows it, answered "Ja" by its button.
+void Form1Test::projectQuestionThroughTheRealBox() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dl")));
+    writeBytes(dir.filePath(QStringLiteral("geheim.txt")), "GEHEIM\r\n");
+    const QString project = dir.filePath(QStringLiteral("dl/p.PRJ"));
+    writeBytes(project, "\r\nout.html\r\n../geheim.txt\r\n\r\n\r\nH\r\n1\r\n");
+    linkwerk::app::QtDialogs real;
+    FormOptions options;
+    options.startFolder = linkwerk::app::pathFromQt(dir.path());
+    options.volumes = {QStringLiteral("/")};
+    TForm1 form(real, options);
+    form.show();
+
+    QString asked, buttons;
+    int boxes = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        ++boxes;
+        asked = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons += b->text() + u'|';
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::Yes)->click();
+    });
+    poll.start(20);
+    form.openProject(project);
+    poll.stop();
+    QCOMPARE(boxes, 1);
+    QVERIFY2(asked.contains(dir.filePath(QStringLiteral("geheim.txt"))), qPrintable(asked));
+    QVERIFY2(buttons.contains(QStringLiteral("Ja|")) && buttons.contains(QStringLiteral("Nein|")),
+             qPrintable(buttons));
+    QCOMPARE(form.workspace().header, std::string("GEHEIM\r\n"));
 }
 
 QTEST_MAIN(Form1Test)

@@ -844,6 +844,29 @@ TEST(CliWords, ProjectFileStartsTheWindowProgram) {
         << o.err;
 }
 
+// Without /proc the program cannot name its own folder: the window program is never
+// looked for relative to the working folder, where anyone may have put one.
+TEST(CliWords, WindowProgramIsNeverFoundRelativeToTheWorkingFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to unmount /proc in a mount namespace of its own";
+    Scratch s;
+    const fs::path planted = s.work() / "libexec/linkwerk/linkwerk-window";
+    fs::create_directories(planted.parent_path());
+    writeBytes(planted, "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    fs::permissions(planted, fs::perms(0755));
+    fs::create_directories(s.work() / "bin");
+    const std::string command = "cd '" + (s.work() / "bin").string() +
+                                "' && DISPLAY=:99 unshare --mount --propagation private sh -c "
+                                "'umount -l /proc && exec " LINKWERK_BIN " a.PRJ' 2>'" +
+                                (s.root() / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(planted.parent_path() / "ran"));
+    EXPECT_NE(readBytes(s.root() / "err").find("/proc ist nicht eingehängt"), std::string::npos)
+        << readBytes(s.root() / "err");
+}
+
 // Whether process `pid` has a handler of its own for `signo`.
 bool catches(pid_t pid, int signo) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -1356,6 +1379,97 @@ TEST(CliChecks, UnknownProjectValuesAreWarnedAboutAndTheStartValueHolds) {
     EXPECT_EQ(page.find("</html>"), std::string::npos) << "the footer from /dev/null is empty";
 }
 
+// A project from elsewhere: its output target and template files outside its own folder
+// are used only with --trust-project, or when the option names the path itself. Run in
+// work/dl, beside work/home with the user's own files; the consent list lies in cfg/.
+TEST(CliChecks, ProjectPathsOutsideItsFolderNeedConsent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines; // lines 1 to 5; "@HOME@" is work/home
+        std::vector<std::string> args;  // after --project p.PRJ
+        int exitCode;
+        const char* named; // the path the refusal names, or null
+    };
+    const Case cases[] = {
+        {"relative inside", {"", "out.html", "kopf.txt", "", ""}, {}, 0, nullptr},
+        {"subfolder inside", {"sub", "../out.html", "../kopf.txt", "", ""}, {}, 0, nullptr},
+        {".. outside", {"", "../home/bashrc", "", "", ""}, {}, 1, "@HOME@/bashrc"},
+        {".. outside, trusted",
+         {"", "../home/bashrc", "", "", ""},
+         {"--trust-project"},
+         0,
+         nullptr},
+        {"absolute outside",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {},
+         1,
+         "@HOME@/secret.txt"},
+        {"absolute outside, trusted",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {"--trust-project"},
+         0,
+         nullptr},
+        {"absolute outside, named by the option",
+         {"", "out.html", "@HOME@/secret.txt", "", ""},
+         {"--header", "kopf.txt"},
+         0,
+         nullptr},
+        {"link inside leading out",
+         {"", "out.html", "", "link.txt", ""},
+         {},
+         1,
+         "@HOME@/secret.txt"},
+        {"relative to a source folder outside",
+         {"@HOME@", "out.html", "", "", ""},
+         {},
+         1,
+         "@HOME@/out.html"},
+        {"output named by the option",
+         {"@HOME@", "out.html", "", "", ""},
+         {"--output", "out.html"},
+         0,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const fs::path dl = s.work() / "dl", home = s.work() / "home";
+        fs::create_directories(dl / "sub");
+        fs::create_directories(home);
+        writeBytes(dl / "a.mp3", "x");
+        writeBytes(dl / "kopf.txt", "KOPF\n");
+        writeBytes(home / "secret.txt", "SECRET\n");
+        writeBytes(home / "bashrc", "# mine\n");
+        fs::create_symlink("../home/secret.txt", dl / "link.txt");
+        std::string project;
+        for (const std::string& line : c.lines)
+            project += replaceAll(line, "@HOME@", home.string()) + "\r\n";
+        project += "H\r\n1\r\n";
+        writeBytes(dl / "p.PRJ", project);
+        std::vector<std::string> args = {"generate", "--project", "p.PRJ"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Scratch::Start how;
+        how.folder = dl.string();
+        how.env = {{"XDG_CONFIG_HOME", (s.root() / "cfg").string()}};
+        const Tree before = snapshot(home);
+        const Outcome o = s.run(args, how);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        if (c.named == nullptr)
+            continue;
+        const std::string named = replaceAll(c.named, "@HOME@", "@WORK@/home");
+        EXPECT_NE(o.err.find(": " + named + "\n"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("--trust-project"), std::string::npos) << o.err;
+        EXPECT_TRUE(snapshot(home) == before) << "nothing outside changes";
+        EXPECT_FALSE(fs::exists(dl / "out.html")) << "nothing written";
+
+        // Consent given once holds for these bytes; one byte more and it asks again.
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ", "--trust-project"}, how).exitCode, 0);
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 0);
+        writeBytes(dl / "p.PRJ", project + "\r\n");
+        EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Music tags and photo facts in batch mode, on the files tests/support/make_media.py makes.
 
@@ -1412,6 +1526,34 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     EXPECT_NE(o.err.find("linkwerk-media.so ließ sich nicht laden"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Musik-Tags und Foto-Angaben"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(s.work() / "none.html"));
+
+    // LINKWERK_PLUGIN_DIR names a folder only when it is absolute and no one else may
+    // write there: the working folder, or /tmp, would load whatever code lies in it.
+    const fs::path part = fs::path(LINKWERK_BIN).parent_path() / "plugins/linkwerk-media.so";
+    const struct {
+        std::string dir;
+        fs::perms mode;
+        const char* refusal; // null: the part loads
+    } dirs[] = {
+        {".", fs::perms(0755), "LINKWERK_PLUGIN_DIR übergangen: kein absoluter Pfad"},
+        {(s.root() / "offen").string(), fs::perms(0777), "andere Benutzer dürfen dort schreiben"},
+        {(s.root() / "eigen").string(), fs::perms(0755), nullptr},
+    };
+    for (const auto& d : dirs) {
+        SCOPED_TRACE(d.dir);
+        const fs::path folder = d.dir == "." ? s.work() : fs::path(d.dir);
+        fs::create_directories(folder);
+        fs::copy_file(part, folder / "linkwerk-media.so", fs::copy_options::overwrite_existing);
+        fs::permissions(folder, d.mode);
+        o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
+                   "tags.txt", "--output", "dir.html"},
+                  Scratch::Env{{"LINKWERK_PLUGIN_DIR", d.dir}});
+        EXPECT_EQ(o.exitCode, d.refusal ? 1 : 0) << o.err;
+        if (d.refusal) {
+            EXPECT_NE(o.err.find(d.refusal), std::string::npos) << o.err;
+        }
+        fs::remove(folder / "linkwerk-media.so");
+    }
 }
 
 // Thumbnails ({Vorschaubild}).

@@ -347,6 +347,29 @@ TEST(Generator, EmptyListAndEmptyTemplate) {
     }
 }
 
+// Lines without a placeholder are written as the template holds them, between the filled
+// ones, in the page's charset, also a last line without its line break.
+TEST(Generator, LinesWithoutPlaceholdersKeepTheirPlace) {
+    for (const bool fields : {false, true}) {
+        TestDir dir;
+        Workspace ws = makeWorkspace(dir, {"a.mp3", "b.mp3"},
+                                     "frei\r\n\r\nA \u00A7\r\n\r\nGr\u00FC\u00DFe\r\n\r\nB \u00A7",
+                                     Mode::OneFile);
+        ws.settings.fields = fields;
+        Generate(ws);
+        const std::string item = "frei\r\n\r\nA %\r\n\r\nGr\xFC\xDF"
+                                 "e\r\n\r\nB %\r\n";
+        std::string lines;
+        for (const char* name : {"a.mp3", "b.mp3"}) {
+            std::string filled = item;
+            for (std::size_t at = filled.find('%'); at != std::string::npos; at = filled.find('%'))
+                filled.replace(at, 1, name);
+            lines += filled;
+        }
+        EXPECT_EQ(readFile(dir / "out.html"), page(lines)) << fields;
+    }
+}
+
 TEST(Generator, EditorTextsAsHeld) {
     // Header and footer are written as held plus CR LF, whether or not they end in a line
     // break; the template's lines are the pieces between its line breaks.
@@ -1080,6 +1103,10 @@ TEST(Generator, EscapingByLevelAndWherePlaceholdersStand) {
                                                    "steht in <script> oder <style> innerhalb"},
         {"<p>\r\n\u00A7 <svg>\r\n", "Link-Vorlage, Zeile 2: Die Vorlage endet in einem anderen "
                                     "Zusammenhang"},
+        // Lines without a placeholder before it still count.
+        {"<p>\r\n\r\nx\r\n<a \u00A7>\r\n", "Link-Vorlage, Zeile 4: Ein Platzhalter steht, wo"},
+        {"<p>\r\n\u00A7\r\n\r\n <svg>\r\n", "Link-Vorlage, Zeile 2: Die Vorlage endet in einem "
+                                            "anderen Zusammenhang"},
         // The second item would stand in the first one's href, the third in its tag.
         {"\u00A7 <a href=\"\r\n", "Link-Vorlage, Zeile 1: Ein Platzhalter steht, wo ein Tag-"},
     };

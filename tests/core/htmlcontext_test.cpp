@@ -24,8 +24,9 @@ namespace {
 // first, as its quote ('"' for either quote) or '=' when unquoted.
 std::string describe(const Context& c) {
     static const char* const kinds[] = {
-        "text",   "comment",   "value",  "url",       "srcset", "jscode",     "jsstring",
-        "jscomment", "csscode", "cssstring", "cssurl", "csscomment", "stop",
+        "text",   "comment",    "value",     "url",       "srcset",
+        "jscode", "jsstring",   "jscomment", "csscode",   "cssstring",
+        "cssurl", "csscomment", "csv",       "csvquoted", "stop",
     };
     std::string d = kinds[static_cast<int>(c.kind)];
     for (std::uint8_t i = 0; i < c.wraps; ++i)
@@ -293,8 +294,34 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
     // keep their bytes.
     struct Case {
         std::string_view before, name, out;
+        std::string_view after = {}; // the template text after the name
+        bool csv = false;            // a page named *.csv
     };
     const std::vector<Case> cases = {
+        // an empty value alone in an unquoted attribute value: the next attribute is not
+        // read as its value; where text follows, it is the value
+        {"<img src=", "", "\"\"", " alt=\"Bild\">"},
+        {"<img alt=", "", "\"\"", ">"},
+        {"<img src=", "", "", ".jpg alt=\"Bild\">"},
+        {"<img src=", "a b", "a&#32;b", " alt=\"Bild\">"},
+        {"<iframe srcdoc=\"<img src=", "", "&quot;&quot;", " alt=x>\">"},
+        // a value at a URL's start that the template follows with ':' would be a scheme
+        {"<a href=\"", "javascript", "./javascript", ":alert(1)\">"},
+        {"<a href=", "javascript", "./javascript", "&colon;alert(1)>"},
+        {"<a href=\" ", "javascript", "./javascript", "&#58alert(1)\">"},
+        {"<a href='", "javascript", "./javascript", "&#x3A;alert(1)'>"},
+        {"<a href=\"", "javascript", "javascript", "/a:b\">"},
+        {"<a href=\"", "javascript", "javascript", "\">x:y"},
+        {"<a href=\"x", "javascript", "javascript", ":y\">"},
+        // CSV pages: fields quoted where needed, formulas kept from spreadsheets
+        {"", "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\"", ";", true},
+        {"a;\"", "@SUM(A1)", "'@SUM(A1)", "\"", true},
+        {"a,", "-1+2", "\"'-1+2\"", "", true},
+        {"", "\tx", "\"'\tx\"", ",", true},
+        {"x", "=1", "=1", ";", true},
+        {"", "a;b \"c\".mp3", "\"a;b \"\"c\"\".mp3\"", "", true},
+        {"\"a \"\"", "q\"", "q\"\"", "\"", true},
+        {"", "Grüße 01.mp3", "Grüße 01.mp3", ";", true},
         // text and attribute values: HTML references for what markup would read
         {"<p>", "Grüße 01 - Intro.mp3", "Grüße 01 - Intro.mp3"},
         {"<p>", "<img src=x onerror=alert(1)>.jpg", "&lt;img src=x onerror=alert(1)&gt;.jpg"},
@@ -315,7 +342,8 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         {"<img srcset=\"", "a, b 2x.jpg", "a%2C%20b%202x.jpg"},
         {"<img srcset=", "a,b.jpg", "a%2Cb.jpg"},
         // JavaScript: escaped inside strings, a quoted string elsewhere
-        {"<a onclick=\"play('", "x');alert(1);('.mp3", "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
+        {"<a onclick=\"play('", "x');alert(1);('.mp3",
+         "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
         {"<a onclick=\"play(", "a\"b", "&quot;a\\x22b&quot;"},
         {"<script>var s = \"", "</script>", "\\x3C\\x2Fscript\\x3E"},
         {"<script>var s = ", "x", "\"x\""},
@@ -335,8 +363,20 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         // foreign content reads its text as markup, as HTML does
         {"<svg><text>", "<b>", "&lt;b&gt;"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(escape(contextAfter(c.before), c.name), c.out) << c.before << " | " << c.name;
+    for (const auto& c : cases) {
+        ContextScanner scanner = c.csv ? ContextScanner::csv() : ContextScanner();
+        scanner.feed(c.before);
+        Context context = scanner.context();
+        scanner.value();
+        if (!c.after.empty() && scanner.waiting()) {
+            ContextScanner ahead = scanner.ahead();
+            ahead.feed(c.after);
+            ahead.feed("\r\n");
+            ahead.settle(context);
+        }
+        EXPECT_EQ(escape(context, c.name), c.out)
+            << c.before << " | " << c.name << " | " << c.after;
+    }
 
     // Where no name can stand safely: the run stops (the generator names the line).
     for (const std::string_view before :

@@ -2,12 +2,16 @@
 // Project files: the seven lines, saving, and loading line by line.
 #include "core/ioerror.h"
 #include "core/project.h"
+#include "core/projecttrust.h"
 #include "core/state.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 using linkwerk::IoError;
@@ -549,4 +553,55 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
     EXPECT_EQ(LoadProject(ws, dir / "p.prj").size(), 2u);
     EXPECT_EQ(ws.settings.thumbs.folder, "vorschau");
     EXPECT_EQ(ws.settings.thumbs.size, 240);
+}
+
+// The consent list holds only lines of its own making, in a file only its user could
+// have written: a planted line or a list others can write gives no consent.
+TEST(ProjectConsent, ListTakesOnlyItsOwnWellFormedLines) {
+    TestDir dir;
+    const std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const std::string project = dir / "p.PRJ";
+    const std::string bytes = "\r\n/etc/passwd\r\n\r\n\r\n\r\nH\r\n1\r\n";
+    writeFile(project, bytes);
+    const std::string list = linkwerk::consentListPath();
+    EXPECT_EQ(list, dir / "linkwerk/vertraute-projekte");
+    const std::string hash = linkwerk::sha256Hex(bytes);
+    EXPECT_EQ(linkwerk::sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    lwtest::makeFolder(dir / "linkwerk");
+    const std::string planted[] = {
+        hash + "\t" + dir.path() + "/x/../p.PRJ\n", // not as the list writes a path
+        hash + " " + project + "\n",                // no tab
+        hash.substr(1) + "\t" + project + "\n",     // short hash
+        hash + "\tp.PRJ\n",                         // relative
+        hash + "\t" + project,                      // cut short: no line end
+    };
+    for (const std::string& line : planted) {
+        writeFile(list, line);
+        ::chmod(list.c_str(), 0600);
+        EXPECT_FALSE(linkwerk::isTrusted(project, bytes)) << line;
+    }
+    writeFile(list, hash + "\t" + project + "\n");
+    ::chmod(list.c_str(), 0620);
+    EXPECT_FALSE(linkwerk::isTrusted(project, bytes)) << "others may write the list";
+    ::chmod(list.c_str(), 0600);
+    EXPECT_TRUE(linkwerk::isTrusted(project, bytes));
+    EXPECT_FALSE(linkwerk::isTrusted(project, bytes + "x"));
+
+    // Adding keeps the good lines, drops the hostile ones and the file's older entry.
+    writeFile(list, "junk\n" + linkwerk::sha256Hex("old") + "\t" + project + "\n" + hash +
+                        "\t/a/b.PRJ\n");
+    ::chmod(list.c_str(), 0600);
+    linkwerk::trustProject(project, bytes);
+    EXPECT_EQ(readFile(list), hash + "\t/a/b.PRJ\n" + hash + "\t" + project + "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(lwtest::folderEntries(dir / "linkwerk").size() == 1u);
+    if (saved.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }

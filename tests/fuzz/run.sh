@@ -11,7 +11,7 @@ seconds=${1:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
-targets=${FUZZ_TARGETS:-"fuzz_linereader fuzz_project fuzz_wildcard fuzz_placeholders fuzz_codepage fuzz_escaper fuzz_options fuzz_patterns fuzz_media fuzz_thumbs"}
+targets=${FUZZ_TARGETS:-"fuzz_linereader fuzz_project fuzz_wildcard fuzz_placeholders fuzz_codepage fuzz_escaper fuzz_options fuzz_patterns fuzz_media fuzz_fields fuzz_thumbs"}
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DLINKWERK_FUZZ=ON -DBUILD_TESTING=OFF -DLINKWERK_BUILD_APP=OFF \
