@@ -111,7 +111,7 @@ TEST_F(Media, WordsOfMusicAndPhotos) {
         {"in an attribute", "03 Drittes.opus", "<a title=\"{Titel}\">",
          "<a title=\"Drittes &quot;Stück&quot; #3\">"},
         {"in a URL", "03 Drittes.opus", "<a href=\"{Album}/{Titel}.html\">",
-         "<a href=\"Album &lt;B&gt;/Drittes &quot;Stück&quot; %233.html\">"},
+         "<a href=\"Album &lt;B&gt;/Drittes &quot;St%C3%BCck&quot; %233.html\">"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

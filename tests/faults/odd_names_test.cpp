@@ -49,7 +49,7 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
                                             "<a href=\"50%25.mp3\">50%.mp3</a>\r\n"
                                             "<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
                                             "<a href=\"x|y.mp3\">x|y.mp3</a>\r\n"
-                                            "<a href=\"\xA7.mp3\">\xA7.mp3</a>\r\n"
+                                            "<a href=\"%C2%A7.mp3\">\xA7.mp3</a>\r\n"
                                             "F\r\n\r\n");
 
     // Per link, all five placeholders: each is replaced once, whatever the names hold.

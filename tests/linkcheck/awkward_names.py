@@ -241,6 +241,77 @@ def neighbour_pages(names, page_files):
     yield b"index.html", slots
 
 
+# Names a server or a player easily gets wrong: spaces a browser strips from a link,
+# umlauts in UTF-8 and in Latin-1, a line break. Each page is read twice, as UTF-8 and as
+# Windows-1252 (both ways a server may label a page that it cannot tell); every link
+# must reach its file either way. A playlist holds every name by its bytes but the one a
+# line cannot hold.
+EDGE_NAMES = [b" vorn.mp3", b"  zwei vorn.mp3", b"hinten.mp3 ", b"Gr\xc3\xbc\xc3\x9fe.mp3",
+              b"caf\xe9.mp3", b"Zeile\numbruch.mp3"]
+EDGE_SUB = [b" Ordner vorn/a b.mp3", b"Ordner hinten /\xe4.mp3"]
+
+
+def edge_run(binary, work, charset, kind):
+    src = os.path.join(os.fsencode(work), b"src")
+    for n in EDGE_NAMES + EDGE_SUB:
+        os.makedirs(os.path.dirname(os.path.join(src, n)), exist_ok=True)
+        with open(os.path.join(src, n), "wb") as f:
+            f.write(b"x")
+    names = EDGE_NAMES + EDGE_SUB
+    args = [binary, "generate", "--folder", src, "--filter", "*", "--recursive",
+            "--charset", charset, "--quiet"]
+    if kind == "m3u":
+        out = os.path.join(src, b"liste.m3u8")
+        args += ["--preset", "wiedergabeliste-m3u", "--output", out]
+    elif kind == "one":
+        out = os.path.join(src, b"index.html")
+        args += ["--output", out]
+    else:
+        args += ["--mode", "per-link", "--output", src + b"/"]
+    done = subprocess.run(args, capture_output=True)
+    if done.returncode != 0:
+        return ["exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
+    faults = []
+    if kind == "m3u":
+        with open(out, "rb") as f:
+            lines = [l for l in f.read().split(b"\r\n") if l and not l.startswith(b"#")]
+        want = sorted(n for n in names if b"\n" not in n)
+        if sorted(lines) != want:
+            faults.append("playlist %r, expected %r" % (lines, want))
+        if b"umbruch" not in done.stderr:
+            faults.append("no warning for the name with a line break: %r" % done.stderr)
+        return faults
+    pages = [out] if kind == "one" else [os.path.join(src, page_of(n)) for n in names]
+    for page in pages:
+        for label in ("utf-8", "windows-1252"):
+            p = linkcheck.read_page(page, label)
+            if not p.links:
+                faults.append("%s: no links" % linkcheck.show(page))
+            for link in p.links:
+                if link.dead():
+                    faults.append("%s read as %s: %r reaches nothing" % (
+                        linkcheck.show(os.path.relpath(page, src)), label, link.value))
+            if kind == "one" and len(p.links) != len(names):
+                faults.append("%d links, expected %d" % (len(p.links), len(names)))
+    return faults
+
+
+def edge_cases(binary):
+    failed = 0
+    for charset in ("windows-1252", "utf-8"):
+        for kind in ("one", "per-link"):
+            work = tempfile.mkdtemp(prefix="linkwerk-edges-")
+            try:
+                faults = edge_run(binary, work, charset, kind)
+            finally:
+                shutil.rmtree(work)
+            print("%s edge names %s %s" % ("FAIL" if faults else "ok  ", charset, kind))
+            for f in faults[:12]:
+                print("    " + f)
+            failed += bool(faults)
+    return failed
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -262,7 +333,7 @@ def main(argv):
                     (charset, escape, "one", NEIGHBOURS, neighbour_pages, recursive, False),
                 ]
             cases.append((charset, escape, "per-link", CHAIN, chain_pages, True, True))
-    failed = 0
+    failed = edge_cases(binary)
     for charset, escape, mode, template, pages, recursive, full in cases:
         label = "%s %s %s %s%s%s" % (
             charset, " ".join(LEVEL_ARGS[escape]) or "(start)", mode,
@@ -279,7 +350,7 @@ def main(argv):
         if len(faults) > 12:
             print("    ... %d more" % (len(faults) - 12))
         failed += bool(faults)
-    print("%d of %d runs failed" % (failed, len(cases)))
+    print("%d of %d runs failed" % (failed, len(cases) + 4))
     return 1 if failed else 0
 
 
