@@ -430,7 +430,13 @@ int generate(const ParsedOptions& o) {
     const bool quiet = o.has("--quiet");
     TextOut& status = toStdout ? textErr() : textOut();
 
-    const FileListRead read = readFileListChecked(ws);
+    // The page on stdout, when the shell made stdout a file (in the folder read, say),
+    // is a file this run writes: never listed in it.
+    std::vector<FileIdentity> alsoWritten;
+    if (toStdout)
+        if (auto file = regularFileOn(STDOUT_FILENO))
+            alsoWritten.push_back(std::move(*file));
+    const FileListRead read = readFileListChecked(ws, {}, alsoWritten);
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
     if (!quiet)

@@ -9,6 +9,7 @@
 #include "core/ioerror.h"
 #include "core/media.h"
 #include "core/outputtarget.h"
+#include "core/ownoutput.h"
 #include "core/pagefolder.h"
 #include "core/paths.h"
 #include "core/runsort.h"
@@ -1322,6 +1323,12 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
                         const ConfirmCollisions& confirm, bool touch) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
+    // A file this run writes is never listed in it (an output chosen after "Einlesen").
+    if (const std::vector<std::size_t> own = ownOutputRows(ws); !own.empty()) {
+        Workspace without = ws;
+        without.files.remove(own);
+        return Generate(without, progress, confirm, touch);
+    }
     if (ws.mode == Mode::OneFile) {
         if (confirm) {
             const std::vector<PageCollision> collisions = findOutputCollisions(ws);

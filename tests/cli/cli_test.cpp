@@ -330,7 +330,7 @@ const GoldenCase goldenCases[] = {
     {"clash-force",
      "clash",
      {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
-     "4 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
+     "3 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -483,10 +483,8 @@ const FailureCase failureCases[] = {
     {"collisions without force",
      {"generate", "--filter", "*.*", "--mode", "per-link"},
      1,
-     "4 Datei(en) gefunden!\n",
+     "3 Datei(en) gefunden!\n",
      "linkwerk: Diese Seiten würden einander oder Dateien der Liste überschreiben:\n"
-     "a.html für a.html und a.mp3\n"
-     "a.html ersetzt die Datei a.html der Liste\n"
      "lied.html für lied.mp3 und lied.wav\n"
      "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre eigene Seite "
      "(lied.mp3.html), mit --force wird trotzdem generiert.\n",
@@ -1192,6 +1190,40 @@ TEST(CliChecks, StdoutUnderAnotherNameGetsOnlyThePage) {
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
         EXPECT_EQ(o.err, "3 Datei(en) gefunden!\n");
+    }
+}
+
+TEST(CliChecks, APageNeverListsItself) {
+    // The same run twice in the folder it lists: the second page lists what the first
+    // did. stdout made a file in that folder by the shell is left out as well.
+    Scratch s;
+    writeBytes(s.work() / "a.txt", "");
+    writeBytes(s.work() / "b.txt", "");
+    const std::vector<std::string> args{"generate", "--preset", "dateiliste", "--filter", "*"};
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> toFile = args;
+        toFile.insert(toFile.end(), {"--output", "index.html"});
+        const Outcome o = s.run(toFile);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, "2 Datei(en) gefunden!\n") << run;
+    }
+    EXPECT_EQ(readBytes(s.work() / "index.html").find("index.html"), std::string::npos);
+    // The scratch folder's "stdout" is the file the program's stdout is.
+    Scratch::Start how;
+    how.folder = s.root().string();
+    std::vector<std::string> toStdout = args;
+    toStdout.insert(toStdout.end(), {"--folder", ".", "--output", "-"});
+    const Outcome o = s.run(toStdout, how);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("stderr"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("stdout"), std::string::npos) << o.out;
+    // Per link into the folder read, twice: its pages are never items of their own.
+    std::vector<std::string> perLink = args;
+    perLink.insert(perLink.end(), {"--mode", "per-link", "--output", "."});
+    for (int run = 0; run < 2; ++run) {
+        const Outcome p = s.run(perLink);
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_EQ(p.out.substr(0, 21), "2 Datei(en) gefunden!") << run;
     }
 }
 

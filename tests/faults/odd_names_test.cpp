@@ -160,7 +160,8 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
 TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
     // "\xE4.html" on disk shows as "ä.html", yet its page is "\xE4.html" itself, and the
     // page of "ä.mp3" is UTF-8 "ä.html", another file: the two items share no page, and the
-    // one listed file the run would replace is named.
+    // one listed file the run would replace is named; generating leaves out "\xE4.html",
+    // a page the run writes itself, and keeps it as it is.
     Scratch dir;
     touch(dir / "\xE4.html");
     touch(dir / "ä.mp3");
@@ -169,7 +170,7 @@ TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
     ReadFileList(ws);
     ws.mode = Mode::PerLink;
     EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html ersetzt die Datei ä.html der Liste\n");
-    EXPECT_EQ(Generate(ws).written, 2u);
+    EXPECT_EQ(Generate(ws).written, 1u);
     EXPECT_EQ(lwtest::folderEntries(dir.path()),
               (std::vector<std::string>{"ä.html", "ä.mp3", "\xE4.html"}));
 }
