@@ -475,6 +475,8 @@ void TForm1::Generate() {
                 done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
+            if (result.leftOut > 0)
+                done += QStringLiteral(" – ") + toQt(shownText(leftOutText(result)));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
                 done += QStringLiteral(" – ") + toQt(note);
             if (pagesOutsideListedFolder(ws_))

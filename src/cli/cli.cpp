@@ -475,6 +475,8 @@ int generate(const ParsedOptions& o) {
             return stopped();
         if (result.unreadable > 0 && !quiet)
             textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
+        if (result.leftOut > 0)
+            textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
         hint();
         return 0;
     }
@@ -515,6 +517,9 @@ int generate(const ParsedOptions& o) {
     if (result.unreadable > 0 && !quiet)
         status << media::unreadableText(result.unreadable) << ".\n";
     status.flush();
+    // Names a list without tags cannot hold are never passed over, even with --quiet.
+    if (result.leftOut > 0)
+        textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
     hint();
     return 0;
 }

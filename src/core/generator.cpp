@@ -62,6 +62,7 @@ struct Value {
     std::string_view raw = {}; // empty: the name's bytes on disk are `text`
     bool asTyped = false;
     html::Plainness plain = 0; // html::plainness(text) where known, else 0
+    bool onDisk = false;       // a file's name or path: a page without tags has its bytes
 };
 
 // The home address as typed is taken from the output folder. A page that lies in a
@@ -97,6 +98,14 @@ std::string_view homeFrom(std::string_view home, std::string_view page, std::str
     return room;
 }
 
+// The words that give a file's name or path, which a page without tags writes by its
+// bytes on disk.
+bool namesAFile(fields::Word w) {
+    using fields::Word;
+    return w == Word::Name || w == Word::Stem || w == Word::Extension || w == Word::Folder ||
+           w == Word::Path || w == Word::Page || w == Word::Thumb;
+}
+
 // The values of the words for one item, or for the list in header and footer: only the
 // words a text uses are filled in, the others stay empty.
 struct FieldValues {
@@ -129,9 +138,12 @@ struct FieldValues {
                 home = home || part.word == fields::Word::Home;
                 otherWord = otherWord || (part.isWord() && part.word != fields::Word::Home);
             }
+            bool onDisk = true; // only words naming files, and quoted texts
+            for (const fields::Part& part : alternative)
+                onDisk = onDisk && (!part.isWord() || namesAFile(part.word));
             if (alternative.size() == 1 && alternative.front().isWord()) {
                 const auto k = static_cast<std::size_t>(alternative.front().word);
-                return {text[k], raw[k], home};
+                return {text[k], raw[k], home, 0, onDisk};
             }
             joined[0].clear();
             joined[1].clear();
@@ -148,7 +160,7 @@ struct FieldValues {
                 differs = differs || !raw[k].empty();
             }
             return {joined[0], differs ? std::string_view(joined[1]) : std::string_view(),
-                    home && !otherWord};
+                    home && !otherWord, 0, onDisk};
         }
         return {};
     }
@@ -170,6 +182,19 @@ struct CompiledLine {
     };
     std::vector<Piece> pieces;
     std::string tail;
+    // A page without tags in another charset than UTF-8: the texts above are in its
+    // charset already, names go in by their bytes on disk, other values are encoded.
+    Charset charset = Charset::Utf8;
+
+    // Puts the line's own texts in `to` (a page without tags).
+    void encodeTexts(Charset to) {
+        charset = to;
+        if (to == Charset::Utf8)
+            return;
+        for (auto& piece : pieces)
+            piece.text = codepage::encodePage(piece.text, to);
+        tail = codepage::encodePage(tail, to);
+    }
 
     CompiledLine(std::string_view line, const Switches& sw, Mode mode, bool withFields = false) {
         const bool perLink = mode == Mode::PerLink;
@@ -293,15 +318,24 @@ struct CompiledLine {
             const Value v = piece.slot != FieldPiece ? values[piece.slot]
                             : fv                     ? fv->of(piece.field, joined)
                                                      : Value{};
-            if (v.asTyped) {
+            if (plainText) {
+                // A file's name or path by its bytes on disk, never encoded again (names
+                // with a line break are not listed); any other value, the home address
+                // too, in the page's charset, a line break in it as a space.
+                const std::size_t from = out.size();
+                if (!v.asTyped && (piece.slot != FieldPiece || v.onDisk))
+                    out += v.raw.empty() ? v.text : v.raw;
+                else if (charset == Charset::Utf8)
+                    out += v.text;
+                else
+                    codepage::appendEncoded(out, v.text, charset);
+                std::replace_if(
+                    out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else if (v.asTyped) {
                 out += v.text;
             } else if (level == Escaping::None) {
-                const std::size_t from = out.size();
                 out += v.text;
-                if (plainText)
-                    std::replace_if(
-                        out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
             } else if (v.plain != 0 && v.raw.empty() && piece.refused[later ? 1 : 0] != 0 &&
                        (v.plain & piece.refused[later ? 1 : 0]) == 0) {
                 out += v.text; // known to need nothing here
@@ -341,6 +375,8 @@ struct Compiled {
     unsigned slots = 0;  // bit s: a placeholder of Slot s stands in the lines
 };
 
+bool isMarkup(const Workspace& ws);
+
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
     // Header and footer hold fields only: their placeholder characters are text.
@@ -358,6 +394,13 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
             if (piece.slot < SlotCount)
                 c.slots |= 1u << piece.slot;
         }
+    }
+    if (!isMarkup(ws)) {
+        const Charset charset = pageCharset(ws).charset;
+        c.head.encodeTexts(charset);
+        c.foot.encodeTexts(charset);
+        for (auto& line : lines)
+            line.encodeTexts(charset);
     }
     if (level == Escaping::None)
         return c;
@@ -426,6 +469,36 @@ bool isMarkup(const Workspace& ws) {
 
 Escaping escapingOf(const Workspace& ws) {
     return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
+}
+
+
+// In a page without tags every line is an entry: a name holding a line break cannot be
+// one. Such items, in list order.
+std::vector<std::size_t> unlistableRows(const Workspace& ws) {
+    std::vector<std::size_t> rows;
+    if (isMarkup(ws))
+        return rows;
+    for (std::size_t i = 0; i < ws.files.size(); ++i)
+        if (ws.files.diskName(i).find_first_of("\r\n") != std::string_view::npos)
+            rows.push_back(i);
+    return rows;
+}
+
+// The workspace without them, or nothing when there are none.
+std::optional<Workspace> withoutUnlistable(const Workspace& ws) {
+    const std::vector<std::size_t> rows = unlistableRows(ws);
+    if (rows.empty())
+        return std::nullopt;
+    Workspace without = ws;
+    without.files.remove(rows);
+    return without;
+}
+
+void noteUnlistable(const Workspace& ws, GenerateResult& r) {
+    const std::vector<std::size_t> rows = unlistableRows(ws);
+    r.leftOut = rows.size();
+    r.listed = ws.files.size() - rows.size();
+    r.leftOutName = ws.files.name(rows.front());
 }
 
 // Paths from a folder to a file, relative, with their folder part worked out once for
@@ -1014,7 +1087,7 @@ struct Frame {
     Frame(const Workspace& ws, const ListNames& list, const Compiled& compiled,
           const FieldMaker& fieldMaker, Escaping level)
         : charset(pageCharset(ws).charset),
-          asIs(charset == Charset::Utf8 ||
+          asIs(charset == Charset::Utf8 || !isMarkup(ws) ||
                (list.ascii && !compiled.fields && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(compiled.lines.begin(), compiled.lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
@@ -1043,7 +1116,10 @@ struct Frame {
         const Value noValues[SlotCount] = {};
         std::string filled;
         part.fill(filled, noValues, level, false, &fv, plainText);
-        codepage::appendEncoded(out, filled, charset);
+        if (plainText) // in its charset already, names by their bytes
+            out += filled;
+        else
+            codepage::appendEncoded(out, filled, charset);
     }
 
     // Filled template lines (UTF-8) appended in the page's charset.
@@ -1319,6 +1395,19 @@ std::string charsetNote(const PageCharset& page) {
            " wie unter „Zeichensatz“ eingestellt";
 }
 
+std::string leftOutText(const GenerateResult& result) {
+    if (result.leftOut == 0)
+        return {};
+    std::string name = result.leftOutName;
+    for (std::size_t k = 0; (k = name.find_first_of("\r\n", k)) != std::string::npos;)
+        name.replace(k, 1, name[k] == '\r' ? "\\r" : "\\n");
+    return std::to_string(result.leftOut) +
+           " Datei(en) ausgelassen: ein Zeilenumbruch im Namen, den eine Liste ohne Tags nicht "
+           "halten kann („" +
+           name + "“" + (result.leftOut > 1 ? " und weitere" : "") + "); " +
+           std::to_string(result.listed) + " Datei(en) in der Liste";
+}
+
 GenerateResult Generate(const Workspace& ws, const Progress& progress,
                         const ConfirmCollisions& confirm, bool touch) {
     if (!ws.state.FilesRead)
@@ -1366,6 +1455,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress,
                                std::string_view pageFolder) {
+    if (std::optional<Workspace> listable = withoutUnlistable(ws)) {
+        GenerateResult r = GenerateOneFile(*listable, out, progress, pageFolder);
+        noteUnlistable(ws, r);
+        return r;
+    }
     media::Table media;
     if (!media::readForPages(ws, media, progress))
         return {GenerateOutcome::Cancelled, 0}; // nothing written yet
@@ -1402,6 +1496,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
                                std::optional<bool> foldCase) {
+    if (std::optional<Workspace> listable = withoutUnlistable(ws)) {
+        GenerateResult r = GeneratePerLink(*listable, progress, touch, foldCase);
+        noteUnlistable(ws, r);
+        return r;
+    }
     const std::string folder = outputFolder(ws, Mode::PerLink);
     media::Table media;
     if (!media::readForPages(ws, media, progress))

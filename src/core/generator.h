@@ -91,7 +91,16 @@ struct GenerateResult {
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
     // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
     std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
+    // A page without tags (a playlist): files left out because a line break in their
+    // name would start an entry of its own, the first of them as shown, and the files the
+    // page lists.
+    std::size_t leftOut = 0, listed = 0;
+    std::string leftOutName = {};
 };
+
+// The warning then, naming the first such file and the count (German, no full stop);
+// empty when none was left out.
+std::string leftOutText(const GenerateResult& result);
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
 // colliding pages it asks `confirm` first (without one it generates); a page name too

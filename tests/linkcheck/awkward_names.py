@@ -299,7 +299,7 @@ def edge_run(binary, work, charset, kind):
 def edge_cases(binary):
     failed = 0
     for charset in ("windows-1252", "utf-8"):
-        for kind in ("one", "per-link"):
+        for kind in ("one", "per-link", "m3u"):
             work = tempfile.mkdtemp(prefix="linkwerk-edges-")
             try:
                 faults = edge_run(binary, work, charset, kind)
@@ -350,7 +350,7 @@ def main(argv):
         if len(faults) > 12:
             print("    ... %d more" % (len(faults) - 12))
         failed += bool(faults)
-    print("%d of %d runs failed" % (failed, len(cases) + 4))
+    print("%d of %d runs failed" % (failed, len(cases) + 6))
     return 1 if failed else 0
 
 
