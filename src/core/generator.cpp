@@ -910,7 +910,7 @@ public:
         fv[Word::Folder] =
             shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
-            fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
+            fv[Word::TotalDuration] = media::duration(media::roundedSeconds(media_.totalMilliseconds));
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;
         std::uint64_t total = 0;
