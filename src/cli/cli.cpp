@@ -507,6 +507,12 @@ int generate(const ParsedOptions& o) {
             status << ", " << thumbs::missingText(result.withoutThumb);
         status << ".\n";
     }
+    if (ws.mode == Mode::OneFile && ws.itemPages && !quiet) {
+        status << result.itemPages << " Seite(n) der Dateien geschrieben";
+        if (result.current > 0)
+            status << ", " << result.current << " schon aktuell";
+        status << ".\n";
+    }
     if (ws.mode == Mode::PerLink && !quiet) {
         status << result.written << " Seite(n) geschrieben";
         if (result.current > 0)

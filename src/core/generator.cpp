@@ -1418,6 +1418,30 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         without.files.remove(own);
         return Generate(without, progress, confirm, touch);
     }
+    if (ws.mode == Mode::OneFile && ws.itemPages) {
+        // The items' own pages first, per link into the folder of the one file, with the
+        // same settings; the page of the list links them ({Seite}) and is their start.
+        Workspace pages = ws;
+        pages.itemPages.reset();
+        pages.mode = Mode::PerLink;
+        pages.header = ws.itemPages->header;
+        pages.linkTemplate = ws.itemPages->linkTemplate;
+        pages.footer = ws.itemPages->footer;
+        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        pages.state.OutputPath = std::string(paths::folderPartWithSlash(target));
+        pages.homeUrl = paths::fileName(target);
+        const GenerateResult items = Generate(pages, progress, confirm, touch);
+        if (items.outcome != GenerateOutcome::Done)
+            return items;
+        Workspace list = ws;
+        list.itemPages.reset();
+        GenerateResult r = Generate(list, progress, confirm, touch);
+        r.itemPages = items.written;
+        r.written += items.written;
+        r.current += items.current;
+        r.unreadable = std::max(r.unreadable, items.unreadable);
+        return r;
+    }
     if (ws.mode == Mode::OneFile) {
         if (confirm) {
             const std::vector<PageCollision> collisions = findOutputCollisions(ws);

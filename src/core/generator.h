@@ -95,6 +95,8 @@ struct GenerateResult {
     // name would start an entry of its own, the first of them as shown, and the files the
     // page lists.
     std::size_t leftOut = 0, listed = 0;
+    // "Eine Datei" with a template set's item pages: those written (also in `written`).
+    std::size_t itemPages = 0;
     std::string leftOutName = {};
 };
 

@@ -312,6 +312,63 @@ def edge_cases(binary):
     return failed
 
 
+def png_bytes(width, height):
+    """A grey PNG picture."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + b"\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def gallery_with_pages(binary):
+    """"Bildergalerie mit Seiten" alone: its own pattern finds the photos, one run writes
+    the gallery and each photo's page, and every link of every page reaches its file; a
+    photo without a thumbnail (a broken one) is never shown as itself."""
+    work = tempfile.mkdtemp(prefix="linkwerk-gallery-")
+    faults = []
+    try:
+        src = os.path.join(os.fsencode(work), b"fotos")
+        os.makedirs(src)
+        photos = [b"Gr\xc3\xbc\xc3\x9fe.png", b" vorn.png", b"caf\xe9.png"]
+        for n in photos:
+            with open(os.path.join(src, n), "wb") as f:
+                f.write(png_bytes(40, 30))
+        with open(os.path.join(src, b"kaputt.jpg"), "wb") as f:
+            f.write(b"no picture")
+        with open(os.path.join(src, b"notiz.txt"), "wb") as f:
+            f.write(b"text")
+        done = subprocess.run([binary, "generate", "--preset", "bildergalerie-seiten", "--folder",
+                               src, "--output", os.path.join(src, b"index.html")],
+                              capture_output=True)
+        if done.returncode != 0:
+            return ["gallery: exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
+        listed = photos + [b"kaputt.jpg"]
+        pages = [os.path.join(src, page_of(n)) for n in listed]
+        gallery = linkcheck.read_page(os.path.join(src, b"index.html"))
+        hrefs = [l for l in gallery.links if l.attr == "href"]
+        if len(hrefs) != len(listed):
+            faults.append("gallery: %d links, expected %d" % (len(hrefs), len(listed)))
+        for l in gallery.links:
+            if l.attr == "src" and l.resolved.path == os.path.join(src, b"kaputt.jpg"):
+                faults.append("gallery shows the photo without thumbnail as itself")
+        for page in [os.path.join(src, b"index.html")] + pages:
+            if not os.path.exists(page):
+                faults.append("gallery: %s missing" % linkcheck.show(page))
+                continue
+            faults += ["gallery: " + f for f in linkcheck.check_links(linkcheck.read_page(page))]
+    finally:
+        shutil.rmtree(work)
+    print("%s gallery with pages, one run" % ("FAIL" if faults else "ok  "))
+    for f in faults[:12]:
+        print("    " + f)
+    return faults
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -333,7 +390,7 @@ def main(argv):
                     (charset, escape, "one", NEIGHBOURS, neighbour_pages, recursive, False),
                 ]
             cases.append((charset, escape, "per-link", CHAIN, chain_pages, True, True))
-    failed = edge_cases(binary)
+    failed = edge_cases(binary) + bool(gallery_with_pages(binary))
     for charset, escape, mode, template, pages, recursive, full in cases:
         label = "%s %s %s %s%s%s" % (
             charset, " ".join(LEVEL_ARGS[escape]) or "(start)", mode,
@@ -350,7 +407,7 @@ def main(argv):
         if len(faults) > 12:
             print("    ... %d more" % (len(faults) - 12))
         failed += bool(faults)
-    print("%d of %d runs failed" % (failed, len(cases) + 6))
+    print("%d of %d runs failed" % (failed, len(cases) + 7))
     return 1 if failed else 0
 
 
