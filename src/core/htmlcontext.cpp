@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace linkwerk::html {
@@ -955,9 +956,14 @@ const PlainBytes plainBytes;
 
 // Whether a value holds a space that edgeSpace escapes in a link.
 bool hasEdgeSpace(std::string_view s) {
-    return !s.empty() && (s.front() == ' ' || s.back() == ' ' ||
-                          s.find(" /") != std::string_view::npos ||
-                          s.find("/ ") != std::string_view::npos);
+    if (s.empty())
+        return false;
+    if (s.front() == ' ' || s.back() == ' ')
+        return true;
+    for (std::size_t k = s.find('/'); k != std::string_view::npos; k = s.find('/', k + 1))
+        if ((k > 0 && s[k - 1] == ' ') || (k + 1 < s.size() && s[k + 1] == ' '))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -1009,6 +1015,113 @@ Plainness refusedAt(const Context& c, Escaping level) {
     return static_cast<Plainness>(refusing);
 }
 
+namespace {
+
+// A link at "Nötige Zeichen" in a quoted or an unquoted attribute value, or in none,
+// appended in one pass: urlNeeded's %XX, then for the value around it the references
+// appendHtml gives (what urlNeeded leaves). The same bytes as escape() makes, without a
+// string between.
+struct UrlBytes {
+    enum : std::uint8_t { Keep, Percent, Colon, Slash, Space, Markup, Unquoted };
+    std::array<std::uint8_t, 256> kind{};
+    UrlBytes() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            std::uint8_t k = Keep;
+            if (b < 0x20 || b >= 0x7F || c == '%' || c == '#' || c == '?' || c == '\\')
+                k = Percent;
+            else if (c == ':')
+                k = Colon;
+            else if (c == '/')
+                k = Slash;
+            else if (c == ' ')
+                k = Space;
+            else if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                k = Markup;
+            else if (c == '=' || c == '`')
+                k = Unquoted;
+            kind[static_cast<std::size_t>(b)] = k;
+        }
+    }
+};
+const UrlBytes urlBytes;
+
+// Url context only (no extra bytes): whether appendUrl can take it.
+bool linkInOnePass(const Context& c, Escaping level) {
+    return level == Escaping::Needed && c.kind == Kind::Url && c.wraps <= 1;
+}
+
+void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
+    const bool wrapped = c.wraps == 1, unquoted = wrapped && c.wrap[0] == Wrap::Unquoted;
+    const auto& kind = urlBytes.kind;
+    bool beforeSlash = true;
+    // Room for the longest form of every byte ("&quot;"), given back at the end.
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 6);
+    char* to = out.data() + at;
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
+    const auto percent = [&to](unsigned char b) {
+        to[0] = '%';
+        to[1] = kHex[b >> 4];
+        to[2] = kHex[b & 0x0F];
+        to += 3;
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        const auto b = static_cast<unsigned char>(ch);
+        switch (kind[b]) {
+        case UrlBytes::Percent:
+            percent(b);
+            break;
+        case UrlBytes::Colon:
+            if (beforeSlash)
+                percent(b);
+            else
+                *to++ = ch;
+            break;
+        case UrlBytes::Slash:
+            beforeSlash = false;
+            *to++ = ch;
+            break;
+        case UrlBytes::Space:
+            if (edgeSpace(bytes, i))
+                percent(b);
+            else if (unquoted)
+                put("&#32;");
+            else
+                *to++ = ch;
+            break;
+        case UrlBytes::Markup:
+        case UrlBytes::Unquoted:
+            if (!wrapped)
+                *to++ = ch;
+            else if (ch == '&')
+                put("&amp;");
+            else if (ch == '<')
+                put("&lt;");
+            else if (ch == '>')
+                put("&gt;");
+            else if (ch == '"')
+                put("&quot;");
+            else if (ch == '\'')
+                put("&#39;");
+            else if (unquoted)
+                put(ch == '=' ? "&#61;" : "&#96;");
+            else
+                *to++ = ch;
+            break;
+        default:
+            *to++ = ch;
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+} // namespace
+
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
                    std::string_view raw, Plainness known) {
     // the bits that keep the value from going in as it stands
@@ -1019,6 +1132,10 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
             out += utf8Value;
             return;
         }
+    }
+    if (linkInOnePass(c, level)) {
+        appendUrl(out, c, raw.empty() ? utf8Value : raw);
+        return;
     }
     out += escape(c, utf8Value, level, raw);
 }
