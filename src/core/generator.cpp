@@ -1272,10 +1272,11 @@ std::size_t findNoCase(std::string_view s, std::string_view lower, std::size_t f
 void appendPageName(std::string& out, std::string_view name, PageNames style) {
     const PageParts page = pageParts(name, style);
     out += page.head;
-    out += page.tail;
+    out += page.rest();
 }
 
 PageParts pageParts(std::string_view name, PageNames style) {
+    const std::string_view full = name;
     if (style == PageNames::Stem) {
         // The extension of the last part only: "Vol. 2/README" keeps its dot.
         const std::size_t start = name.rfind('/') + 1; // 0 without a '/'
@@ -1283,7 +1284,30 @@ PageParts pageParts(std::string_view name, PageNames style) {
         if (dot != std::string_view::npos && dot > start)
             name = name.substr(0, dot);
     }
-    return {name, ".html"};
+    const std::size_t start = name.rfind('/') + 1;
+    constexpr std::string_view html = ".html";
+    if (name.size() - start + html.size() <= kMaxPageName)
+        return {name, html};
+    // Too long for a file name: its start and a hash of the whole last part.
+    const std::string_view whole = full.substr(full.rfind('/') + 1);
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : whole) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    PageParts parts{};
+    static constexpr char hex[] = "0123456789abcdef";
+    parts.room[0] = '~';
+    for (int k = 0; k < 8; ++k)
+        parts.room[1 + k] = hex[(hash >> (28 - 4 * k)) & 0xF];
+    std::memcpy(parts.room.data() + 9, html.data(), html.size());
+    parts.roomSize = static_cast<std::uint8_t>(9 + html.size());
+    std::size_t cut = start + kMaxPageName - parts.roomSize;
+    // At a character's start, not inside its UTF-8 sequence.
+    while (cut > start && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    parts.head = name.substr(0, cut);
+    return parts;
 }
 
 int compare(const PageParts& a, const PageParts& b) {
@@ -1292,7 +1316,8 @@ int compare(const PageParts& a, const PageParts& b) {
         return c;
     // One head is a start of the other: the rest byte by byte.
     const auto at = [](const PageParts& p, std::size_t k) {
-        return static_cast<unsigned char>(k < p.head.size() ? p.head[k] : p.tail[k - p.head.size()]);
+        return static_cast<unsigned char>(k < p.head.size() ? p.head[k]
+                                                            : p.rest()[k - p.head.size()]);
     };
     for (std::size_t k = m; k < a.size() && k < b.size(); ++k)
         if (at(a, k) != at(b, k))

@@ -683,23 +683,20 @@ TEST(CliPages, StdoutLinksStartInTheCurrentFolder) {
     EXPECT_EQ(flat.err, std::string("2 Datei(en) gefunden!\n") + outsideHint);
 }
 
-TEST(CliPages, PageNameTooLongIsReportedBeforeAnyPage) {
+TEST(CliPages, PageNameTooLongIsShortened) {
+    // A name of 251 bytes: its page would be 256, so it keeps its start and a hash.
     Scratch s;
     s.fill("pair");
     writeBytes(s.work() / std::string(251, 'x'), "");
-    for (const bool force : {false, true}) {
-        std::vector<std::string> args{"generate", "--filter", "*",   "--mode",
-                                      "per-link", "--output", "neu/"};
-        if (force)
-            args.push_back("--force");
-        const Outcome o = s.run(args);
-        EXPECT_EQ(o.exitCode, 1);
-        EXPECT_NE(o.err.find(std::string(251, 'x') +
-                             ".html ist zu lang für das Dateisystem (256 Bytes, höchstens 255)"),
-                  std::string::npos)
-            << o.err;
-        EXPECT_FALSE(fs::exists(s.work() / "neu")) << "nothing written";
+    const Outcome o = s.run({"generate", "--filter", "*", "--mode", "per-link", "--output", "neu/"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    bool shortened = false;
+    for (const auto& entry : fs::directory_iterator(s.work() / "neu")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u) << name;
+        shortened = shortened || name.starts_with(std::string(200, 'x') + std::string(41, 'x') + "~");
     }
+    EXPECT_TRUE(shortened);
 }
 
 // ---------------------------------------------------------------------------------------
