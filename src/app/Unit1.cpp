@@ -479,6 +479,10 @@ void TForm1::Generate() {
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
             if (result.leftOut > 0)
                 done += QStringLiteral(" – ") + toQt(shownText(leftOutText(result)));
+            if (const std::string w = unescapedNamesWarning(ws_, "„Optionen > Namen kodieren > "
+                                                                 "Nötige Zeichen“");
+                !w.empty())
+                done += QStringLiteral(" – ") + toQt(shownText(w));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
                 done += QStringLiteral(" – ") + toQt(note);
             if (pagesOutsideListedFolder(ws_))

@@ -42,6 +42,20 @@ namespace linkwerk::cli {
 
 namespace {
 
+// Whether a path names an HTML page: ".html" or ".htm" at its end, in any case.
+bool namesAPage(std::string_view path) {
+    const auto endsWith = [&](std::string_view end) {
+        if (path.size() <= end.size())
+            return false;
+        const std::string_view tail = path.substr(path.size() - end.size());
+        return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return endsWith(".html") || endsWith(".htm");
+}
+
+
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
 constexpr std::string_view helpHead =
@@ -399,6 +413,13 @@ int generate(const ParsedOptions& o) {
         // is made instead of the pages going to its parent.
         const std::string p = path(*output);
         ws.state.OutputPath = ws.mode == Mode::PerLink ? paths::withTrailingSlash(p) : p;
+        // A page named for the output ("site/index.html") that is no folder: its folder
+        // takes the pages, as "AusgabeDatei" records it in that mode.
+        if (ws.mode == Mode::PerLink && namesAPage(p) &&
+            !paths::isDirectory(paths::resolve(ws.currentDir, p))) {
+            const std::string folder = outputTargetFor(Mode::PerLink, p);
+            ws.state.OutputPath = folder.empty() ? std::string("./") : folder;
+        }
     }
     if (!output && ws.mode == Mode::OneFile) {
         // The start state's output target is its folder, which cannot take one file.
@@ -456,6 +477,10 @@ int generate(const ParsedOptions& o) {
             return 1;
         }
     }
+
+    // Names put in as they are where a browser reads markup: never in silence.
+    if (const std::string w = unescapedNamesWarning(ws, "--escape needed"); !w.empty() && !quiet)
+        textErr() << "linkwerk: Warnung: " << shownText(w) << ".\n";
 
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.

@@ -61,7 +61,8 @@ const std::array options{
            "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
     Option{"--output", "", "PFAD", ValueKind::File, "",
            "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
-           "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
+           "Ausgabeordner (per-link; Standard: der aktuelle Ordner; eine .html-Datei, die kein "
+           "Ordner ist, nennt ihren Ordner)"},
     Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
            "diese Platzhalter ausschalten, aus # | % § $"},
     Option{"--charset", "", charsetChoices, ValueKind::Choice, "", charsetHelp},

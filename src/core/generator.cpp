@@ -1420,6 +1420,19 @@ std::string charsetNote(const PageCharset& page) {
            " wie unter „Zeichensatz“ eingestellt";
 }
 
+std::string unescapedNamesWarning(const Workspace& ws, std::string_view remedy) {
+    if (ws.settings.escaping != Escaping::None || !isMarkup(ws))
+        return {};
+    for (std::size_t i = 0; i < ws.files.size(); ++i) {
+        const std::string_view name = ws.files.name(i);
+        if (name.find_first_of("<>\"'&") != std::string_view::npos)
+            return "Namen kodieren ist aus, und der Name „" + std::string(name) +
+                   "“ enthält Zeichen, die der Browser als Markup liest (< > \" ' &); " +
+                   std::string(remedy) + " setzt solche Namen sicher ein";
+    }
+    return {};
+}
+
 std::string leftOutText(const GenerateResult& result) {
     if (result.leftOut == 0)
         return {};

@@ -116,6 +116,11 @@ struct GenerateResult {
 // empty when none was left out.
 std::string leftOutText(const GenerateResult& result);
 
+// With "Namen kodieren" off in a page of markup: the warning that names the first listed
+// name holding '<', '>', '"', '\'' or '&', which the browser reads as markup (German, no
+// full stop; `remedy`: how to turn escaping on). Empty when there is none.
+std::string unescapedNamesWarning(const Workspace& ws, std::string_view remedy);
+
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
 // colliding pages it asks `confirm` first (without one it generates); a page name too
 // long for the file system throws IoError before anything is written, whatever

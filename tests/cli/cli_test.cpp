@@ -1224,6 +1224,30 @@ TEST(CliChecks, APageNeverListsItself) {
     }
 }
 
+TEST(CliChecks, NoDeadEnds) {
+    Scratch s;
+    writeBytes(s.work() / "a.mp3", "");
+    writeBytes(s.work() / "x<b>.mp3", "");
+    fs::create_directories(s.work() / "ordner");
+    // Per link, an .html that does not exist names the pages' folder.
+    Outcome o = s.run({"generate", "--mode", "per-link", "--output", "site/index.html"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(fs::is_regular_file(s.work() / "site/a.html"));
+    EXPECT_FALSE(fs::exists(s.work() / "site/index.html"));
+    // One file into a folder: what it is, and what helps.
+    o = s.run({"generate", "--output", "ordner"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner\nist ein Ordner; bitte "
+                     "eine Datei wählen\n");
+    // Names put in as they are where markup is read: the first such name is named.
+    o = s.run({"generate", "--escape", "none", "--output", "index.html"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_NE(o.err.find("Warnung: Namen kodieren ist aus, und der Name „x<b>.mp3“"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(s.run({"generate", "--output", "index.html"}).err, "");
+}
+
 TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
