@@ -55,7 +55,6 @@ bool namesAPage(std::string_view path) {
     return endsWith(".html") || endsWith(".htm");
 }
 
-
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
 constexpr std::string_view helpHead =

@@ -68,7 +68,8 @@ const std::array options{
     Option{"--charset", "", charsetChoices, ValueKind::Choice, "", charsetHelp},
     Option{"--escape", "", escapeChoices, ValueKind::Choice, "",
            "Namen kodieren: none wie sie sind; needed (Standard) nur die Zeichen, die "
-           "Markup oder den Link stören, in Links auch jedes Byte außerhalb von ASCII; all in Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
+           "Markup oder den Link stören, in Links auch jedes Byte außerhalb von ASCII; all in "
+           "Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
            "~ / als %XX. Seiten ohne Tag (Wiedergabelisten) bekommen die Namen immer, wie "
            "sie sind"},
     Option{"--no-escape", "", "", ValueKind::None, "", "wie --escape none"},

@@ -471,7 +471,6 @@ Escaping escapingOf(const Workspace& ws) {
     return isMarkup(ws) ? ws.settings.escaping : Escaping::None;
 }
 
-
 // In a page without tags every line is an entry: a name holding a line break cannot be
 // one. Such items, in list order.
 std::vector<std::size_t> unlistableRows(const Workspace& ws) {
@@ -910,7 +909,8 @@ public:
         fv[Word::Folder] =
             shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
-            fv[Word::TotalDuration] = media::duration(media::roundedSeconds(media_.totalMilliseconds));
+            fv[Word::TotalDuration] =
+                media::duration(media::roundedSeconds(media_.totalMilliseconds));
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;
         std::uint64_t total = 0;

@@ -102,8 +102,8 @@ Facts readOne(LinkwerkMediaRead read, const std::string& path, Kind kind, const 
     facts.height = count(raw.height);
     facts.seconds = raw.seconds >= 0 ? raw.seconds : -1;
     facts.milliseconds = raw.milliseconds >= 0 ? raw.milliseconds
-                         : raw.seconds >= 0   ? raw.seconds * 1000
-                                              : -1;
+                         : raw.seconds >= 0    ? raw.seconds * 1000
+                                               : -1;
     return facts;
 }
 

@@ -58,8 +58,7 @@ std::optional<FileIdentity> regularFileOn(int fd) {
     return id;
 }
 
-std::vector<std::size_t> ownOutputRows(const Workspace& ws,
-                                       const std::vector<FileIdentity>& also) {
+std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<FileIdentity>& also) {
     const FileList& files = ws.files;
     const std::size_t n = files.size();
     std::vector<std::size_t> rows;
@@ -73,7 +72,7 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws,
     // Per link: the pages below the output folder, by the names they are written under.
     // Only entries whose name ends as a page's does can be one.
     std::unordered_set<std::string> pages;
-    std::string below; // from the folder read to the output folder, ending in '/'
+    std::string below;   // from the folder read to the output folder, ending in '/'
     bool inside = false; // the output folder lies in the folder read, or is it
     const auto mayBePage = [](std::string_view name) { return name.ends_with(".html"); };
     if (ws.mode == Mode::PerLink) {

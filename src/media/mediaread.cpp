@@ -400,7 +400,7 @@ linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts*
         // Whatever was read before the failure is not trusted.
         std::memset(facts, 0, sizeof *facts);
         facts->seconds = -1;
-    facts->milliseconds = -1;
+        facts->milliseconds = -1;
         facts->unreadable = 1;
     }
     return facts->unreadable ? -1 : 0;

@@ -448,11 +448,20 @@ const FailureCase failureCases[] = {
      "",
      "linkwerk: Option --output braucht einen Pfad, keinen leeren Text\n"
      "Aufruf: linkwerk generate [OPTION]...\n"},
-    {"usage empty folder", {"generate", "--folder=", "--output", "x.html"}, 2, "",
+    {"usage empty folder",
+     {"generate", "--folder=", "--output", "x.html"},
+     2,
+     "",
      "linkwerk: Option --folder braucht einen Pfad"},
-    {"usage empty project", {"generate", "--project", ""}, 2, "",
+    {"usage empty project",
+     {"generate", "--project", ""},
+     2,
+     "",
      "linkwerk: Option --project braucht einen Pfad"},
-    {"usage empty footer", {"generate", "--output", "x.html", "--footer", ""}, 2, "",
+    {"usage empty footer",
+     {"generate", "--output", "x.html", "--footer", ""},
+     2,
+     "",
      "linkwerk: Option --footer braucht einen Pfad"},
     {"usage switch with value",
      {"generate", "--quiet=1", "--output", "x.html"},
@@ -583,7 +592,8 @@ const PagesCase pagesCases[] = {
      "escape",
      {"generate", "--output", "index.html"},
      {{"index.html", "<a href=\"50%25.mp3\">50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
-                     "<a href=\"Gr%C3%BC%C3%9Fe.mp3\">Gr\xFC\xDF" "e.mp3</a>"}}},
+                     "<a href=\"Gr%C3%BC%C3%9Fe.mp3\">Gr\xFC\xDF"
+                     "e.mp3</a>"}}},
     {"escape none",
      "escape",
      {"generate", "--escape", "none", "--output", "index.html"},
@@ -595,14 +605,17 @@ const PagesCase pagesCases[] = {
     {"escape all",
      "escape",
      {"generate", "--escape", "all", "--output", "index.html"},
-     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F" "e.mp3\">Gr\xFC\xDF" "e.mp3</a>"}}},
+     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F"
+                     "e.mp3\">Gr\xFC\xDF"
+                     "e.mp3</a>"}}},
     // The page's declaration wins over the start charset, and stderr says so.
     {"declared charset wins",
      "escape",
      {"generate", "--header", "kopf-utf8.txt", "--output", "index.html"},
      {{"index.html", "<meta charset=\"utf-8\"></head><body>\r\n\r\n<a href=\"50%25.mp3\">"
                      "50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n<a href=\"Gr%C3%BC%C3%9F"
-                     "e.mp3\">Gr\xC3\xBC\xC3\x9F" "e.mp3</a>"}},
+                     "e.mp3\">Gr\xC3\xBC\xC3\x9F"
+                     "e.mp3</a>"}},
      "linkwerk: Hinweis: Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), nicht in "
      "Windows-1252 wie unter „Zeichensatz“ eingestellt.\n"},
     // Fields: words replaced with --fields, the page in another folder still reaching
@@ -688,13 +701,15 @@ TEST(CliPages, PageNameTooLongIsShortened) {
     Scratch s;
     s.fill("pair");
     writeBytes(s.work() / std::string(251, 'x'), "");
-    const Outcome o = s.run({"generate", "--filter", "*", "--mode", "per-link", "--output", "neu/"});
+    const Outcome o =
+        s.run({"generate", "--filter", "*", "--mode", "per-link", "--output", "neu/"});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     bool shortened = false;
     for (const auto& entry : fs::directory_iterator(s.work() / "neu")) {
         const std::string name = entry.path().filename().string();
         EXPECT_LE(name.size(), 255u) << name;
-        shortened = shortened || name.starts_with(std::string(200, 'x') + std::string(41, 'x') + "~");
+        shortened =
+            shortened || name.starts_with(std::string(200, 'x') + std::string(41, 'x') + "~");
     }
     EXPECT_TRUE(shortened);
 }

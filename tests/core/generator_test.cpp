@@ -853,8 +853,8 @@ TEST(Generator, PageNamesTooLongAreShortenedAndSeenByTheCheck) {
         EXPECT_NE(readFile(dir / "out/" + first).find("a.mp3 " + page), std::string::npos);
         // A file named as the shortened page is its own page: two items, one page.
         const std::string stem = page.substr(0, page.size() - 5);
-        Workspace clash = makeWorkspace(dir, {"a.mp3", name, stem + ".txt"}, "\u00A7\r\n",
-                                        Mode::PerLink);
+        Workspace clash =
+            makeWorkspace(dir, {"a.mp3", name, stem + ".txt"}, "\u00A7\r\n", Mode::PerLink);
         clash.settings.pageNames = PageNames::Stem;
         if (style == PageNames::Stem) {
             EXPECT_EQ(linkwerk::findPageCollisions(clash).size(), 1u);

@@ -319,7 +319,8 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         {"<img srcset=\"", "a, b 2x.jpg", "a%2C%20b%202x.jpg"},
         {"<img srcset=", "a,b.jpg", "a%2Cb.jpg"},
         // JavaScript: escaped inside strings, a quoted string elsewhere
-        {"<a onclick=\"play('", "x');alert(1);('.mp3", "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
+        {"<a onclick=\"play('", "x');alert(1);('.mp3",
+         "x\\x27\\x29\\x3Balert\\x281\\x29\\x3B\\x28\\x27.mp3"},
         {"<a onclick=\"play(", "a\"b", "&quot;a\\x22b&quot;"},
         {"<script>var s = \"", "</script>", "\\x3C\\x2Fscript\\x3E"},
         {"<script>var s = ", "x", "\"x\""},
@@ -355,13 +356,25 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
 TEST(HtmlContext, TheQuickPathEscapesAsTheFullOneDoes) {
     // appendEscaped takes most names as they are after one look per byte; what it
     // writes must be what escape() makes, above all for bytes that are not valid UTF-8.
-    const std::vector<std::string_view> names = {
-        "plain.mp3",        "Gr\xC3\xBC\xC3\x9F" "e 01.mp3", "caf\xE9.mp3",
-        "\xC3",            "a\xC3\xBC\xFF" "b",            "\xE2\x82",
-        "\xED\xA0\x80.mp3", "\xC0\xAF.mp3",                 "\xF0\x9F\x8E\xB5 a,b.mp3",
-        "hash#1 50%.mp3",   "a&b.mp3",                      "a,b.mp3",
-        " vorn.mp3",        "hinten.mp3 ",                  "a /b.mp3",
-        "a/ b.mp3",         "a b/c d.mp3"};
+    const std::vector<std::string_view> names = {"plain.mp3",
+                                                 "Gr\xC3\xBC\xC3\x9F"
+                                                 "e 01.mp3",
+                                                 "caf\xE9.mp3",
+                                                 "\xC3",
+                                                 "a\xC3\xBC\xFF"
+                                                 "b",
+                                                 "\xE2\x82",
+                                                 "\xED\xA0\x80.mp3",
+                                                 "\xC0\xAF.mp3",
+                                                 "\xF0\x9F\x8E\xB5 a,b.mp3",
+                                                 "hash#1 50%.mp3",
+                                                 "a&b.mp3",
+                                                 "a,b.mp3",
+                                                 " vorn.mp3",
+                                                 "hinten.mp3 ",
+                                                 "a /b.mp3",
+                                                 "a/ b.mp3",
+                                                 "a b/c d.mp3"};
     for (const std::string_view before :
          {"<p>", "<a title=\"", "<a title=", "<a href=\"", "<a href=", "<img srcset=\"",
           "<img srcset=", "<!-- ", "<p style=\"background:url("})

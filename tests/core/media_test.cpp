@@ -130,8 +130,8 @@ TEST_F(Media, TotalDurationInHeaderAndFooter) {
 // Lengths between whole seconds: each rounded to the nearest one, and the total the
 // exact sum rounded once (1.4 s + 1.4 s is 0:03, not 0:02).
 TEST_F(Media, DurationsAreRoundedAndTheTotalIsTheExactSum) {
-    Workspace ws = page({"dauer/a.wav", "dauer/b.wav", "dauer/c.wav", "dauer/d.wav"},
-                        "{Dauer} {Sekunden}");
+    Workspace ws =
+        page({"dauer/a.wav", "dauer/b.wav", "dauer/c.wav", "dauer/d.wav"}, "{Dauer} {Sekunden}");
     ws.header = "<meta charset=\"utf-8\"><p>{Gesamtdauer}";
     EXPECT_EQ(renderPage(ws, 0, 4), "<meta charset=\"utf-8\"><p>1:05\r\n0:03 3\r\n1:00 60\r\n"
                                     "0:01 1\r\n0:01 1\r\n<p>\r\n");
