@@ -1051,14 +1051,12 @@ bool linkInOnePass(const Context& c, Escaping level) {
     return level == Escaping::Needed && c.kind == Kind::Url && c.wraps <= 1;
 }
 
-void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
+// Writes the link's bytes to `to`, which has room for six bytes per byte ("&quot;"), and
+// returns where they end.
+char* writeUrl(char* to, const Context& c, std::string_view bytes) {
     const bool wrapped = c.wraps == 1, unquoted = wrapped && c.wrap[0] == Wrap::Unquoted;
     const auto& kind = urlBytes.kind;
     bool beforeSlash = true;
-    // Room for the longest form of every byte ("&quot;"), given back at the end.
-    const std::size_t at = out.size();
-    out.resize(at + bytes.size() * 6);
-    char* to = out.data() + at;
     const auto put = [&to](std::string_view s) {
         std::memcpy(to, s.data(), s.size());
         to += s.size();
@@ -1069,9 +1067,22 @@ void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
         to[2] = kHex[b & 0x0F];
         to += 3;
     };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Most bytes go in as they are: a run of them at once.
+        std::size_t end = i;
+        while (end < n && kind[data[end]] == UrlBytes::Keep)
+            ++end;
+        if (end > i) {
+            std::memcpy(to, bytes.data() + i, end - i);
+            to += end - i;
+            i = end;
+            if (i == n)
+                break;
+        }
         const char ch = bytes[i];
-        const auto b = static_cast<unsigned char>(ch);
+        const auto b = data[i];
         switch (kind[b]) {
         case UrlBytes::Percent:
             percent(b);
@@ -1117,7 +1128,21 @@ void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
             *to++ = ch;
         }
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    return to;
+}
+
+void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
+    constexpr std::size_t kShort = 256; // a name's bytes: written on the stack first
+    if (bytes.size() <= kShort) {
+        char room[kShort * 6];
+        const char* end = writeUrl(room, c, bytes);
+        out.append(room, static_cast<std::size_t>(end - room));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 6);
+    char* end = writeUrl(out.data() + at, c, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 } // namespace

@@ -101,7 +101,7 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<Fi
         for (const FileIdentity& id : written) {
             if (own)
                 break;
-            if (!id.name.empty() && paths::fileName(disk) != id.name)
+            if (!id.name.empty() && (!disk.ends_with(id.name) || paths::fileName(disk) != id.name))
                 continue;
             struct stat st {};
             const auto fs = paths::native(paths::resolve(ws.currentDir, files.diskPath(i)));
