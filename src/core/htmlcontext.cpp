@@ -1070,17 +1070,11 @@ char* writeUrl(char* to, const Context& c, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // Most bytes go in as they are: a run of them at once.
-        std::size_t end = i;
-        while (end < n && kind[data[end]] == UrlBytes::Keep)
-            ++end;
-        if (end > i) {
-            std::memcpy(to, bytes.data() + i, end - i);
-            to += end - i;
-            i = end;
-            if (i == n)
-                break;
-        }
+        // Most bytes go in as they are: a run of them at once (names are short).
+        while (i < n && kind[data[i]] == UrlBytes::Keep)
+            *to++ = static_cast<char>(data[i++]);
+        if (i == n)
+            break;
         const char ch = bytes[i];
         const auto b = data[i];
         switch (kind[b]) {

@@ -80,9 +80,10 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<Fi
         for (std::size_t i = 0; i < n && !any; ++i)
             any = mayBePage(files.diskName(i));
         // Both folders as the file system names them, once: "./", "..", links.
-        const auto real = realFolder(perLinkFolder(ws));
-        const auto read = realFolder(paths::resolve(ws.currentDir, files.folder()));
-        if (any && real && read && real->starts_with(*read)) {
+        const auto real = any ? realFolder(perLinkFolder(ws)) : std::nullopt;
+        const auto read = any ? realFolder(paths::resolve(ws.currentDir, files.folder()))
+                              : std::nullopt;
+        if (real && read && real->starts_with(*read)) {
             inside = true;
             below = real->substr(read->size());
             const bool sub = files.withSubfolders();
@@ -93,8 +94,16 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<Fi
         }
     }
 
+    if (written.empty() && !inside)
+        return rows;
+    // A file known by its name: only entries that end in it are asked.
+    const bool byName = !inside && written.size() == 1 && !written[0].name.empty();
+    const std::string_view only = byName ? std::string_view(written[0].name) : std::string_view();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view disk = files.diskName(i);
+        if (byName && (disk.size() < only.size() || disk.back() != only.back() ||
+                       !disk.ends_with(only)))
+            continue;
         bool own = false;
         if (inside && mayBePage(disk) && disk.starts_with(below))
             own = pages.contains(std::string(disk.substr(below.size())));
