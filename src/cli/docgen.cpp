@@ -147,8 +147,11 @@ std::string manOptions() {
 std::string offeredWords(const Option& o) {
     std::string words;
     if (o.name == "--preset")
-        for (const linkwerk::BuiltInPreset& set : linkwerk::builtInPresetTexts())
-            words += (words.empty() ? "" : " ") + linkwerk::presetKey(set.file);
+        for (const linkwerk::BuiltInPreset& set : linkwerk::builtInPresetTexts()) {
+            if (!words.empty())
+                words += ' ';
+            words += linkwerk::presetKey(set.file);
+        }
     return words;
 }
 
