@@ -466,6 +466,8 @@ void TForm1::Generate() {
                     : QStringLiteral("%1 Seite(n) geschrieben in %2")
                           .arg(result.written)
                           .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
+            if (result.itemPages > 0)
+                done += QStringLiteral(", %1 Seite(n) der Dateien").arg(result.itemPages);
             if (result.current > 0)
                 done += QStringLiteral(", %1 schon aktuell").arg(result.current);
             if (result.thumbsMade + result.thumbsKept + result.withoutThumb > 0)
@@ -476,6 +478,12 @@ void TForm1::Generate() {
                 done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
+            if (result.leftOut > 0)
+                done += QStringLiteral(" – ") + toQt(shownText(leftOutText(result)));
+            if (const std::string w = unescapedNamesWarning(ws_, "„Optionen > Namen kodieren > "
+                                                                 "Nötige Zeichen“");
+                !w.empty())
+                done += QStringLiteral(" – ") + toQt(shownText(w));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
                 done += QStringLiteral(" – ") + toQt(note);
             if (pagesOutsideListedFolder(ws_))
@@ -519,6 +527,8 @@ void TForm1::applyPreset(const Preset& preset) {
         if (!mayDropChanges(allEditors()))
             return;
         linkwerk::applyPreset(ws_, preset);
+        if (preset.filter) // the set's files
+            ui->ComboBox1->setCurrentText(toQt(ws_.filter));
         // Replaced through the editors' undo history: Ctrl+Z brings the old text back.
         for (const TemplateEditor which : templateEditors) {
             const QString text = editorToQt(editorTextOf(ws_, which));

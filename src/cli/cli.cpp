@@ -43,6 +43,19 @@ namespace linkwerk::cli {
 
 namespace {
 
+// Whether a path names an HTML page: ".html" or ".htm" at its end, in any case.
+bool namesAPage(std::string_view path) {
+    const auto endsWith = [&](std::string_view end) {
+        if (path.size() <= end.size())
+            return false;
+        const std::string_view tail = path.substr(path.size() - end.size());
+        return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return endsWith(".html") || endsWith(".htm");
+}
+
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
 constexpr std::string_view helpHead =
@@ -440,6 +453,13 @@ int generate(const ParsedOptions& o) {
         // is made instead of the pages going to its parent.
         const std::string p = path(*output);
         ws.state.OutputPath = ws.mode == Mode::PerLink ? paths::withTrailingSlash(p) : p;
+        // A page named for the output ("site/index.html") that is no folder: its folder
+        // takes the pages, as "AusgabeDatei" records it in that mode.
+        if (ws.mode == Mode::PerLink && namesAPage(p) &&
+            !paths::isDirectory(paths::resolve(ws.currentDir, p))) {
+            const std::string folder = outputTargetFor(Mode::PerLink, p);
+            ws.state.OutputPath = folder.empty() ? std::string("./") : folder;
+        }
     }
     if (!output && ws.mode == Mode::OneFile) {
         // The start state's output target is its folder, which cannot take one file.
@@ -471,7 +491,13 @@ int generate(const ParsedOptions& o) {
     const bool quiet = o.has("--quiet");
     TextOut& status = toStdout ? textErr() : textOut();
 
-    const FileListRead read = readFileListChecked(ws);
+    // The page on stdout, when the shell made stdout a file (in the folder read, say),
+    // is a file this run writes: never listed in it.
+    std::vector<FileIdentity> alsoWritten;
+    if (toStdout)
+        if (auto file = regularFileOn(STDOUT_FILENO))
+            alsoWritten.push_back(std::move(*file));
+    const FileListRead read = readFileListChecked(ws, {}, alsoWritten);
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
     if (!quiet)
@@ -492,6 +518,10 @@ int generate(const ParsedOptions& o) {
         }
     }
 
+    // Names put in as they are where a browser reads markup: never in silence.
+    if (const std::string w = unescapedNamesWarning(ws, "--escape needed"); !w.empty() && !quiet)
+        textErr() << "linkwerk: Warnung: " << shownText(w) << ".\n";
+
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.
     const auto hint = [&] {
@@ -510,6 +540,8 @@ int generate(const ParsedOptions& o) {
             return stopped();
         if (result.unreadable > 0 && !quiet)
             textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
+        if (result.leftOut > 0)
+            textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
         hint();
         return 0;
     }
@@ -540,6 +572,12 @@ int generate(const ParsedOptions& o) {
             status << ", " << thumbs::missingText(result.withoutThumb);
         status << ".\n";
     }
+    if (ws.mode == Mode::OneFile && ws.itemPages && !quiet) {
+        status << result.itemPages << " Seite(n) der Dateien geschrieben";
+        if (result.current > 0)
+            status << ", " << result.current << " schon aktuell";
+        status << ".\n";
+    }
     if (ws.mode == Mode::PerLink && !quiet) {
         status << result.written << " Seite(n) geschrieben";
         if (result.current > 0)
@@ -550,6 +588,9 @@ int generate(const ParsedOptions& o) {
     if (result.unreadable > 0 && !quiet)
         status << media::unreadableText(result.unreadable) << ".\n";
     status.flush();
+    // Names a list without tags cannot hold are never passed over, even with --quiet.
+    if (result.leftOut > 0)
+        textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
     hint();
     return 0;
 }

@@ -7,6 +7,7 @@
 //   linkwerk_docgen bash OUT           the bash completion
 //   linkwerk_docgen zsh OUT            the zsh completion
 #include "cli/options.h"
+#include "core/presets.h"
 
 #include <cctype>
 #include <cstdint>
@@ -59,7 +60,7 @@ std::string roffText(std::string_view text) {
 }
 
 // Every character beyond ASCII as \[uXXXX], so the page reads the same under every
-// formatter and locale.
+// formatter and locale; "…" as three dots, which ASCII output (the C locale) has too.
 std::string asciiRoff(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -74,6 +75,10 @@ std::string asciiRoff(std::string_view utf8) {
         for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += static_cast<std::size_t>(extra) + 1;
+        if (cp == 0x2026) { // no formatter lacks three dots (groff has no ASCII "…")
+            out += "...";
+            continue;
+        }
         char buf[16];
         std::snprintf(buf, sizeof buf, "\\[u%04X]", static_cast<unsigned>(cp));
         out += buf;
@@ -137,6 +142,19 @@ std::string manOptions() {
     return out;
 }
 
+// The words an option of free text offers to complete: --preset the names of the
+// built-in template sets.
+std::string offeredWords(const Option& o) {
+    std::string words;
+    if (o.name == "--preset")
+        for (const linkwerk::BuiltInPreset& set : linkwerk::builtInPresetTexts()) {
+            if (!words.empty())
+                words += ' ';
+            words += linkwerk::presetKey(set.file);
+        }
+    return words;
+}
+
 // --- bash -------------------------------------------------------------------------------
 
 std::string bashCompletion() {
@@ -150,7 +168,10 @@ std::string bashCompletion() {
         case ValueKind::None:
             continue;
         case ValueKind::Text:
-            action = "return";
+            if (const std::string words = offeredWords(o); !words.empty())
+                action = "COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\")); return";
+            else
+                action = "return";
             break;
         case ValueKind::File:
             action = "_linkwerk_files " + std::string(o.extension) + "; return";
@@ -247,7 +268,10 @@ std::string zshCompletion() {
         case ValueKind::None:
             break;
         case ValueKind::Text:
-            action = ":" + std::string(o.valueName) + ": ";
+            if (const std::string words = offeredWords(o); !words.empty())
+                action = ":" + std::string(o.valueName) + ":(" + words + ")";
+            else
+                action = ":" + std::string(o.valueName) + ": ";
             break;
         case ValueKind::File:
             action = ":" + std::string(o.valueName) + ":_files";

@@ -65,13 +65,15 @@ const std::array options{
            "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
     Option{"--output", "", "PFAD", ValueKind::File, "",
            "Ausgabedatei (one; \"-\" schreibt die Seite auf die Standardausgabe) oder "
-           "Ausgabeordner (per-link; Standard: der aktuelle Ordner)"},
+           "Ausgabeordner (per-link; Standard: der aktuelle Ordner; eine .html-Datei, die kein "
+           "Ordner ist, nennt ihren Ordner)"},
     Option{"--off", "", "ZEICHEN", ValueKind::Text, "",
            "diese Platzhalter ausschalten, aus # | % § $"},
     Option{"--charset", "", charsetChoices, ValueKind::Choice, "", charsetHelp},
     Option{"--escape", "", escapeChoices, ValueKind::Choice, "",
            "Namen kodieren: none wie sie sind; needed (Standard) nur die Zeichen, die "
-           "Markup oder den Link stören; all in Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
+           "Markup oder den Link stören, in Links auch jedes Byte außerhalb von ASCII; all in "
+           "Links jedes Zeichen außer A-Z a-z 0-9 - . _ "
            "~ / als %XX. Seiten ohne Tag (Wiedergabelisten) bekommen die Namen immer, wie "
            "sie sind; eine Ausgabedatei *.csv ist eine CSV-Datei (Felder in "
            "Anführungszeichen, wo nötig, ' vor = + - @ am Anfang eines Felds)"},

@@ -140,7 +140,7 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
     for (std::size_t k = 0; k < order.size(); ++k) {
         const PageParts page = onDisk(order[k]);
         // The last part of head and tail: the tail is ".html" or empty, no '/' in it.
-        const std::size_t length = paths::fileName(page.head).size() + page.tail.size();
+        const std::size_t length = paths::fileName(page.head).size() + page.rest().size();
         if ((k == 0 || !same(order[k], order[k - 1])) && length > nameMax)
             found.push_back({pages(order[k]),
                              {std::string(names(order[k]))},

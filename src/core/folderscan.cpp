@@ -871,7 +871,8 @@ std::string ReadFileList(Workspace& ws, const Progress& progress) {
     return readFileListChecked(ws, progress).status;
 }
 
-FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
+FileListRead readFileListChecked(Workspace& ws, const Progress& progress,
+                                 const std::vector<FileIdentity>& alsoWritten) {
     ws.state.FoundCount = 0;
     FileListRead result;
     const PatternList patterns = parsePatterns(ws.filter);
@@ -879,9 +880,11 @@ FileListRead readFileListChecked(Workspace& ws, const Progress& progress) {
     result.folder = paths::resolve(ws.currentDir, prefix);
     ws.skippedFolders.clear();
     if (listFiles(prefix, patterns, ws.listing, ws.currentDir, ws.files, progress,
-                  &result.folderError, &ws.skippedFolders))
+                  &result.folderError, &ws.skippedFolders)) {
+        leaveOutOwnOutput(ws, alsoWritten); // a page never lists itself
         ws.state.FoundCount = static_cast<std::int32_t>(
             std::min<std::size_t>(ws.files.size(), std::numeric_limits<std::int32_t>::max()));
+    }
     ws.state.FilesRead = true;
     result.status = foundText(ws.state.FoundCount);
     if (!ws.skippedFolders.empty())

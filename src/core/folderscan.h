@@ -3,6 +3,7 @@
 // unit_filefkt of the design.
 #pragma once
 
+#include "core/ownoutput.h"
 #include "core/progress.h"
 #include "core/state.h"
 
@@ -80,6 +81,8 @@ struct FileListRead {
     int folderError = 0; // errno of the failed search, 0 when the folder was read
     std::string folder;  // the folder searched
 };
-FileListRead readFileListChecked(Workspace& ws, const Progress& progress = {});
+// The files the run writes are left out (ownoutput.h), and `alsoWritten` too.
+FileListRead readFileListChecked(Workspace& ws, const Progress& progress = {},
+                                 const std::vector<FileIdentity>& alsoWritten = {});
 
 } // namespace linkwerk

@@ -9,6 +9,7 @@
 #include "core/ioerror.h"
 #include "core/media.h"
 #include "core/outputtarget.h"
+#include "core/ownoutput.h"
 #include "core/pagefolder.h"
 #include "core/paths.h"
 #include "core/runsort.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <optional>
 #include <unordered_map>
@@ -61,6 +63,7 @@ struct Value {
     std::string_view raw = {}; // empty: the name's bytes on disk are `text`
     bool asTyped = false;
     html::Plainness plain = 0; // html::plainness(text) where known, else 0
+    bool onDisk = false;       // a file's name or path: a page without tags has its bytes
 };
 
 // The home address as typed is taken from the output folder. A page that lies in a
@@ -96,6 +99,14 @@ std::string_view homeFrom(std::string_view home, std::string_view page, std::str
     return room;
 }
 
+// The words that give a file's name or path, which a page without tags writes by its
+// bytes on disk.
+bool namesAFile(fields::Word w) {
+    using fields::Word;
+    return w == Word::Name || w == Word::Stem || w == Word::Extension || w == Word::Folder ||
+           w == Word::Path || w == Word::Page || w == Word::Thumb;
+}
+
 // The values of the words for one item, or for the list in header and footer: only the
 // words a text uses are filled in, the others stay empty.
 struct FieldValues {
@@ -128,9 +139,12 @@ struct FieldValues {
                 home = home || part.word == fields::Word::Home;
                 otherWord = otherWord || (part.isWord() && part.word != fields::Word::Home);
             }
+            bool onDisk = true; // only words naming files, and quoted texts
+            for (const fields::Part& part : alternative)
+                onDisk = onDisk && (!part.isWord() || namesAFile(part.word));
             if (alternative.size() == 1 && alternative.front().isWord()) {
                 const auto k = static_cast<std::size_t>(alternative.front().word);
-                return {text[k], raw[k], home};
+                return {text[k], raw[k], home, 0, onDisk};
             }
             joined[0].clear();
             joined[1].clear();
@@ -147,7 +161,7 @@ struct FieldValues {
                 differs = differs || !raw[k].empty();
             }
             return {joined[0], differs ? std::string_view(joined[1]) : std::string_view(),
-                    home && !otherWord};
+                    home && !otherWord, 0, onDisk};
         }
         return {};
     }
@@ -175,6 +189,24 @@ struct CompiledLine {
     std::string_view after;
     bool afterNeedsBreak = false;
     std::size_t number = 0; // the line's number, counted from 1
+    // A page without tags in another charset than UTF-8: the texts above are in its
+    // charset already, names go in by their bytes on disk, other values are encoded.
+    Charset charset = Charset::Utf8;
+    std::shared_ptr<const std::string> ownAfter; // `after` encoded
+
+    // Puts the line's own texts in `to` (a page without tags).
+    void encodeTexts(Charset to) {
+        charset = to;
+        if (to == Charset::Utf8)
+            return;
+        for (auto& piece : pieces)
+            piece.text = codepage::encodePage(piece.text, to);
+        tail = codepage::encodePage(tail, to);
+        if (!after.empty()) { // held here from now on, in a place that moves with the line
+            ownAfter = std::make_shared<const std::string>(codepage::encodePage(after, to));
+            after = *ownAfter;
+        }
+    }
 
     CompiledLine(std::string_view line, const Switches& sw, Mode mode, bool withFields = false) {
         const bool perLink = mode == Mode::PerLink;
@@ -334,15 +366,24 @@ struct CompiledLine {
             const Value v = piece.slot != FieldPiece ? values[piece.slot]
                             : fv                     ? fv->of(piece.field, joined)
                                                      : Value{};
-            if (v.asTyped) {
+            if (plainText) {
+                // A file's name or path by its bytes on disk, never encoded again (names
+                // with a line break are not listed); any other value, the home address
+                // too, in the page's charset, a line break in it as a space.
+                const std::size_t from = out.size();
+                if (!v.asTyped && (piece.slot != FieldPiece || v.onDisk))
+                    out += v.raw.empty() ? v.text : v.raw;
+                else if (charset == Charset::Utf8)
+                    out += v.text;
+                else
+                    codepage::appendEncoded(out, v.text, charset);
+                std::replace_if(
+                    out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            } else if (v.asTyped) {
                 out += v.text;
             } else if (level == Escaping::None) {
-                const std::size_t from = out.size();
                 out += v.text;
-                if (plainText)
-                    std::replace_if(
-                        out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
             } else if (v.plain != 0 && v.raw.empty() && piece.refused[later ? 1 : 0] != 0 &&
                        (v.plain & piece.refused[later ? 1 : 0]) == 0) {
                 out += v.text; // known to need nothing here
@@ -383,6 +424,7 @@ struct Compiled {
 };
 
 bool isCsvPage(const Workspace& ws, Mode mode);
+bool isMarkup(const Workspace& ws);
 
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
@@ -423,6 +465,13 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
             if (piece.slot < SlotCount)
                 c.slots |= 1u << piece.slot;
         }
+    }
+    if (!isMarkup(ws)) {
+        const Charset charset = pageCharset(ws).charset;
+        c.head.encodeTexts(charset);
+        c.foot.encodeTexts(charset);
+        for (auto& line : lines)
+            line.encodeTexts(charset);
     }
     if (level == Escaping::None)
         return c;
@@ -502,6 +551,35 @@ bool isMarkup(const Workspace& ws) {
 
 Escaping escapingOf(const Workspace& ws) {
     return isMarkup(ws) || isCsvPage(ws, ws.mode) ? ws.settings.escaping : Escaping::None;
+}
+
+// In a page without tags every line is an entry: a name holding a line break cannot be
+// one. Such items, in list order.
+std::vector<std::size_t> unlistableRows(const Workspace& ws) {
+    std::vector<std::size_t> rows;
+    if (isMarkup(ws))
+        return rows;
+    for (std::size_t i = 0; i < ws.files.size(); ++i)
+        if (ws.files.diskName(i).find_first_of("\r\n") != std::string_view::npos)
+            rows.push_back(i);
+    return rows;
+}
+
+// The workspace without them, or nothing when there are none.
+std::optional<Workspace> withoutUnlistable(const Workspace& ws) {
+    const std::vector<std::size_t> rows = unlistableRows(ws);
+    if (rows.empty())
+        return std::nullopt;
+    Workspace without = ws;
+    without.files.remove(rows);
+    return without;
+}
+
+void noteUnlistable(const Workspace& ws, GenerateResult& r) {
+    const std::vector<std::size_t> rows = unlistableRows(ws);
+    r.leftOut = rows.size();
+    r.listed = ws.files.size() - rows.size();
+    r.leftOutName = ws.files.name(rows.front());
 }
 
 // Paths from a folder to a file, relative, with their folder part worked out once for
@@ -913,7 +991,8 @@ public:
         fv[Word::Folder] =
             shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
-            fv[Word::TotalDuration] = media::duration(media_.totalSeconds);
+            fv[Word::TotalDuration] =
+                media::duration(media::roundedSeconds(media_.totalMilliseconds));
         if (!(used_ & fields::bit(Word::TotalSize)))
             return;
         std::uint64_t total = 0;
@@ -1118,7 +1197,7 @@ struct Frame {
     Frame(const Workspace& ws, const ListNames& list, const Compiled& compiled,
           const FieldMaker& fieldMaker, Escaping level)
         : charset(pageCharset(ws).charset),
-          asIs(charset == Charset::Utf8 ||
+          asIs(charset == Charset::Utf8 || !isMarkup(ws) ||
                (list.ascii && !compiled.fields && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(compiled.lines.begin(), compiled.lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
@@ -1155,7 +1234,10 @@ struct Frame {
         const Value noValues[SlotCount] = {};
         std::string filled;
         part.fill(filled, noValues, level, false, &fv, plainText);
-        codepage::appendEncoded(out, filled, charset);
+        if (plainText) // in its charset already, names by their bytes
+            out += filled;
+        else
+            codepage::appendEncoded(out, filled, charset);
     }
 
     // Filled template lines (UTF-8) appended in the page's charset.
@@ -1313,10 +1395,11 @@ std::size_t findNoCase(std::string_view s, std::string_view lower, std::size_t f
 void appendPageName(std::string& out, std::string_view name, PageNames style) {
     const PageParts page = pageParts(name, style);
     out += page.head;
-    out += page.tail;
+    out += page.rest();
 }
 
 PageParts pageParts(std::string_view name, PageNames style) {
+    const std::string_view full = name;
     if (style == PageNames::Stem) {
         // The extension of the last part only: "Vol. 2/README" keeps its dot.
         const std::size_t start = name.rfind('/') + 1; // 0 without a '/'
@@ -1324,7 +1407,30 @@ PageParts pageParts(std::string_view name, PageNames style) {
         if (dot != std::string_view::npos && dot > start)
             name = name.substr(0, dot);
     }
-    return {name, ".html"};
+    const std::size_t start = name.rfind('/') + 1;
+    constexpr std::string_view html = ".html";
+    if (name.size() - start + html.size() <= kMaxPageName)
+        return {name, html};
+    // Too long for a file name: its start and a hash of the whole last part.
+    const std::string_view whole = full.substr(full.rfind('/') + 1);
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : whole) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    PageParts parts{};
+    static constexpr char hex[] = "0123456789abcdef";
+    parts.room[0] = '~';
+    for (int k = 0; k < 8; ++k)
+        parts.room[1 + k] = hex[(hash >> (28 - 4 * k)) & 0xF];
+    std::memcpy(parts.room.data() + 9, html.data(), html.size());
+    parts.roomSize = static_cast<std::uint8_t>(9 + html.size());
+    std::size_t cut = start + kMaxPageName - parts.roomSize;
+    // At a character's start, not inside its UTF-8 sequence.
+    while (cut > start && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    parts.head = name.substr(0, cut);
+    return parts;
 }
 
 int compare(const PageParts& a, const PageParts& b) {
@@ -1333,7 +1439,8 @@ int compare(const PageParts& a, const PageParts& b) {
         return c;
     // One head is a start of the other: the rest byte by byte.
     const auto at = [](const PageParts& p, std::size_t k) {
-        return static_cast<unsigned char>(k < p.head.size() ? p.head[k] : p.tail[k - p.head.size()]);
+        return static_cast<unsigned char>(k < p.head.size() ? p.head[k]
+                                                            : p.rest()[k - p.head.size()]);
     };
     for (std::size_t k = m; k < a.size() && k < b.size(); ++k)
         if (at(a, k) != at(b, k))
@@ -1436,10 +1543,66 @@ std::string charsetNote(const PageCharset& page) {
            " wie unter „Zeichensatz“ eingestellt";
 }
 
+std::string unescapedNamesWarning(const Workspace& ws, std::string_view remedy) {
+    if (ws.settings.escaping != Escaping::None || !isMarkup(ws))
+        return {};
+    for (std::size_t i = 0; i < ws.files.size(); ++i) {
+        const std::string_view name = ws.files.name(i);
+        if (name.find_first_of("<>\"'&") != std::string_view::npos)
+            return "Namen kodieren ist aus, und der Name „" + std::string(name) +
+                   "“ enthält Zeichen, die der Browser als Markup liest (< > \" ' &); " +
+                   std::string(remedy) + " setzt solche Namen sicher ein";
+    }
+    return {};
+}
+
+std::string leftOutText(const GenerateResult& result) {
+    if (result.leftOut == 0)
+        return {};
+    std::string name = result.leftOutName;
+    for (std::size_t k = 0; (k = name.find_first_of("\r\n", k)) != std::string::npos;)
+        name.replace(k, 1, name[k] == '\r' ? "\\r" : "\\n");
+    return std::to_string(result.leftOut) +
+           " Datei(en) ausgelassen: ein Zeilenumbruch im Namen, den eine Liste ohne Tags nicht "
+           "halten kann („" +
+           name + "“" + (result.leftOut > 1 ? " und weitere" : "") + "); " +
+           std::to_string(result.listed) + " Datei(en) in der Liste";
+}
+
 GenerateResult Generate(const Workspace& ws, const Progress& progress,
                         const ConfirmCollisions& confirm, bool touch) {
     if (!ws.state.FilesRead)
         return {GenerateOutcome::NotRead, 0};
+    // A file this run writes is never listed in it (an output chosen after "Einlesen").
+    if (const std::vector<std::size_t> own = ownOutputRows(ws); !own.empty()) {
+        Workspace without = ws;
+        without.files.remove(own);
+        return Generate(without, progress, confirm, touch);
+    }
+    if (ws.mode == Mode::OneFile && ws.itemPages) {
+        // The items' own pages first, per link into the folder of the one file, with the
+        // same settings; the page of the list links them ({Seite}) and is their start.
+        Workspace pages = ws;
+        pages.itemPages.reset();
+        pages.mode = Mode::PerLink;
+        pages.header = ws.itemPages->header;
+        pages.linkTemplate = ws.itemPages->linkTemplate;
+        pages.footer = ws.itemPages->footer;
+        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        pages.state.OutputPath = std::string(paths::folderPartWithSlash(target));
+        pages.homeUrl = paths::fileName(target);
+        const GenerateResult items = Generate(pages, progress, confirm, touch);
+        if (items.outcome != GenerateOutcome::Done)
+            return items;
+        Workspace list = ws;
+        list.itemPages.reset();
+        GenerateResult r = Generate(list, progress, confirm, touch);
+        r.itemPages = items.written;
+        r.written += items.written;
+        r.current += items.current;
+        r.unreadable = std::max(r.unreadable, items.unreadable);
+        return r;
+    }
     if (ws.mode == Mode::OneFile) {
         if (confirm) {
             const std::vector<PageCollision> collisions = findOutputCollisions(ws);
@@ -1477,6 +1640,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, const Progress& progress) {
 
 GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progress& progress,
                                std::string_view pageFolder) {
+    if (std::optional<Workspace> listable = withoutUnlistable(ws)) {
+        GenerateResult r = GenerateOneFile(*listable, out, progress, pageFolder);
+        noteUnlistable(ws, r);
+        return r;
+    }
     media::Table media;
     if (!media::readForPages(ws, media, progress))
         return {GenerateOutcome::Cancelled, 0}; // nothing written yet
@@ -1518,6 +1686,11 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
                                std::optional<bool> foldCase) {
+    if (std::optional<Workspace> listable = withoutUnlistable(ws)) {
+        GenerateResult r = GeneratePerLink(*listable, progress, touch, foldCase);
+        noteUnlistable(ws, r);
+        return r;
+    }
     const std::string folder = outputFolder(ws, Mode::PerLink);
     media::Table media;
     if (!media::readForPages(ws, media, progress))

@@ -8,7 +8,9 @@
 #include "core/state.h"
 #include "core/textwriter.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,11 +31,21 @@ void appendPageName(std::string& out, std::string_view name, PageNames style);
 
 // A page name in two parts that follow each other, without joining them: the name's part
 // that stays and ".html" (pageParts), or a page name held whole (tail empty). A list of
-// pages then costs no copy of the names.
+// pages then costs no copy of the names. A page name longer than a file name may be
+// (kMaxPageName bytes) is shortened: the start of its last part, cut at a character,
+// then '~', eight hex digits of a hash of the whole last part of the name, and ".html"
+// ("Lied…L~3fa29c01.html"), held in `room`.
+constexpr std::size_t kMaxPageName = 255;
 struct PageParts {
     std::string_view head, tail;
-    std::size_t size() const { return head.size() + tail.size(); }
-    std::string joined() const { return std::string(head) + std::string(tail); }
+    std::array<char, 16> room{};
+    std::uint8_t roomSize = 0;
+    // What follows head: tail, or the shortened name's end.
+    std::string_view rest() const {
+        return roomSize > 0 ? std::string_view(room.data(), roomSize) : tail;
+    }
+    std::size_t size() const { return head.size() + rest().size(); }
+    std::string joined() const { return std::string(head) + std::string(rest()); }
 };
 PageParts pageParts(std::string_view name, PageNames style);
 // The joined bytes compared, as std::string_view::compare does.
@@ -91,7 +103,23 @@ struct GenerateResult {
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
     // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
     std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
+    // A page without tags (a playlist): files left out because a line break in their
+    // name would start an entry of its own, the first of them as shown, and the files the
+    // page lists.
+    std::size_t leftOut = 0, listed = 0;
+    // "Eine Datei" with a template set's item pages: those written (also in `written`).
+    std::size_t itemPages = 0;
+    std::string leftOutName = {};
 };
+
+// The warning then, naming the first such file and the count (German, no full stop);
+// empty when none was left out.
+std::string leftOutText(const GenerateResult& result);
+
+// With "Namen kodieren" off in a page of markup: the warning that names the first listed
+// name holding '<', '>', '"', '\'' or '&', which the browser reads as markup (German, no
+// full stop; `remedy`: how to turn escaping on). Empty when there is none.
+std::string unescapedNamesWarning(const Workspace& ws, std::string_view remedy);
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
 // colliding pages it asks `confirm` first (without one it generates); a page name too

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace linkwerk::html {
@@ -109,39 +110,6 @@ std::string decodeReference(std::string_view ref) {
     return out;
 }
 
-// The length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    unsigned long cp = 0;
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        cp = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
-
 constexpr char kHex[] = "0123456789ABCDEF";
 
 void appendPercent(std::string& out, unsigned char b) {
@@ -183,34 +151,35 @@ void appendHtml(std::string& out, std::string_view s, bool unquoted, bool commen
     }
 }
 
+// Whether the space at bytes[i] is one a browser or a server would not keep in a link:
+// in a run of spaces that starts or ends the value or touches a '/' (a browser strips
+// them at the ends of a link; at a folder's edge they are easily lost, too).
+bool edgeSpace(std::string_view bytes, std::size_t i) {
+    const std::size_t before = bytes.find_last_not_of(' ', i);
+    const std::size_t after = bytes.find_first_not_of(' ', i);
+    return before == std::string_view::npos || after == std::string_view::npos ||
+           bytes[before] == '/' || bytes[after] == '/';
+}
+
 // A link at "Nötige Zeichen": what would end the link early, make it a fragment, a
 // query or a scheme, or not reach the bytes on disk, as %XX; plus the bytes of `extra`.
+// Every byte outside ASCII is %XX too, UTF-8 by its bytes as any other: a server reads
+// the link alike whatever charset it gives the page.
 std::string urlNeeded(std::string_view bytes, std::string_view extra) {
     std::string out;
     out.reserve(bytes.size() + 8);
     bool beforeSlash = true;
-    for (std::size_t i = 0; i < bytes.size();) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char ch = bytes[i];
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) {
-            const std::size_t n = utf8Length(bytes, i);
-            if (n == 0) {
-                appendPercent(out, b);
-                ++i;
-            } else {
-                out.append(bytes.substr(i, n));
-                i += n;
-            }
-            continue;
-        }
         if (ch == '/')
             beforeSlash = false;
-        if (b < 0x20 || b == 0x7F || ch == '%' || ch == '#' || ch == '?' || ch == '\\' ||
-            (ch == ':' && beforeSlash) || extra.find(ch) != std::string_view::npos)
+        if (b < 0x20 || b >= 0x7F || ch == '%' || ch == '#' || ch == '?' || ch == '\\' ||
+            (ch == ':' && beforeSlash) || extra.find(ch) != std::string_view::npos ||
+            (ch == ' ' && edgeSpace(bytes, i)))
             appendPercent(out, b);
         else
             out += ch;
-        ++i;
     }
     return out;
 }
@@ -1155,7 +1124,7 @@ enum : Plainness {
     NotComment = 8,  // ... or what ends a comment
     NotUrl = 16,     // what ends, cuts or gives a scheme to a link
     NotSrcset = 32,  // ... or what ends a srcset candidate
-    BadUtf8 = 64,    // a byte that starts no valid UTF-8 sequence: a link escapes it
+    UrlSpace = 64,   // a space that starts or ends it or touches a '/': a link escapes it
     NotAscii = 128,  // a byte from 0x80 up (see isAscii)
 };
 
@@ -1172,8 +1141,7 @@ struct PlainBytes {
             const bool unquoted = text && !isSpace(c) && c != '=' && c != '`';
             const bool comment = text && c != '-' && c != '!';
             // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
-            // scheme to a link; other bytes are looked at as UTF-8 by the escaper.
-            // Bytes of valid UTF-8 stay as they are (plainness checks the sequences).
+            // scheme to a link; bytes outside ASCII are escaped (NotAscii).
             const bool url = b >= 0x80 || (b >= 0x20 && b < 0x7F && text && c != '%' && c != '#' &&
                                            c != '?' && c != '\\' && c != ':');
             const bool srcset = url && c != ' ' && c != ',';
@@ -1185,6 +1153,18 @@ struct PlainBytes {
 };
 
 const PlainBytes plainBytes;
+
+// Whether a value holds a space that edgeSpace escapes in a link.
+bool hasEdgeSpace(std::string_view s) {
+    if (s.empty())
+        return false;
+    if (s.front() == ' ' || s.back() == ' ')
+        return true;
+    for (std::size_t k = s.find('/'); k != std::string_view::npos; k = s.find('/', k + 1))
+        if ((k > 0 && s[k - 1] == ' ') || (k + 1 < s.size() && s[k + 1] == ' '))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -1201,9 +1181,9 @@ Plainness plainness(std::string_view utf8Value) {
     for (; k < n; ++k)
         refused |= table[bytes[k]];
     refused |= more;
-    // A link keeps UTF-8 as it is, but a byte that starts no valid sequence is escaped.
-    if ((refused & NotAscii) != 0 && !codepage::isValidUtf8(utf8Value))
-        refused |= BadUtf8;
+    // A space or a comma: a space at an edge is escaped in a link.
+    if ((refused & NotSrcset) != 0 && hasEdgeSpace(utf8Value))
+        refused |= UrlSpace;
     return static_cast<Plainness>(refused);
 }
 
@@ -1223,12 +1203,12 @@ Plainness refusedAt(const Context& c, Escaping level) {
             break;
         case Kind::Url:
             if (level == Escaping::Needed)
-                refusing = (unquoted ? NotUrl | NotUnquoted : NotUrl) | BadUtf8;
+                refusing = (unquoted ? NotUrl | NotUnquoted : NotUrl) | NotAscii | UrlSpace;
             break;
         case Kind::Srcset:
             if (level == Escaping::Needed)
                 // a comma ends the candidate, quoted or not
-                refusing = NotSrcset | (unquoted ? NotUnquoted : 0) | BadUtf8;
+                refusing = NotSrcset | (unquoted ? NotUnquoted : 0) | NotAscii;
             break;
         default:
             break;
@@ -1236,6 +1216,132 @@ Plainness refusedAt(const Context& c, Escaping level) {
     }
     return static_cast<Plainness>(refusing);
 }
+
+namespace {
+
+// A link at "Nötige Zeichen" in a quoted or an unquoted attribute value, or in none,
+// appended in one pass: urlNeeded's %XX, then for the value around it the references
+// appendHtml gives (what urlNeeded leaves). The same bytes as escape() makes, without a
+// string between.
+struct UrlBytes {
+    enum : std::uint8_t { Keep, Percent, Colon, Slash, Space, Markup, Unquoted };
+    std::array<std::uint8_t, 256> kind{};
+    UrlBytes() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            std::uint8_t k = Keep;
+            if (b < 0x20 || b >= 0x7F || c == '%' || c == '#' || c == '?' || c == '\\')
+                k = Percent;
+            else if (c == ':')
+                k = Colon;
+            else if (c == '/')
+                k = Slash;
+            else if (c == ' ')
+                k = Space;
+            else if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                k = Markup;
+            else if (c == '=' || c == '`')
+                k = Unquoted;
+            kind[static_cast<std::size_t>(b)] = k;
+        }
+    }
+};
+const UrlBytes urlBytes;
+
+// Url context only (no extra bytes): whether appendUrl can take it.
+bool linkInOnePass(const Context& c, Escaping level) {
+    return level == Escaping::Needed && c.kind == Kind::Url && c.wraps <= 1;
+}
+
+// Writes the link's bytes to `to`, which has room for six bytes per byte ("&quot;"), and
+// returns where they end.
+char* writeUrl(char* to, const Context& c, std::string_view bytes) {
+    const bool wrapped = c.wraps == 1, unquoted = wrapped && c.wrap[0] == Wrap::Unquoted;
+    const auto& kind = urlBytes.kind;
+    bool beforeSlash = true;
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
+    const auto percent = [&to](unsigned char b) {
+        to[0] = '%';
+        to[1] = kHex[b >> 4];
+        to[2] = kHex[b & 0x0F];
+        to += 3;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Most bytes go in as they are: a run of them at once (names are short).
+        while (i < n && kind[data[i]] == UrlBytes::Keep)
+            *to++ = static_cast<char>(data[i++]);
+        if (i == n)
+            break;
+        const char ch = bytes[i];
+        const auto b = data[i];
+        switch (kind[b]) {
+        case UrlBytes::Percent:
+            percent(b);
+            break;
+        case UrlBytes::Colon:
+            if (beforeSlash)
+                percent(b);
+            else
+                *to++ = ch;
+            break;
+        case UrlBytes::Slash:
+            beforeSlash = false;
+            *to++ = ch;
+            break;
+        case UrlBytes::Space:
+            if (edgeSpace(bytes, i))
+                percent(b);
+            else if (unquoted)
+                put("&#32;");
+            else
+                *to++ = ch;
+            break;
+        case UrlBytes::Markup:
+        case UrlBytes::Unquoted:
+            if (!wrapped)
+                *to++ = ch;
+            else if (ch == '&')
+                put("&amp;");
+            else if (ch == '<')
+                put("&lt;");
+            else if (ch == '>')
+                put("&gt;");
+            else if (ch == '"')
+                put("&quot;");
+            else if (ch == '\'')
+                put("&#39;");
+            else if (unquoted)
+                put(ch == '=' ? "&#61;" : "&#96;");
+            else
+                *to++ = ch;
+            break;
+        default:
+            *to++ = ch;
+        }
+    }
+    return to;
+}
+
+void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
+    constexpr std::size_t kShort = 256; // a name's bytes: written on the stack first
+    if (bytes.size() <= kShort) {
+        char room[kShort * 6];
+        const char* end = writeUrl(room, c, bytes);
+        out.append(room, static_cast<std::size_t>(end - room));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 6);
+    char* end = writeUrl(out.data() + at, c, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+} // namespace
 
 void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
                    std::string_view raw, Plainness known) {
@@ -1247,6 +1353,10 @@ void appendEscaped(std::string& out, const Context& c, std::string_view utf8Valu
             out += utf8Value;
             return;
         }
+    }
+    if (linkInOnePass(c, level)) {
+        appendUrl(out, c, raw.empty() ? utf8Value : raw);
+        return;
     }
     out += escape(c, utf8Value, level, raw);
 }

@@ -23,7 +23,8 @@ namespace linkwerk {
 // "Optionen > Namen kodieren".
 enum class Escaping {
     None,   // "Aus": names go in as they are
-    Needed, // "Nötige Zeichen": only what would inject markup or break the link
+    Needed, // "Nötige Zeichen": only what would inject markup or break the link, and in
+            // links every byte outside ASCII as %XX
     All,    // "Alle Zeichen": in links every byte outside A-Z a-z 0-9 - . _ ~ / as %XX
 };
 

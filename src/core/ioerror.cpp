@@ -114,7 +114,11 @@ std::string outOfMemoryMessage() {
 }
 
 std::string IoError::boxText() const {
-    return message_ + ".\n" + shownText(path_);
+    std::string text = message_ + ".\n" + shownText(path_);
+    // A folder where a file is to be written: say what it is and what helps.
+    if (errorNumber_ == EISDIR && !path_.empty())
+        text += "\nist ein Ordner; bitte eine Datei wählen";
+    return text;
 }
 
 std::string shownText(std::string_view text) {

@@ -101,6 +101,9 @@ Facts readOne(LinkwerkMediaRead read, const std::string& path, Kind kind, const 
     facts.width = count(raw.width);
     facts.height = count(raw.height);
     facts.seconds = raw.seconds >= 0 ? raw.seconds : -1;
+    facts.milliseconds = raw.milliseconds >= 0 ? raw.milliseconds
+                         : raw.seconds >= 0    ? raw.seconds * 1000
+                                               : -1;
     return facts;
 }
 
@@ -165,8 +168,8 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
         const bool isMusic = kindOf(files.diskName(wanted[k])) == Kind::Music;
         if (!givesAny(f, used & (isMusic ? musicWords : photoWords)))
             ++table.unreadable;
-        if (f.seconds > 0)
-            table.totalSeconds += f.seconds;
+        if (f.milliseconds > 0)
+            table.totalMilliseconds += f.milliseconds;
     }
     return true;
 }

@@ -32,9 +32,10 @@ struct LinkwerkMediaFacts {
     char camera[128];
     char taken[24];                 // as EXIF writes it: "2026:12:15 14:05:09"
     std::int32_t track, disc, year; // 0: none
-    std::int32_t seconds;           // length, rounded; -1: none
+    std::int32_t seconds;           // length, rounded to the nearest second; -1: none
     std::int32_t width, height;     // pixels as shown (EXIF orientation applied); 0: none
     std::int32_t unreadable;        // 1: the file is not one of its kind, or broken
+    std::int32_t milliseconds;      // length, exact to the millisecond; -1: none
 };
 
 // Reads the file open at `fd` (a regular file; the descriptor stays open and its offset
@@ -73,7 +74,8 @@ struct Facts {
     std::string title, artist, album, genre, camera;
     std::string taken; // German, as {Datum}: "15.12.2026 14:05"; empty: none
     std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0;
-    std::int32_t seconds = -1;
+    std::int32_t seconds = -1;      // rounded to the nearest second
+    std::int32_t milliseconds = -1; // exact, for sums
     bool unreadable = false; // the part could not read the file as its kind
 };
 
@@ -87,8 +89,8 @@ struct Table {
     // Files of a kind the texts ask about that gave none of the words they ask for:
     // broken, or without tags. "3 Dateien ohne lesbare Angaben".
     std::size_t unreadable = 0;
-    // The sum of the lengths, for {Gesamtdauer}.
-    std::int64_t totalSeconds = 0;
+    // The exact sum of the lengths, for {Gesamtdauer}, which rounds it once.
+    std::int64_t totalMilliseconds = 0;
 
     bool empty() const { return facts.empty(); }
     // The facts of item i, or null.
@@ -114,6 +116,11 @@ unsigned threadCount();
 
 // A length as {Dauer} shows it: "0:07", "3:07", "1:02:05"; empty for a negative one.
 std::string duration(std::int64_t seconds);
+
+// Milliseconds to the nearest second (half a second up).
+constexpr std::int64_t roundedSeconds(std::int64_t milliseconds) {
+    return (milliseconds + 500) / 1000;
+}
 
 // An EXIF date ("2026:12:15 14:05:09") as {Datum} shows a date: "15.12.2026 14:05";
 // empty when it is no such date (EXIF writes "0000:00:00 00:00:00" for none).

@@ -32,7 +32,8 @@ Preset parsePreset(std::string_view text) {
         text.remove_prefix(codepage::kBom.size());
     Preset preset;
     std::string* section = nullptr;
-    std::array<bool, 3> seen{};
+    std::array<bool, 6> seen{};
+    Workspace::ItemPages pages;
     std::size_t pos = 0;
     for (std::size_t number = 1; pos < text.size(); ++number) {
         const std::string_view line = nextLine(text, pos);
@@ -40,6 +41,9 @@ Preset parsePreset(std::string_view text) {
             {"[Kopf]", &preset.header},
             {"[Vorlage]", &preset.linkTemplate},
             {"[Ende]", &preset.footer},
+            {"[Seite-Kopf]", &pages.header},
+            {"[Seite-Vorlage]", &pages.linkTemplate},
+            {"[Seite-Ende]", &pages.footer},
         };
         bool header = false;
         for (std::size_t i = 0; i < std::size(sections); ++i)
@@ -91,6 +95,8 @@ Preset parsePreset(std::string_view text) {
             preset.fields = value == "1";
         } else if (key == "HomeURL") {
             preset.homeUrl = value;
+        } else if (key == "Muster") {
+            preset.filter = value;
         } else {
             fail(number, "unbekannte Einstellung " + std::string(key));
         }
@@ -99,6 +105,12 @@ Preset parsePreset(std::string_view text) {
         throw PresetError("Vorlagensatz ohne Name");
     if (!seen[0] || !seen[1] || !seen[2])
         throw PresetError("Vorlagensatz " + preset.name + ": [Kopf], [Vorlage] und [Ende] fehlen");
+    if (seen[3] || seen[4] || seen[5]) {
+        if (!seen[3] || !seen[4] || !seen[5])
+            throw PresetError("Vorlagensatz " + preset.name +
+                              ": [Seite-Kopf], [Seite-Vorlage] und [Seite-Ende] gehören zusammen");
+        preset.itemPages = std::move(pages);
+    }
     return preset;
 }
 
@@ -119,6 +131,9 @@ void applyPreset(Workspace& ws, const Preset& preset) {
         ws.settings.pageNames = *preset.pageNames;
     if (preset.fields)
         ws.settings.fields = *preset.fields;
+    if (preset.filter)
+        ws.filter = *preset.filter;
+    ws.itemPages = preset.itemPages; // a set without item pages writes none
 }
 
 std::string presetKey(std::string_view file) {

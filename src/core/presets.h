@@ -10,6 +10,7 @@
 //   HomeURL=index.html             optional
 //   Seitennamen=MitEndung          optional, or "OhneEndung"
 //   Felder=1                       optional, or "0": fields such as {Titel} on or off
+//   Muster=*.jpg;*.png             optional: the filter (patterns as in the window)
 //   [Kopf]
 //   ...lines of the header...
 //   [Vorlage]
@@ -17,8 +18,12 @@
 //   [Ende]
 //   ...lines of the footer...
 //
-// A line that is exactly "[Kopf]", "[Vorlage]" or "[Ende]" starts that text; every other
-// line after it belongs to the text. Line ends may be LF or CR LF.
+//   [Seite-Kopf]                   optional, all three or none: the texts of each
+//   [Seite-Vorlage]                item's own page, written per link beside the page
+//   [Seite-Ende]                   of "Eine Datei" in the same run
+//
+// A line that is exactly one of these section names starts that text; every other line
+// after it belongs to the text. Line ends may be LF or CR LF.
 #pragma once
 
 #include "core/state.h"
@@ -40,6 +45,8 @@ struct Preset {
     std::optional<std::string> homeUrl;
     std::optional<PageNames> pageNames;
     std::optional<bool> fields;
+    std::optional<std::string> filter;
+    std::optional<Workspace::ItemPages> itemPages;
 };
 
 // A set built into the program: its file name in resources/presets and its text.

@@ -275,6 +275,7 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
     std::string text =
         decodeTemplateText(LineReader::fromBytes(std::move(bytes)).takeEditorText(), &encoding);
     ws.projectOrigin = {true, std::move(text), encoding};
+    ws.itemPages.reset(); // a template set's item pages are no part of a project
     Lines in(ws.projectOrigin.text);
 
     // Line 1: the source folder moves the tree, whose change sets SourceDir again.

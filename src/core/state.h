@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,14 @@ struct Workspace {
     Switches switches;
     std::string homeUrl; // EditHomeUrl
     Mode mode = Mode::OneFile;
+    // A template set's texts of the items' own pages ("Bildergalerie mit Seiten"): in
+    // "Eine Datei" each item gets its page too, per link into the folder of the file,
+    // with the same settings. Empty (the start): none.
+    struct ItemPages {
+        std::string header, linkTemplate, footer;
+        bool operator==(const ItemPages&) const = default;
+    };
+    std::optional<ItemPages> itemPages;
 
     // How the files last read into the three editors and the last project were encoded.
     std::array<TextOrigin, 3> editorOrigins; // header, link template, footer

@@ -306,7 +306,8 @@ void readMusic(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
     if (const TagLib::AudioProperties* audio = file->audioProperties();
         audio != nullptr && audio->sampleRate() > 0) {
         const int ms = audio->lengthInMilliseconds();
-        f.seconds = ms < 0 ? -1 : ms / 1000;
+        f.milliseconds = ms < 0 ? -1 : ms;
+        f.seconds = ms < 0 ? -1 : static_cast<std::int32_t>(linkwerk::media::roundedSeconds(ms));
     }
 }
 
@@ -387,6 +388,7 @@ linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts*
         return -1;
     std::memset(facts, 0, sizeof *facts);
     facts->seconds = -1;
+    facts->milliseconds = -1;
     facts->unreadable = 1;
     const std::string_view ext = extension == nullptr ? "" : extension;
     try {
@@ -398,6 +400,7 @@ linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts*
         // Whatever was read before the failure is not trusted.
         std::memset(facts, 0, sizeof *facts);
         facts->seconds = -1;
+        facts->milliseconds = -1;
         facts->unreadable = 1;
     }
     return facts->unreadable ? -1 : 0;

@@ -982,7 +982,8 @@ void Form1Test::namesCrossIntoProgramBytes() {
     w.chooseOutput(QStringLiteral("liste.html"));
     w.click("BitBtn1");
     const QByteArray page = readBytes(w.path(QStringLiteral("liste.html")));
-    QVERIFY2(page.contains("Gr\xFC\xDF"
+    // Its link spells the name's UTF-8 bytes, its text the letters in the page's charset.
+    QVERIFY2(page.contains("Gr%C3%BC%C3%9F"
                            "e.mp3\">Gr\xFC\xDF"
                            "e.mp3<"),
              page.toHex(' ').constData());
@@ -999,7 +1000,8 @@ void Form1Test::namesCrossIntoProgramBytes() {
     w.chooseOutput(QStringLiteral("liste.html"));
     w.click("BitBtn1");
     QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).startsWith("\xEF\xBB\xBF<!DOCTYPE"));
-    QVERIFY(readBytes(w.path(QStringLiteral("liste.html"))).contains("\"Grüße.mp3\">Grüße.mp3<"));
+    QVERIFY(readBytes(w.path(QStringLiteral("liste.html")))
+                .contains("\"Gr%C3%BC%C3%9Fe.mp3\">Grüße.mp3<"));
     QCOMPARE(w.ws().settings.charset, linkwerk::Charset::Utf8);
     w.trigger("AlleZeichen1");
     w.click("BitBtn1");
@@ -1010,8 +1012,10 @@ void Form1Test::namesCrossIntoProgramBytes() {
 }
 
 void Form1Test::pageCollisionsAsk() {
+    // a.mp3 and a.wav share a page; a.html, a page of this run, is never an item.
     Window w;
     w.makeMusic();
+    writeBytes(w.path(QStringLiteral("a.wav")), "x");
     writeBytes(w.path(QStringLiteral("a.html")), "alt");
     w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.*"));
     w.click("Button1");
@@ -1025,8 +1029,7 @@ void Form1Test::pageCollisionsAsk() {
     QCOMPARE(box.kind, QStringLiteral("question"));
     QCOMPARE(box.text, QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
                                       "überschreiben:\n\n"
-                                      "a.html für a.html und a.mp3\n"
-                                      "a.html ersetzt die Datei a.html der Liste\n"
+                                      "a.html für a.mp3 und a.wav\n"
                                       "\nMit „Optionen > Seitennamen > mit Endung“ bekommt "
                                       "jede Datei ihre eigene Seite.\n\nTrotzdem generieren?"));
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))), QByteArray("alt"));
@@ -1038,7 +1041,7 @@ void Form1Test::pageCollisionsAsk() {
     w.dialogs.questionAnswers = {true};
     w.click("BitBtn1");
     QCOMPARE(w.dialogs.boxes.size(), 1);
-    QVERIFY(readBytes(w.path(QStringLiteral("a.html"))).contains("\"a.mp3\">a.mp3<"));
+    QVERIFY(readBytes(w.path(QStringLiteral("a.html"))).contains("\"a.wav\">a.wav<"));
     QVERIFY(QFile::exists(w.path(QStringLiteral("notes.html"))));
 }
 
@@ -1592,7 +1595,8 @@ void Form1Test::presetsFillEditorsAndSettings() {
     w.click("CheckBoxakt");
     menu->actions()[1]->trigger(); // HTML5-Linkliste
     QVERIFY(w.editor("Memo1").startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">")));
-    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"{Pfad}\">{Name}</a></li>\n"));
+    QCOMPARE(w.get<QComboBox>("ComboBox1")->currentText(), QStringLiteral("*")); // its pattern
     QVERIFY(w.editor("Memo2").startsWith(QStringLiteral("</ul>\n")));
     QVERIFY(w.get<QCheckBox>("CheckBoxakt")->isChecked());
     QVERIFY(w.get<QRadioButton>("RadioButton1")->isChecked());
@@ -1614,7 +1618,7 @@ void Form1Test::presetsFillEditorsAndSettings() {
 
     // Ctrl+Z in an editor brings its earlier text back.
     w.get<QPlainTextEdit>("Memo3")->undo();
-    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"§\">§</a></li>\n"));
+    QCOMPARE(w.editor("Memo3"), QStringLiteral("<li><a href=\"{Pfad}\">{Name}</a></li>\n"));
 
     w.get<QAction>("Felder1")->trigger();
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());

@@ -330,7 +330,7 @@ const GoldenCase goldenCases[] = {
     {"clash-force",
      "clash",
      {"generate", "--filter", "*.*", "--mode", "per-link", "--force"},
-     "4 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
+     "3 Datei(en) gefunden!\n2 Seite(n) geschrieben.\n"},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -448,11 +448,20 @@ const FailureCase failureCases[] = {
      "",
      "linkwerk: Option --output braucht einen Pfad, keinen leeren Text\n"
      "Aufruf: linkwerk generate [OPTION]...\n"},
-    {"usage empty folder", {"generate", "--folder=", "--output", "x.html"}, 2, "",
+    {"usage empty folder",
+     {"generate", "--folder=", "--output", "x.html"},
+     2,
+     "",
      "linkwerk: Option --folder braucht einen Pfad"},
-    {"usage empty project", {"generate", "--project", ""}, 2, "",
+    {"usage empty project",
+     {"generate", "--project", ""},
+     2,
+     "",
      "linkwerk: Option --project braucht einen Pfad"},
-    {"usage empty footer", {"generate", "--output", "x.html", "--footer", ""}, 2, "",
+    {"usage empty footer",
+     {"generate", "--output", "x.html", "--footer", ""},
+     2,
+     "",
      "linkwerk: Option --footer braucht einen Pfad"},
     {"usage switch with value",
      {"generate", "--quiet=1", "--output", "x.html"},
@@ -483,10 +492,8 @@ const FailureCase failureCases[] = {
     {"collisions without force",
      {"generate", "--filter", "*.*", "--mode", "per-link"},
      1,
-     "4 Datei(en) gefunden!\n",
+     "3 Datei(en) gefunden!\n",
      "linkwerk: Diese Seiten würden einander oder Dateien der Liste überschreiben:\n"
-     "a.html für a.html und a.mp3\n"
-     "a.html ersetzt die Datei a.html der Liste\n"
      "lied.html für lied.mp3 und lied.wav\n"
      "Nichts geschrieben; mit --page-names full bekommt jede Datei ihre eigene Seite "
      "(lied.mp3.html), mit --force wird trotzdem generiert.\n",
@@ -585,7 +592,8 @@ const PagesCase pagesCases[] = {
      "escape",
      {"generate", "--output", "index.html"},
      {{"index.html", "<a href=\"50%25.mp3\">50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
-                     "<a href=\"Gr\xFC\xDF" "e.mp3\">"}}},
+                     "<a href=\"Gr%C3%BC%C3%9Fe.mp3\">Gr\xFC\xDF"
+                     "e.mp3</a>"}}},
     {"escape none",
      "escape",
      {"generate", "--escape", "none", "--output", "index.html"},
@@ -597,14 +605,17 @@ const PagesCase pagesCases[] = {
     {"escape all",
      "escape",
      {"generate", "--escape", "all", "--output", "index.html"},
-     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F" "e.mp3\">Gr\xFC\xDF" "e.mp3</a>"}}},
+     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F"
+                     "e.mp3\">Gr\xFC\xDF"
+                     "e.mp3</a>"}}},
     // The page's declaration wins over the start charset, and stderr says so.
     {"declared charset wins",
      "escape",
      {"generate", "--header", "kopf-utf8.txt", "--output", "index.html"},
      {{"index.html", "<meta charset=\"utf-8\"></head><body>\r\n\r\n<a href=\"50%25.mp3\">"
-                     "50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n<a href=\"Gr\xC3\xBC\xC3\x9F"
-                     "e.mp3\">"}},
+                     "50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n<a href=\"Gr%C3%BC%C3%9F"
+                     "e.mp3\">Gr\xC3\xBC\xC3\x9F"
+                     "e.mp3</a>"}},
      "linkwerk: Hinweis: Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), nicht in "
      "Windows-1252 wie unter „Zeichensatz“ eingestellt.\n"},
     // Fields: words replaced with --fields, the page in another folder still reaching
@@ -685,23 +696,22 @@ TEST(CliPages, StdoutLinksStartInTheCurrentFolder) {
     EXPECT_EQ(flat.err, std::string("2 Datei(en) gefunden!\n") + outsideHint);
 }
 
-TEST(CliPages, PageNameTooLongIsReportedBeforeAnyPage) {
+TEST(CliPages, PageNameTooLongIsShortened) {
+    // A name of 251 bytes: its page would be 256, so it keeps its start and a hash.
     Scratch s;
     s.fill("pair");
     writeBytes(s.work() / std::string(251, 'x'), "");
-    for (const bool force : {false, true}) {
-        std::vector<std::string> args{"generate", "--filter", "*",   "--mode",
-                                      "per-link", "--output", "neu/"};
-        if (force)
-            args.push_back("--force");
-        const Outcome o = s.run(args);
-        EXPECT_EQ(o.exitCode, 1);
-        EXPECT_NE(o.err.find(std::string(251, 'x') +
-                             ".html ist zu lang für das Dateisystem (256 Bytes, höchstens 255)"),
-                  std::string::npos)
-            << o.err;
-        EXPECT_FALSE(fs::exists(s.work() / "neu")) << "nothing written";
+    const Outcome o =
+        s.run({"generate", "--filter", "*", "--mode", "per-link", "--output", "neu/"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    bool shortened = false;
+    for (const auto& entry : fs::directory_iterator(s.work() / "neu")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u) << name;
+        shortened =
+            shortened || name.starts_with(std::string(200, 'x') + std::string(41, 'x') + "~");
     }
+    EXPECT_TRUE(shortened);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1220,6 +1230,64 @@ TEST(CliChecks, StdoutUnderAnotherNameGetsOnlyThePage) {
         EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
         EXPECT_EQ(o.err, "3 Datei(en) gefunden!\n");
     }
+}
+
+TEST(CliChecks, APageNeverListsItself) {
+    // The same run twice in the folder it lists: the second page lists what the first
+    // did. stdout made a file in that folder by the shell is left out as well.
+    Scratch s;
+    writeBytes(s.work() / "a.txt", "");
+    writeBytes(s.work() / "b.txt", "");
+    const std::vector<std::string> args{"generate", "--preset", "dateiliste", "--filter", "*"};
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> toFile = args;
+        toFile.insert(toFile.end(), {"--output", "index.html"});
+        const Outcome o = s.run(toFile);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, "2 Datei(en) gefunden!\n") << run;
+    }
+    EXPECT_EQ(readBytes(s.work() / "index.html").find("index.html"), std::string::npos);
+    // The scratch folder's "stdout" is the file the program's stdout is.
+    Scratch::Start how;
+    how.folder = s.root().string();
+    std::vector<std::string> toStdout = args;
+    toStdout.insert(toStdout.end(), {"--folder", ".", "--output", "-"});
+    const Outcome o = s.run(toStdout, how);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("stderr"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("stdout"), std::string::npos) << o.out;
+    // Per link into the folder read, twice: its pages are never items of their own.
+    std::vector<std::string> perLink = args;
+    perLink.insert(perLink.end(), {"--mode", "per-link", "--output", "."});
+    for (int run = 0; run < 2; ++run) {
+        const Outcome p = s.run(perLink);
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_EQ(p.out.substr(0, 21), "2 Datei(en) gefunden!") << run;
+    }
+}
+
+TEST(CliChecks, NoDeadEnds) {
+    Scratch s;
+    writeBytes(s.work() / "a.mp3", "");
+    writeBytes(s.work() / "x<b>.mp3", "");
+    fs::create_directories(s.work() / "ordner");
+    // Per link, an .html that does not exist names the pages' folder.
+    Outcome o = s.run({"generate", "--mode", "per-link", "--output", "site/index.html"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(fs::is_regular_file(s.work() / "site/a.html"));
+    EXPECT_FALSE(fs::exists(s.work() / "site/index.html"));
+    // One file into a folder: what it is, and what helps.
+    o = s.run({"generate", "--output", "ordner"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner\nist ein Ordner; bitte "
+                     "eine Datei wählen\n");
+    // Names put in as they are where markup is read: the first such name is named.
+    o = s.run({"generate", "--escape", "none", "--output", "index.html"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_NE(o.err.find("Warnung: Namen kodieren ist aus, und der Name „x<b>.mp3“"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(s.run({"generate", "--output", "index.html"}).err, "");
 }
 
 TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Generieren": the placeholder passes, both modes, page names, the output target and
 // what stays on disk when a run fails or is stopped.
+#include "core/codepage.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -9,7 +10,6 @@
 #include "testdir.h"
 
 #include <gtest/gtest.h>
-
 
 #include <cerrno>
 #include <cstdio>
@@ -466,7 +466,8 @@ TEST(Generator, PageCollisions) {
                 EXPECT_EQ(readFile(dir / ("src/" + n)), "listed");
         }
         // Rewritten all (without collisions the first run wrote the same pages already).
-        const auto done = Generate(ws, {}, [](const auto&) { return true; }, true);
+        const auto done = Generate(
+            ws, {}, [](const auto&) { return true; }, true);
         EXPECT_EQ(done.outcome, GenerateOutcome::Done);
         std::set<std::string> pages;
         for (const auto& n : c.names)
@@ -552,10 +553,9 @@ TEST(Generator, ManyItemsSharingPagesAcrossTheList) {
     EXPECT_EQ(folderEntries(dir / "out").size(), 13u);
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::string page = linkwerk::pageName(names[k]);
-        const bool last = std::none_of(names.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                       names.end(), [&](const std::string& later) {
-                                           return linkwerk::pageName(later) == page;
-                                       });
+        const bool last = std::none_of(
+            names.begin() + static_cast<std::ptrdiff_t>(k) + 1, names.end(),
+            [&](const std::string& later) { return linkwerk::pageName(later) == page; });
         if (last) {
             EXPECT_EQ(readFile(dir / ("out/" + page)), ::page(names[k] + "\r\n")) << page;
         }
@@ -853,45 +853,42 @@ TEST(Generator, EveryItemKeepsItsBytesOnDisk) {
     }
 }
 
-TEST(Generator, PageNamesTooLongStopTheRunBeforeAnyPage) {
-    // 255 bytes is the usual limit: "mit Endung" adds the five bytes of ".html".
+TEST(Generator, PageNamesTooLongAreShortenedAndSeenByTheCheck) {
+    // 255 bytes is the usual limit: a longer page name keeps its start and ends in a hash
+    // of the whole name; neighbours link it so, and the check compares it so.
     const std::string longest(250, 'x'), tooLong(251, 'y');
-    struct Case {
-        PageNames style;
-        Lines names;
-        bool refused;
-    };
-    const Case cases[] = {
-        {PageNames::Stem, {"a.mp3", longest + ".mp3"}, false},
-        {PageNames::Full, {"a.mp3", longest}, false},
-        {PageNames::Full, {"a.mp3", tooLong}, true},
-        {PageNames::Stem, {"a.mp3", tooLong}, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.names.back().size());
+    for (const PageNames style : {PageNames::Stem, PageNames::Full}) {
+        SCOPED_TRACE(style == PageNames::Stem ? "ohne Endung" : "mit Endung");
         TestDir dir;
-        Workspace ws = makeWorkspace(dir, c.names, "\u00A7\r\n", Mode::PerLink);
-        ws.settings.pageNames = c.style;
-        const auto found = linkwerk::findPageCollisions(ws);
-        ASSERT_EQ(found.size(), c.refused ? 1u : 0u);
-        if (!c.refused) {
-            EXPECT_EQ(Generate(ws, {}, [](const auto&) { return true; }).written, 2u);
-            continue;
+        const std::string name = style == PageNames::Stem ? tooLong + ".mp3" : tooLong;
+        Workspace ws = makeWorkspace(dir, {"a.mp3", name}, "\u00A7 |\r\n", Mode::PerLink);
+        ws.settings.pageNames = style;
+        ws.homeUrl = "H";
+        const std::string page = linkwerk::pageName(name, style);
+        EXPECT_LE(page.size(), 255u);
+        EXPECT_EQ(page.substr(0, 200), tooLong.substr(0, 200));
+        EXPECT_NE(page.find('~'), std::string::npos) << page;
+        EXPECT_TRUE(linkwerk::findPageCollisions(ws).empty());
+        EXPECT_EQ(Generate(ws, {}, [](const auto&) { return false; }).written, 2u);
+        const std::string first = linkwerk::pageName("a.mp3", style);
+        EXPECT_EQ(folderEntries(dir / "out"), (Lines{first, page}));
+        EXPECT_NE(readFile(dir / "out/" + first).find("a.mp3 " + page), std::string::npos);
+        // A file named as the shortened page is its own page: two items, one page.
+        const std::string stem = page.substr(0, page.size() - 5);
+        Workspace clash =
+            makeWorkspace(dir, {"a.mp3", name, stem + ".txt"}, "\u00A7\r\n", Mode::PerLink);
+        clash.settings.pageNames = PageNames::Stem;
+        if (style == PageNames::Stem) {
+            EXPECT_EQ(linkwerk::findPageCollisions(clash).size(), 1u);
         }
-        EXPECT_EQ(found[0].kind, linkwerk::PageCollision::TooLong);
-        EXPECT_EQ(found[0].length, 256u);
-        bool asked = false;
-        try {
-            Generate(ws, {}, [&](const auto&) { return asked = true; });
-            ADD_FAILURE() << "no IoError";
-        } catch (const IoError& e) {
-            EXPECT_EQ(e.errorNumber(), ENAMETOOLONG);
-            EXPECT_NE(e.message().find("(256 Bytes, höchstens 255)"), std::string::npos)
-                << e.message();
-        }
-        EXPECT_FALSE(asked) << "forcing cannot write it";
-        EXPECT_TRUE(folderEntries(dir / "out").empty()) << "not even a.html";
     }
+    // The start of a name is cut at a character, never inside its UTF-8 bytes.
+    std::string umlauts;
+    while (umlauts.size() < 300)
+        umlauts += "\xC3\xBC";
+    const std::string page = linkwerk::pageName(umlauts + ".mp3", PageNames::Stem);
+    EXPECT_LE(page.size(), 255u);
+    EXPECT_TRUE(linkwerk::codepage::isValidUtf8(page)) << page;
 }
 
 TEST(Generator, PagesOutsideTheListedFolderAreNamed) {
@@ -944,8 +941,8 @@ TEST(Generator, Utf8PagesStartWithAByteOrderMarkUnlessTheHeaderNamesACharset) {
         {"<meta charset=utf-8>", true, Charset::Utf8},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", true,
          Charset::Utf8},
-        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">",
-         true, Charset::Windows1252},
+        {"<Meta Http-Equiv=\"content-type\"\r\n content=\"text/html; CharSet=windows-1252\">", true,
+         Charset::Windows1252},
         {"<meta charset = \"utf-8\">", true, Charset::Utf8},
         {"<meta charset='ISO-8859-1'>", true, Charset::Windows1252},
         {"<meta charset=\"us-ascii\">", true, Charset::Windows1252},
@@ -1156,7 +1153,8 @@ TEST(Generator, SubfolderLinksFromEveryPageToEveryNeighbour) {
     };
     for (std::size_t i = 0; i < std::size(perLink); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(linkwerk::renderPage(ws, i, 1), std::string("<h>\r\n") + perLink[i] + "\r\n<f>\r\n");
+        EXPECT_EQ(linkwerk::renderPage(ws, i, 1),
+                  std::string("<h>\r\n") + perLink[i] + "\r\n<f>\r\n");
     }
     // One file below out/: every name from there, the page placeholders left as they are.
     ws.mode = Mode::OneFile;
@@ -1168,4 +1166,18 @@ TEST(Generator, SubfolderLinksFromEveryPageToEveryNeighbour) {
               "# | ../src/c.mp3 ../src/a/b/y.mp3 ../src/a/z.mp3 ../src/a/b/y.mp3\r\n"
               "# | ../src/a/b/y.mp3 ../src/a/z.mp3 H ../src/a/z.mp3\r\n"
               "<f>\r\n");
+}
+
+// A page without tags is written in its charset: the template's own text is encoded,
+// lines without a placeholder as well as the filled ones, while names keep their bytes.
+TEST(Generator, PlainPageEncodesEveryTemplateLine) {
+    TestDir dir;
+    Workspace ws = makeWorkspace(dir, {"Grüße.mp3"}, "\u00A7 \u00E4\r\n# \u00FC\r\n# \u00F6\r\n",
+                                 Mode::OneFile);
+    ws.header = "#EXTM3U \u00C4\r\n";
+    ws.footer = "";
+    ASSERT_EQ(ws.settings.charset, linkwerk::Charset::Windows1252);
+    EXPECT_EQ(Generate(ws).outcome, GenerateOutcome::Done);
+    EXPECT_EQ(readFile(dir / "out.html"),
+              "#EXTM3U \xC4\r\n\r\nGrüße.mp3 \xE4\r\n# \xFC\r\n# \xF6\r\n\r\n");
 }

@@ -327,8 +327,12 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         {"<p>", "<img src=x onerror=alert(1)>.jpg", "&lt;img src=x onerror=alert(1)&gt;.jpg"},
         {"<a title=\"", "Tom & \"Jerry\" 'x'", "Tom &amp; &quot;Jerry&quot; &#39;x&#39;"},
         {"<a title=", "a b=c", "a&#32;b&#61;c"},
-        // links: what would end them, make a fragment, query or scheme; not letters, spaces
-        {"<a href=\"", "Grüße 01.mp3", "Grüße 01.mp3"},
+        // links: what would end them, make a fragment, query or scheme, every byte outside
+        // ASCII (by its UTF-8 bytes), spaces where a link loses them; not letters, spaces
+        {"<a href=\"", "Grüße 01.mp3", "Gr%C3%BC%C3%9Fe 01.mp3"},
+        {"<a href=\"", "  zwei vorn.mp3 ", "%20%20zwei vorn.mp3%20"},
+        {"<a href=\"", " Ordner vorn / hinten /a b.mp3", "%20Ordner vorn%20/%20hinten%20/a b.mp3"},
+        {"<img srcset=\"", "Grüße 1.jpg", "Gr%C3%BC%C3%9Fe%201.jpg"},
         {"<a href=\"", "hash#1 what?.mp3", "hash%231 what%3F.mp3"},
         {"<a href=\"", "50%.mp3", "50%25.mp3"},
         {"<a href=\"", "javascript:alert(1).mp3", "javascript%3Aalert(1).mp3"},
@@ -391,11 +395,25 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
 TEST(HtmlContext, TheQuickPathEscapesAsTheFullOneDoes) {
     // appendEscaped takes most names as they are after one look per byte; what it
     // writes must be what escape() makes, above all for bytes that are not valid UTF-8.
-    const std::vector<std::string_view> names = {
-        "plain.mp3",        "Gr\xC3\xBC\xC3\x9F" "e 01.mp3", "caf\xE9.mp3",
-        "\xC3",            "a\xC3\xBC\xFF" "b",            "\xE2\x82",
-        "\xED\xA0\x80.mp3", "\xC0\xAF.mp3",                 "\xF0\x9F\x8E\xB5 a,b.mp3",
-        "hash#1 50%.mp3",   "a&b.mp3",                      "a,b.mp3"};
+    const std::vector<std::string_view> names = {"plain.mp3",
+                                                 "Gr\xC3\xBC\xC3\x9F"
+                                                 "e 01.mp3",
+                                                 "caf\xE9.mp3",
+                                                 "\xC3",
+                                                 "a\xC3\xBC\xFF"
+                                                 "b",
+                                                 "\xE2\x82",
+                                                 "\xED\xA0\x80.mp3",
+                                                 "\xC0\xAF.mp3",
+                                                 "\xF0\x9F\x8E\xB5 a,b.mp3",
+                                                 "hash#1 50%.mp3",
+                                                 "a&b.mp3",
+                                                 "a,b.mp3",
+                                                 " vorn.mp3",
+                                                 "hinten.mp3 ",
+                                                 "a /b.mp3",
+                                                 "a/ b.mp3",
+                                                 "a b/c d.mp3"};
     for (const std::string_view before :
          {"<p>", "<a title=\"", "<a title=", "<a href=\"", "<a href=", "<img srcset=\"",
           "<img srcset=", "<!-- ", "<p style=\"background:url("})

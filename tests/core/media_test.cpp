@@ -111,7 +111,7 @@ TEST_F(Media, WordsOfMusicAndPhotos) {
         {"in an attribute", "03 Drittes.opus", "<a title=\"{Titel}\">",
          "<a title=\"Drittes &quot;Stück&quot; #3\">"},
         {"in a URL", "03 Drittes.opus", "<a href=\"{Album}/{Titel}.html\">",
-         "<a href=\"Album &lt;B&gt;/Drittes &quot;Stück&quot; %233.html\">"},
+         "<a href=\"Album &lt;B&gt;/Drittes &quot;St%C3%BCck&quot; %233.html\">"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +125,21 @@ TEST_F(Media, TotalDurationInHeaderAndFooter) {
     ws.footer = "<p>{Anzahl} / {Gesamtdauer}";
     EXPECT_EQ(renderPage(ws, 0, 4), "<meta charset=\"utf-8\"><p>1:05:12\r\n1\r\n2\r\n3\r\n4\r\n"
                                     "<p>4 / 1:05:12\r\n");
+}
+
+// Lengths between whole seconds: each rounded to the nearest one, and the total the
+// exact sum rounded once (1.4 s + 1.4 s is 0:03, not 0:02).
+TEST_F(Media, DurationsAreRoundedAndTheTotalIsTheExactSum) {
+    Workspace ws =
+        page({"dauer/a.wav", "dauer/b.wav", "dauer/c.wav", "dauer/d.wav"}, "{Dauer} {Sekunden}");
+    ws.header = "<meta charset=\"utf-8\"><p>{Gesamtdauer}";
+    EXPECT_EQ(renderPage(ws, 0, 4), "<meta charset=\"utf-8\"><p>1:05\r\n0:03 3\r\n1:00 60\r\n"
+                                    "0:01 1\r\n0:01 1\r\n<p>\r\n");
+    ws.files.reset(folder() + "/dauer/");
+    ws.files.add("c.wav");
+    ws.files.add("d.wav");
+    EXPECT_EQ(renderPage(ws, 0, 2),
+              "<meta charset=\"utf-8\"><p>0:03\r\n0:01 1\r\n0:01 1\r\n<p>\r\n");
 }
 
 // Files of a kind the texts ask about that give none of the words asked for count;

@@ -52,6 +52,25 @@ TEST(Presets, ReadsSettingsAndTexts) {
     EXPECT_FALSE(bare.charset.has_value());
     EXPECT_FALSE(bare.escaping.has_value());
     EXPECT_FALSE(bare.homeUrl.has_value());
+    EXPECT_FALSE(bare.filter.has_value());
+    EXPECT_FALSE(bare.itemPages.has_value());
+
+    // A pattern, and the texts of the items' own pages beside the set's own.
+    const auto pages = parsePreset("Name=G\nMuster=*.jpg;*.png\n[Kopf]\nK\n[Vorlage]\nV\n[Ende]\n"
+                                   "[Seite-Kopf]\nSK\n[Seite-Vorlage]\nSV\n[Seite-Ende]\nSE\n");
+    EXPECT_EQ(pages.filter, "*.jpg;*.png");
+    ASSERT_TRUE(pages.itemPages.has_value());
+    EXPECT_EQ(pages.linkTemplate, "V\r\n"); // its own texts stay its own
+    EXPECT_EQ(pages.itemPages->header, "SK\r\n");
+    EXPECT_EQ(pages.itemPages->linkTemplate, "SV\r\n");
+    EXPECT_EQ(pages.itemPages->footer, "SE\r\n");
+    linkwerk::Workspace ws = linkwerk::Workspace::startState("/tmp");
+    linkwerk::applyPreset(ws, pages);
+    EXPECT_EQ(ws.filter, "*.jpg;*.png");
+    EXPECT_TRUE(ws.itemPages.has_value());
+    linkwerk::applyPreset(ws, bare); // a set without item pages writes none
+    EXPECT_FALSE(ws.itemPages.has_value());
+    EXPECT_EQ(ws.filter, "*.jpg;*.png");
 }
 
 TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
@@ -66,6 +85,7 @@ TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
         "Name=x\nnur Text\n[Kopf]\n[Vorlage]\n[Ende]\n",           // not Name=Wert
         "Name=x\nSeitennamen=lang\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
         "Name=x\nFelder=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",           // bad value
+        "Name=x\n[Kopf]\n[Vorlage]\n[Ende]\n[Seite-Kopf]\n",         // item pages half
     };
     for (const char* text : broken)
         EXPECT_THROW(parsePreset(text), PresetError) << text;

@@ -143,39 +143,43 @@ TEST(Checks, CaseIgnoringFileSystemFoldsTheCollisionCheckAndTheCount) {
     EXPECT_EQ(result.written, 2u) << "Song.html and song.html are one file here";
 }
 
-TEST(Checks, OutputFolderInsideTheFolderReadJoinsTheCheck) {
+TEST(Checks, PagesInsideTheFolderReadAreLeftOutOfItsList) {
+    // Per link into a folder inside the tree read, the pages the run writes are no files
+    // of its list: a second run lists what the first one did.
     Scratch dir;
     makeFolder(dir / "music");
     makeFolder(dir / "music/Album");
     writeFile(dir / "music/x.mp3", "mp3");
-    writeFile(dir / "music/Album/x.html", "the album's own page");
+    writeFile(dir / "music/Album/x.html", "a page of an earlier run");
     writeFile(dir / "music/Album/y.mp3", "mp3");
 
     struct Case {
         const char* name;
         std::string output;
-        std::string collisions;
+        std::size_t listed;
     };
     const Case cases[] = {
-        {"output inside the tree", dir / "music/Album/",
-         "x.html ersetzt die Datei Album/x.html der Liste\n"},
-        {"inside, named through a link", dir / "link/",
-         "x.html ersetzt die Datei Album/x.html der Liste\n"},
-        {"output beside the tree", dir / "web/", ""},
-        {"output is the folder read", dir / "music/",
-         "Album/x.html ersetzt die Datei Album/x.html der Liste\n"},
+        {"output inside the tree", dir / "music/Album/", 2},
+        {"inside, named through a link", dir / "link/", 2},
+        {"output beside the tree", dir / "web/", 3},
+        {"output is the folder read", dir / "music/", 2},
+        {"output is the folder read, named with ./", dir / "music/./", 2},
     };
     symlink((dir / "music/Album").c_str(), (dir / "link").c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Workspace ws = perLink(dir / "music", "*", true, c.output);
-        ASSERT_EQ(ws.files.size(), 3u);
-        EXPECT_EQ(collisionsOf(ws), c.collisions);
+        EXPECT_EQ(ws.files.size(), c.listed);
+        EXPECT_EQ(collisionsOf(ws), "");
     }
-    const Workspace ws = perLink(dir / "music", "*", true, dir / "music/Album/");
-    EXPECT_EQ(Generate(ws, {}, [](const auto&) { return false; }).outcome,
-              GenerateOutcome::Declined);
-    EXPECT_EQ(readFile(dir / "music/Album/x.html"), "the album's own page");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Workspace ws = perLink(dir / "music", "*", true, dir / "music/");
+        EXPECT_EQ(ws.files.paths(),
+                  (std::vector<std::string>{dir / "music/Album/y.mp3", dir / "music/x.mp3"}));
+        EXPECT_EQ(Generate(ws, {}, [](const auto&) { return false; }).outcome,
+                  GenerateOutcome::Done);
+    }
 }
 
 TEST(Checks, UnreadableSubfolderIsNamedNotPassedOver) {

@@ -49,7 +49,7 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
                                             "<a href=\"50%25.mp3\">50%.mp3</a>\r\n"
                                             "<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
                                             "<a href=\"x|y.mp3\">x|y.mp3</a>\r\n"
-                                            "<a href=\"\xA7.mp3\">\xA7.mp3</a>\r\n"
+                                            "<a href=\"%C2%A7.mp3\">\xA7.mp3</a>\r\n"
                                             "F\r\n\r\n");
 
     // Per link, all five placeholders: each is replaced once, whatever the names hold.
@@ -62,8 +62,9 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
     EXPECT_EQ(readFile(dir / "web/$.html"), page("H 50%.html H $.mp3 50%.mp3"));
     EXPECT_EQ(readFile(dir / "web/50%.html"), page("$.html a#b.html $.mp3 50%.mp3 a#b.mp3"));
     EXPECT_EQ(readFile(dir / "web/a#b.html"), page("50%.html x|y.html 50%.mp3 a#b.mp3 x|y.mp3"));
-    EXPECT_EQ(readFile(dir / "web/x|y.html"), page("a#b.html \xA7.html a#b.mp3 x|y.mp3 \xA7.mp3"));
-    EXPECT_EQ(readFile(dir / "web/§.html"), page("x|y.html H x|y.mp3 \xA7.mp3 H"));
+    // A page without tags holds the names by their bytes on disk: "§" in UTF-8.
+    EXPECT_EQ(readFile(dir / "web/x|y.html"), page("a#b.html §.html a#b.mp3 x|y.mp3 §.mp3"));
+    EXPECT_EQ(readFile(dir / "web/§.html"), page("x|y.html H x|y.mp3 §.mp3 H"));
 }
 
 TEST(OddNames, EveryNameKeepsItsCharacters) {
@@ -81,8 +82,7 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
     EXPECT_EQ(ws.files.diskPath(2), dir.path() + "/\xFC.mp3");
     EXPECT_EQ(ws.files.diskPath(1), dir / "Grüße.mp3");
 
-    // Every name has a page of its own under its real name; in Windows-1252 what the
-    // code page cannot hold is a character reference.
+    // Every name has a page of its own under its real name.
     ws.header = "K\r\n";
     ws.footer = "F\r\n";
     ws.homeUrl = "H";
@@ -99,22 +99,15 @@ TEST(OddNames, EveryNameKeepsItsCharacters) {
         EXPECT_EQ(lwtest::folderEntries(web),
                   (std::vector<std::string>{"Grüße.html", "emoji 😀.html", "中国.html", "日本.html",
                                             "\xFC.html"}));
-        const auto expect = [&](const char* pageFile, const std::string& cp1252,
-                                const std::string& utf8) {
-            // Plain text pages (no tag anywhere): no byte order mark in UTF-8 either.
-            EXPECT_EQ(readFile(web + "/" + pageFile),
-                      charset == Charset::Utf8 ? page(utf8) : page(cp1252));
+        // Plain text pages (no tag anywhere): every name by its bytes on disk, in either
+        // charset, and no byte order mark in UTF-8 either.
+        const auto expect = [&](const char* pageFile, const std::string& bytes) {
+            EXPECT_EQ(readFile(web + "/" + pageFile), page(bytes));
         };
-        expect("emoji 😀.html",
-               "emoji &#128512;.mp3 Gr\xFC\xDF"
-               "e.mp3",
-               "emoji 😀.mp3 Grüße.mp3");
-        expect("Grüße.html",
-               "Gr\xFC\xDF"
-               "e.mp3 \xFC.mp3",
-               "Grüße.mp3 ü.mp3");
-        expect("\xFC.html", "\xFC.mp3 &#20013;&#22269;.mp3", "ü.mp3 中国.mp3");
-        expect("日本.html", "&#26085;&#26412;.mp3 H", "日本.mp3 H");
+        expect("emoji 😀.html", "emoji 😀.mp3 Grüße.mp3");
+        expect("Grüße.html", "Grüße.mp3 \xFC.mp3");
+        expect("\xFC.html", "\xFC.mp3 中国.mp3");
+        expect("日本.html", "日本.mp3 H");
     }
 }
 
@@ -160,7 +153,8 @@ TEST(OddNames, HundredThousandFilesInOneFolder) {
 TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
     // "\xE4.html" on disk shows as "ä.html", yet its page is "\xE4.html" itself, and the
     // page of "ä.mp3" is UTF-8 "ä.html", another file: the two items share no page, and the
-    // one listed file the run would replace is named.
+    // one listed file the run would replace is named; generating leaves out "\xE4.html",
+    // a page the run writes itself, and keeps it as it is.
     Scratch dir;
     touch(dir / "\xE4.html");
     touch(dir / "ä.mp3");
@@ -169,7 +163,7 @@ TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
     ReadFileList(ws);
     ws.mode = Mode::PerLink;
     EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html ersetzt die Datei ä.html der Liste\n");
-    EXPECT_EQ(Generate(ws).written, 2u);
+    EXPECT_EQ(Generate(ws).written, 1u);
     EXPECT_EQ(lwtest::folderEntries(dir.path()),
               (std::vector<std::string>{"ä.html", "ä.mp3", "\xE4.html"}));
 }

@@ -43,6 +43,20 @@ void checkPageName(std::string_view name) {
     const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
     const auto dot = name.rfind('.');
     const std::size_t kept = dot == std::string_view::npos || dot <= start ? name.size() : dot;
+    if (kept - start + 5 > linkwerk::kMaxPageName) {
+        // Too long for a file name: its start, '~', eight hex digits and ".html", within
+        // the limit, cut at a character.
+        FUZZ_CHECK(page.size() - start <= linkwerk::kMaxPageName);
+        FUZZ_CHECK(page.size() >= start + 14);
+        const std::size_t head = page.size() - 14;
+        FUZZ_CHECK(page.compare(0, head, name.substr(0, head)) == 0);
+        FUZZ_CHECK(page[head] == '~');
+        for (std::size_t k = head + 1; k < head + 9; ++k)
+            FUZZ_CHECK((page[k] >= '0' && page[k] <= '9') || (page[k] >= 'a' && page[k] <= 'f'));
+        FUZZ_CHECK(page.compare(head + 9, 5, ".html") == 0);
+        FUZZ_CHECK(head == start || (static_cast<unsigned char>(name[head]) & 0xC0) != 0x80);
+        return;
+    }
     FUZZ_CHECK(page.size() == kept + 5);
     FUZZ_CHECK(page.compare(0, kept, name.substr(0, kept)) == 0);
     FUZZ_CHECK(page.compare(kept, 5, ".html") == 0);

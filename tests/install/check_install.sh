@@ -70,6 +70,7 @@ if [[ -f $man ]]; then
     fi
     if command -v man >/dev/null; then
         expect_empty "man -l" "$(MANWIDTH=80 man -l "$man" 2>&1 >/dev/null)"
+        expect_empty "man -l (C locale)" "$(LC_ALL=C MANWIDTH=80 man -l "$man" 2>&1 >/dev/null)"
     fi
     # Every option of --help is in the man page.
     text=$(zcat "$man" | groff -man -Tutf8 2>/dev/null | sed 's/\x08.//g')
@@ -102,6 +103,7 @@ if bash -n "$bash_comp"; then
             complete_words linkwerk generate --folder ""
             complete_words linkwerk generate -q --pro
             complete_words linkwerk frob --mo
+            complete_words linkwerk generate --preset bilder
         ' _ "$bash_comp" 2>&1
     )
     want='linkwerk gen => generate
@@ -110,7 +112,8 @@ linkwerk generate --mode  => one per-link
 linkwerk generate --mode = p => per-link
 linkwerk generate --folder  => alben
 linkwerk generate -q --pro => --project
-linkwerk frob --mo => '
+linkwerk frob --mo => 
+linkwerk generate --preset bilder => bildergalerie bildergalerie-seiten'
     [[ $got == "$want" ]] || fail "bash-Vervollständigung:
 $got
 erwartet:

@@ -241,6 +241,134 @@ def neighbour_pages(names, page_files):
     yield b"index.html", slots
 
 
+# Names a server or a player easily gets wrong: spaces a browser strips from a link,
+# umlauts in UTF-8 and in Latin-1, a line break. Each page is read twice, as UTF-8 and as
+# Windows-1252 (both ways a server may label a page that it cannot tell); every link
+# must reach its file either way. A playlist holds every name by its bytes but the one a
+# line cannot hold.
+EDGE_NAMES = [b" vorn.mp3", b"  zwei vorn.mp3", b"hinten.mp3 ", b"Gr\xc3\xbc\xc3\x9fe.mp3",
+              b"caf\xe9.mp3", b"Zeile\numbruch.mp3"]
+EDGE_SUB = [b" Ordner vorn/a b.mp3", b"Ordner hinten /\xe4.mp3"]
+
+
+def edge_run(binary, work, charset, kind):
+    src = os.path.join(os.fsencode(work), b"src")
+    for n in EDGE_NAMES + EDGE_SUB:
+        os.makedirs(os.path.dirname(os.path.join(src, n)), exist_ok=True)
+        with open(os.path.join(src, n), "wb") as f:
+            f.write(b"x")
+    names = EDGE_NAMES + EDGE_SUB
+    args = [binary, "generate", "--folder", src, "--filter", "*", "--recursive",
+            "--charset", charset, "--quiet"]
+    if kind == "m3u":
+        out = os.path.join(src, b"liste.m3u8")
+        args += ["--preset", "wiedergabeliste-m3u", "--output", out]
+    elif kind == "one":
+        out = os.path.join(src, b"index.html")
+        args += ["--output", out]
+    else:
+        args += ["--mode", "per-link", "--output", src + b"/"]
+    done = subprocess.run(args, capture_output=True)
+    if done.returncode != 0:
+        return ["exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
+    faults = []
+    if kind == "m3u":
+        with open(out, "rb") as f:
+            lines = [l for l in f.read().split(b"\r\n") if l and not l.startswith(b"#")]
+        want = sorted(n for n in names if b"\n" not in n)
+        if sorted(lines) != want:
+            faults.append("playlist %r, expected %r" % (lines, want))
+        if b"umbruch" not in done.stderr:
+            faults.append("no warning for the name with a line break: %r" % done.stderr)
+        return faults
+    pages = [out] if kind == "one" else [os.path.join(src, page_of(n)) for n in names]
+    for page in pages:
+        for label in ("utf-8", "windows-1252"):
+            p = linkcheck.read_page(page, label)
+            if not p.links:
+                faults.append("%s: no links" % linkcheck.show(page))
+            for link in p.links:
+                if link.dead():
+                    faults.append("%s read as %s: %r reaches nothing" % (
+                        linkcheck.show(os.path.relpath(page, src)), label, link.value))
+            if kind == "one" and len(p.links) != len(names):
+                faults.append("%d links, expected %d" % (len(p.links), len(names)))
+    return faults
+
+
+def edge_cases(binary):
+    failed = 0
+    for charset in ("windows-1252", "utf-8"):
+        for kind in ("one", "per-link", "m3u"):
+            work = tempfile.mkdtemp(prefix="linkwerk-edges-")
+            try:
+                faults = edge_run(binary, work, charset, kind)
+            finally:
+                shutil.rmtree(work)
+            print("%s edge names %s %s" % ("FAIL" if faults else "ok  ", charset, kind))
+            for f in faults[:12]:
+                print("    " + f)
+            failed += bool(faults)
+    return failed
+
+
+def png_bytes(width, height):
+    """A grey PNG picture."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + b"\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def gallery_with_pages(binary):
+    """"Bildergalerie mit Seiten" alone: its own pattern finds the photos, one run writes
+    the gallery and each photo's page, and every link of every page reaches its file; a
+    photo without a thumbnail (a broken one) is never shown as itself."""
+    work = tempfile.mkdtemp(prefix="linkwerk-gallery-")
+    faults = []
+    try:
+        src = os.path.join(os.fsencode(work), b"fotos")
+        os.makedirs(src)
+        photos = [b"Gr\xc3\xbc\xc3\x9fe.png", b" vorn.png", b"caf\xe9.png"]
+        for n in photos:
+            with open(os.path.join(src, n), "wb") as f:
+                f.write(png_bytes(40, 30))
+        with open(os.path.join(src, b"kaputt.jpg"), "wb") as f:
+            f.write(b"no picture")
+        with open(os.path.join(src, b"notiz.txt"), "wb") as f:
+            f.write(b"text")
+        done = subprocess.run([binary, "generate", "--preset", "bildergalerie-seiten", "--folder",
+                               src, "--output", os.path.join(src, b"index.html")],
+                              capture_output=True)
+        if done.returncode != 0:
+            return ["gallery: exit %d: %s" % (done.returncode, done.stderr.decode("utf-8", "replace"))]
+        listed = photos + [b"kaputt.jpg"]
+        pages = [os.path.join(src, page_of(n)) for n in listed]
+        gallery = linkcheck.read_page(os.path.join(src, b"index.html"))
+        hrefs = [l for l in gallery.links if l.attr == "href"]
+        if len(hrefs) != len(listed):
+            faults.append("gallery: %d links, expected %d" % (len(hrefs), len(listed)))
+        for l in gallery.links:
+            if l.attr == "src" and l.resolved.path == os.path.join(src, b"kaputt.jpg"):
+                faults.append("gallery shows the photo without thumbnail as itself")
+        for page in [os.path.join(src, b"index.html")] + pages:
+            if not os.path.exists(page):
+                faults.append("gallery: %s missing" % linkcheck.show(page))
+                continue
+            faults += ["gallery: " + f for f in linkcheck.check_links(linkcheck.read_page(page))]
+    finally:
+        shutil.rmtree(work)
+    print("%s gallery with pages, one run" % ("FAIL" if faults else "ok  "))
+    for f in faults[:12]:
+        print("    " + f)
+    return faults
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -262,7 +390,7 @@ def main(argv):
                     (charset, escape, "one", NEIGHBOURS, neighbour_pages, recursive, False),
                 ]
             cases.append((charset, escape, "per-link", CHAIN, chain_pages, True, True))
-    failed = 0
+    failed = edge_cases(binary) + bool(gallery_with_pages(binary))
     for charset, escape, mode, template, pages, recursive, full in cases:
         label = "%s %s %s %s%s%s" % (
             charset, " ".join(LEVEL_ARGS[escape]) or "(start)", mode,
@@ -279,7 +407,7 @@ def main(argv):
         if len(faults) > 12:
             print("    ... %d more" % (len(faults) - 12))
         failed += bool(faults)
-    print("%d of %d runs failed" % (failed, len(cases)))
+    print("%d of %d runs failed" % (failed, len(cases) + 7))
     return 1 if failed else 0
 
 

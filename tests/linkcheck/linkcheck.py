@@ -104,9 +104,12 @@ def sniff_charset(data):
     return "windows-1252", 0
 
 
-def decode_page(data):
-    """The text of a page's bytes, and its charset."""
+def decode_page(data, label=None):
+    """The text of a page's bytes, and its charset: its own, or the one a server's
+    `label` ("utf-8", "windows-1252") gives it, which wins over what the page says."""
     charset, skip = sniff_charset(data)
+    if label is not None:
+        charset = label
     body = data[skip:]
     if charset == "windows-1252":
         return body.decode("latin-1").translate(_CP1252_TABLE), charset
@@ -249,12 +252,13 @@ class Page:
     links: list
 
 
-def read_page(path):
-    """Parses one page: its charset, its text and its links, resolved."""
+def read_page(path, label=None):
+    """Parses one page: its charset, its text and its links, resolved. `label`: the
+    charset a server gives it, as for decode_page."""
     path = os.fsencode(path)
     with open(path, "rb") as f:
         data = f.read()
-    text, charset = decode_page(data)
+    text, charset = decode_page(data, label)
     p = _Collector()
     p.feed(text)
     p.close()

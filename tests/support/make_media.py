@@ -172,6 +172,11 @@ def fixtures(folder):
     wave.tags.add(TIT2(encoding=3, text=["Welle"]))
     wave.tags.add(TPOS(encoding=3, text=["3"]))
     wave.save()
+    # Lengths between whole seconds, in a folder of their own: {Dauer} rounds them, and
+    # {Gesamtdauer} rounds their exact sum.
+    os.makedirs(p("dauer"), exist_ok=True)
+    for name, seconds in (("a.wav", 2.56), ("b.wav", 59.56), ("c.wav", 1.4), ("d.wav", 1.4)):
+        write(p("dauer/" + name), wav_bytes(seconds))
     write(p("foto.jpg"), jpeg_bytes(64, 48))
     exif(p("foto.jpg"), "set Exif.Image.Make Ascii Canon",
          "set Exif.Image.Model Ascii Canon EOS 5D", "set Exif.Image.Orientation Short 6",
