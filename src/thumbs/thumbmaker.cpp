@@ -113,7 +113,10 @@ linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result
         return fail(result, LINKWERK_THUMB_UNREADABLE);
 
     // The header alone tells the size: a decompression bomb is refused before a single
-    // pixel is decoded.
+    // pixel is decoded. It also tells whether the colours need converting: only an image
+    // that carries its own profile, or CMYK, does; the pixels of one without a profile are
+    // sRGB already and keep their values.
+    bool convert = false;
     {
         Ref header(
             vips_image_new_from_file(request->source, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
@@ -125,15 +128,22 @@ linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result
             return fail(result, LINKWERK_THUMB_UNREADABLE);
         if (width > request->max_pixels / height)
             return fail(result, LINKWERK_THUMB_TOO_LARGE);
+        convert = vips_image_get_typeof(header.image(), VIPS_META_ICC_NAME) != 0 ||
+                  vips_image_get_interpretation(header.image()) == VIPS_INTERPRETATION_CMYK;
     }
 
     // Shrunk while it is read, turned as its EXIF orientation says, converted to sRGB
-    // from the profile it carries (one without is sRGB already); of an animation its
-    // first frame. A broken file fails rather than giving grey.
+    // from the profile it carries; of an animation its first frame. A broken file fails
+    // rather than giving grey.
     VipsImage* made = nullptr;
-    if (vips_thumbnail(request->source, &made, request->longest_edge, "height",
-                       request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
-                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+    const int shrunk =
+        convert ? vips_thumbnail(request->source, &made, request->longest_edge, "height",
+                                 request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile",
+                                 "srgb", "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
+                : vips_thumbnail(request->source, &made, request->longest_edge, "height",
+                                 request->longest_edge, "size", VIPS_SIZE_DOWN, "fail_on",
+                                 VIPS_FAIL_ON_ERROR, nullptr);
+    if (shrunk != 0)
         return fail(result, LINKWERK_THUMB_UNREADABLE);
     Ref thumb(made);
     VipsImage* image = thumb.image();
