@@ -15,7 +15,9 @@ packages=(
     dpkg-dev file ca-certificates
     fonts-dejavu-core fonts-liberation2
     fusefat dosfstools fuse
-    libvips-dev libvips-tools imagemagick
+    libvips-dev libvips-tools imagemagick libgdk-pixbuf-2.0-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpoppler-cpp-dev
+    ffmpeg poppler-utils
 )
 # Node.js from Debian, unless a node with npm is there already (another source's nodejs
 # package brings its own npm and conflicts with Debian's).
@@ -35,7 +37,8 @@ fi
 # Every tool a test calls must be here now: a missing one stops the set-up loudly.
 missing=()
 for tool in cmake g++ clang xvfb-run appstreamcli desktop-file-validate update-mime-database \
-    xmllint groff mandoc man zsh python3 exiv2 node npm html-validate fc-list; do
+    xmllint groff mandoc man zsh python3 exiv2 node npm html-validate fc-list \
+    ffmpeg ffprobe pdfinfo vips convert identify; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -d /usr/share/fonts/truetype/dejavu ]] || missing+=(fonts-dejavu-core)

@@ -866,6 +866,7 @@ private:
         fv[Word::Height] = number(f.height);
         fv[Word::Taken] = f.taken;
         fv[Word::Camera] = f.camera;
+        fv[Word::Pages] = number(f.pages);
     }
     // A name below the folder read as it lies below the thumbnail folder: per link the
     // page's folder holds that folder, so the bare name; in one file the whole name.
