@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace linkwerk::media {
 
@@ -163,6 +164,8 @@ Facts readOne(LinkwerkMediaRead read, const std::string& path, Kind kind, const 
     facts.genre = text(raw.genre);
     facts.camera = text(raw.camera);
     facts.taken = germanTakenDate(raw.taken);
+    if (!facts.taken.empty())
+        facts.takenAt = takenSeconds(raw.taken);
     const auto count = [](std::int32_t n) { return n > 0 ? static_cast<std::uint32_t>(n) : 0u; };
     facts.track = count(raw.track);
     facts.disc = count(raw.disc);
@@ -328,6 +331,31 @@ std::string germanTakenDate(std::string_view exif) {
     out += ' ';
     out += exif.substr(11, 5);
     return out;
+}
+
+std::int64_t takenSeconds(std::string_view exif) {
+    if (germanTakenDate(exif).empty())
+        return Facts::noTime;
+    const auto value = [&](std::size_t at, std::size_t count) {
+        int v = 0;
+        for (std::size_t k = at; k < at + count && k < exif.size(); ++k) {
+            if (exif[k] < '0' || exif[k] > '9')
+                return -1;
+            v = v * 10 + (exif[k] - '0');
+        }
+        return v;
+    };
+    std::tm t{};
+    t.tm_year = value(0, 4) - 1900;
+    t.tm_mon = value(5, 2) - 1;
+    t.tm_mday = value(8, 2);
+    t.tm_hour = value(11, 2);
+    t.tm_min = value(14, 2);
+    const int seconds = exif.size() >= 19 && exif[16] == ':' ? value(17, 2) : 0;
+    t.tm_sec = seconds >= 0 && seconds <= 60 ? seconds : 0;
+    t.tm_isdst = -1; // as the clock said on that day
+    const std::time_t at = std::mktime(&t);
+    return at == static_cast<std::time_t>(-1) ? Facts::noTime : static_cast<std::int64_t>(at);
 }
 
 std::string unreadableText(std::size_t count) {

@@ -92,6 +92,8 @@ constexpr bool needsPart(fields::WordSet used) {
 struct Facts {
     std::string title, artist, album, genre, camera;
     std::string taken; // German, as {Datum}: "15.12.2026 14:05"; empty: none
+    static constexpr std::int64_t noTime = INT64_MIN;
+    std::int64_t takenAt = noTime; // the same in seconds since 1970, read as local time
     std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0, pages = 0;
     std::int32_t seconds = -1;
     bool unreadable = false; // the part could not read the file as its kind
@@ -138,6 +140,10 @@ std::string duration(std::int64_t seconds);
 // An EXIF date ("2026:12:15 14:05:09") as {Datum} shows a date: "15.12.2026 14:05";
 // empty when it is no such date (EXIF writes "0000:00:00 00:00:00" for none).
 std::string germanTakenDate(std::string_view exif);
+
+// An EXIF date ("2026:12:15 14:05:09", local time) in seconds since 1970, or
+// Facts::noTime when it is no such date.
+std::int64_t takenSeconds(std::string_view exif);
 
 // "1 Datei ohne lesbare Angaben", "3 Dateien ohne lesbare Angaben".
 std::string unreadableText(std::size_t count);

@@ -408,7 +408,7 @@ const FailureCase failureCases[] = {
      {"generate", "--sort", "zufall"},
      2,
      "",
-     "linkwerk: --sort erwartet name, natural, date, size oder track, nicht \"zufall\"\n"},
+     "linkwerk: --sort erwartet name, natural, date, size, track oder taken, nicht \"zufall\"\n"},
     {"usage bad off char",
      {"generate", "--output", "x.html", "--off", "#x"},
      2,

@@ -3,6 +3,7 @@
 // them with ffmpeg, ImageMagick and libvips): their words against what ffprobe, pdfinfo
 // and identify say, their thumbnails and the cache, broken files, the title of a web page
 // in its charset, and which parts and libraries a run loads.
+#include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/htmltitle.h"
 #include "core/state.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -332,4 +334,36 @@ TEST_F(Kinds, PartsLoadedOnlyForTheirKindsAndWords) {
     ws = page(all, "{Name}|{Seiten}", "seiten.html");
     ASSERT_EQ(linkwerk::GenerateOneFile(ws).outcome, GenerateOutcome::Done);
     EXPECT_TRUE(loaded("linkwerk-pdf.so"));
+}
+
+// "Aufnahmedatum": photos by when they were taken, videos by when they were made, the
+// rest by their date, all on one time line; ties by name; descending the other way.
+TEST_F(Kinds, SortByTakenPutsEveryFileOnOneTimeLine) {
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const std::string sorted = *dir_ / "sortiert";
+    lwtest::makeFolder(sorted);
+    shell("cd '" + sorted + "' && k='" + folder() +
+          "' && cp \"$k/gedreht.mov\" \"$k/clip.mp4\" \"$k/bild.png\" . && cp bild.png b.png"
+          " && cp \"$k/blau.jpg\" foto.jpg && echo x > notiz.txt"
+          " && exiv2 -M'set Exif.Photo.DateTimeOriginal 2026:12:15 14:00:00' foto.jpg"
+          " && touch -d '2026-01-01 12:00' clip.mp4"
+          " && touch -d '2026-12-15 14:02' notiz.txt"
+          " && touch -d '2027-01-01 12:00' bild.png b.png foto.jpg gedreht.mov");
+    for (const bool descending : {false, true}) {
+        Workspace ws = Workspace::startState(sorted);
+        ws.filter = "*.*";
+        ws.listing.sort = linkwerk::SortOrder::Taken;
+        ws.listing.descending = descending;
+        linkwerk::ReadFileList(ws);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < ws.files.size(); ++i)
+            names.emplace_back(ws.files.name(i));
+        // The video was made at 13:05:09 UTC, 14:05:09 in Berlin.
+        std::vector<std::string> expected = {"clip.mp4",    "foto.jpg", "notiz.txt",
+                                             "gedreht.mov", "b.png",    "bild.png"};
+        if (descending)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
 }
