@@ -17,7 +17,7 @@ packages=(
     fusefat dosfstools fuse
     libvips-dev libvips-tools imagemagick libgdk-pixbuf-2.0-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpoppler-cpp-dev
-    ffmpeg poppler-utils
+    ffmpeg poppler-utils ffmpegthumbnailer
 )
 # Node.js from Debian, unless a node with npm is there already (another source's nodejs
 # package brings its own npm and conflicts with Debian's).

@@ -70,7 +70,7 @@ void readPdf(int fd, LinkwerkMediaFacts& f) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int
-linkwerk_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
+linkwerk_pdf_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
     if (facts == nullptr)
         return -1;
     std::memset(facts, 0, sizeof *facts);

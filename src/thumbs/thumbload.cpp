@@ -67,10 +67,20 @@ bool knownLoader(const char* loader) {
 }
 
 // libvips counts its PDF loader (poppler) among the untrusted ones, all of which stay
-// shut; a PDF's first page is a thumbnail users expect, so this one opens.
+// shut; a PDF's first page is a thumbnail users expect, so this one opens. What poppler,
+// and GObject for libvips' reading of a broken PDF, say about odd files would fill the
+// terminal of a batch run: a file that fails is counted instead.
 void openPdfLoader() {
     static std::once_flag once;
-    std::call_once(once, [] { vips_operation_block_set("VipsForeignLoadPdf", FALSE); });
+    std::call_once(once, [] {
+        vips_operation_block_set("VipsForeignLoadPdf", FALSE);
+        for (const char* domain : {"Poppler", "GLib-GObject"})
+            g_log_set_handler(
+                domain,
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                            G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
 }
 
 // 8-bit RGB(A) rows as an sRGB image of libvips, copied.
@@ -112,6 +122,14 @@ struct VideoPart {
 const VideoPart& videoPart() {
     static const VideoPart part = [] {
         VideoPart p;
+        // Linked into the program itself (the fuzz target), or else the part beside this one.
+        p.get = reinterpret_cast<linkwerk_video_frame_get_fn>(
+            ::dlsym(RTLD_DEFAULT, "linkwerk_video_frame_get"));
+        p.release = reinterpret_cast<linkwerk_video_frame_free_fn>(
+            ::dlsym(RTLD_DEFAULT, "linkwerk_video_frame_free"));
+        if (p.get != nullptr && p.release != nullptr)
+            return p;
+        p = {};
         Dl_info self{};
         if (::dladdr(reinterpret_cast<void*>(&loadShrunk), &self) == 0 || self.dli_fname == nullptr)
             return p;

@@ -398,7 +398,7 @@ int frameOf(int fd, int longestEdge, std::uint64_t maxPixels, linkwerk_video_fra
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int
-linkwerk_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
+linkwerk_video_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
     if (facts == nullptr)
         return -1;
     std::memset(facts, 0, sizeof *facts);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Music and photo files through the reading code of the part linkwerk-media.so, as the
-// core hands them over (an open descriptor): whatever the bytes, the facts come back
-// bounded, without control characters, and the call returns. The first byte chooses the
-// kind the rest is read as: MP3, FLAC, Ogg, JPEG, WAV, M4A or PNG.
+// Music, photo, video and PDF files through the reading code of the parts
+// linkwerk-media.so, linkwerk-video.so and linkwerk-pdf.so, as the core hands them over (an
+// open descriptor): whatever the bytes, the facts come back bounded, without control
+// characters, and the call returns. The first byte chooses the kind the rest is read as:
+// MP3, FLAC, Ogg, JPEG, WAV, M4A, PNG, MP4, MPEG, AVI, PDF, HEIC, BMP or GIF.
 #include "core/media.h"
 #include "fuzz_check.h"
 
@@ -17,6 +18,10 @@
 
 extern "C" int linkwerk_media_read(int fd, int kind, const char* extension,
                                    LinkwerkMediaFacts* facts);
+extern "C" int linkwerk_video_media_read(int fd, int kind, const char* extension,
+                                         LinkwerkMediaFacts* facts);
+extern "C" int linkwerk_pdf_media_read(int fd, int kind, const char* extension,
+                                       LinkwerkMediaFacts* facts);
 
 namespace {
 
@@ -27,7 +32,9 @@ struct Kind {
 constexpr Kind kinds[] = {
     {LINKWERK_MEDIA_MUSIC, "mp3"}, {LINKWERK_MEDIA_MUSIC, "flac"}, {LINKWERK_MEDIA_MUSIC, "ogg"},
     {LINKWERK_MEDIA_PHOTO, "jpg"}, {LINKWERK_MEDIA_MUSIC, "wav"},  {LINKWERK_MEDIA_MUSIC, "m4a"},
-    {LINKWERK_MEDIA_PHOTO, "png"},
+    {LINKWERK_MEDIA_PHOTO, "png"}, {LINKWERK_MEDIA_VIDEO, "mp4"},  {LINKWERK_MEDIA_VIDEO, "mpg"},
+    {LINKWERK_MEDIA_VIDEO, "avi"}, {LINKWERK_MEDIA_PDF, "pdf"},    {LINKWERK_MEDIA_PHOTO, "heic"},
+    {LINKWERK_MEDIA_PHOTO, "bmp"}, {LINKWERK_MEDIA_PHOTO, "gif"},
 };
 
 template <std::size_t N> void checkText(const char (&field)[N]) {
@@ -56,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0);
 
     LinkwerkMediaFacts facts;
-    const int result = linkwerk_media_read(fd, k.kind, k.extension, &facts);
+    const int result =
+        k.kind == LINKWERK_MEDIA_VIDEO ? linkwerk_video_media_read(fd, k.kind, k.extension, &facts)
+        : k.kind == LINKWERK_MEDIA_PDF ? linkwerk_pdf_media_read(fd, k.kind, k.extension, &facts)
+                                       : linkwerk_media_read(fd, k.kind, k.extension, &facts);
     FUZZ_CHECK(result == (facts.unreadable ? -1 : 0));
     FUZZ_CHECK(facts.unreadable == 0 || facts.unreadable == 1);
     checkText(facts.title);
@@ -68,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(facts.track >= 0 && facts.disc >= 0 && facts.year >= 0);
     FUZZ_CHECK(facts.seconds >= -1 && facts.width >= 0 && facts.height >= 0);
     FUZZ_CHECK((facts.width == 0) == (facts.height == 0));
+    FUZZ_CHECK(facts.pages >= 0);
     // The core's reading of the date takes whatever the camera wrote.
     const std::string shown = linkwerk::media::germanTakenDate(facts.taken);
     FUZZ_CHECK(shown.empty() || shown.size() == 16);

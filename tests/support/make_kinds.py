@@ -3,8 +3,11 @@
 """Videos, PDFs, web pages and pictures of every format, for the tests of their facts and
 thumbnails, made at test time with Debian's tools (ffmpeg, ImageMagick, libvips).
 
-    make_kinds.py FOLDER            the fixture set (see the names below)
-    make_kinds.py --seeds FOLDER    one small file per kind for the fuzz targets
+    make_kinds.py FOLDER                 the fixture set (see the names below)
+    make_kinds.py --small FOLDER         only clip.mp4 and brief.pdf
+    make_kinds.py --seeds FOLDER         one small file per kind for fuzz_media, each after
+                                         the byte that names its kind there
+    make_kinds.py --thumb-seeds FOLDER   the same, as they are, for fuzz_thumbs
 
 Videos: clip.mp4 (160x120, 2 s, H.264), gedreht.mov (the same clip shown turned a quarter,
 with a creation time), clip.mpg (176x144 MPEG-1), clip.avi (MPEG-4), kaputt.mp4 (the first
@@ -53,10 +56,10 @@ def pdf_with(text, title):
     return bytes(out)
 
 
-def videos(folder, seeds=False):
+def videos(folder, small=False):
     clip = "testsrc=size=160x120:rate=25:duration=2"
     ffmpeg(folder, clip, ["-c:v", "libx264", "-pix_fmt", "yuv420p"], "clip.mp4")
-    if seeds:
+    if small:
         return
     run("ffmpeg", "-v", "error", "-y", "-i", "clip.mp4", "-c", "copy", "-metadata:s:v:0",
         "rotate=90", "-metadata", "creation_time=2026-12-15T13:05:09Z", "gedreht.mov", cwd=folder)
@@ -97,13 +100,47 @@ def pages(folder):
         f.write(b"<html><body><p>Kein Titel</p></body></html>")
 
 
+def tiny(folder):
+    """Tiny files of each kind, under the 4 KB the fuzz targets are fed at most."""
+    source = "testsrc=size=32x24:rate=25:duration=0.2"
+    made = {}
+    for name, codec in (("mp4", ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset",
+                                 "ultrafast"]),
+                        ("mpg", ["-c:v", "mpeg1video"])):
+        ffmpeg(folder, source, codec, "tiny." + name)
+        made[name] = os.path.join(folder, "tiny." + name)
+    run("convert", "-size", "12x8", "xc:blue", "tiny.bmp", cwd=folder)
+    run("convert", "-size", "12x8", "xc:blue", "tiny.png", cwd=folder)
+    run("vips", "copy", "tiny.png", "tiny.heic", cwd=folder)
+    run("convert", "-size", "12x8", "xc:red", "-size", "12x8", "xc:blue", "-loop", "0",
+        "tiny.gif", cwd=folder)
+    for name in ("bmp", "heic", "gif"):
+        made[name] = os.path.join(folder, "tiny." + name)
+    with open(os.path.join(folder, "tiny.pdf"), "wb") as f:
+        f.write(pdf_with(b"Hallo", b"Titel"))
+    made["pdf"] = os.path.join(folder, "tiny.pdf")
+    os.remove(os.path.join(folder, "tiny.png"))
+    return made
+
+
 def main():
     args = sys.argv[1:]
-    seeds = args[:1] == ["--seeds"]
     folder = args[-1]
     os.makedirs(folder, exist_ok=True)
-    videos(folder, seeds)
-    if seeds:
+    if args[0] in ("--seeds", "--thumb-seeds"):
+        # fuzz_media's first byte: 7 MP4, 8 MPEG, 10 PDF, 11 HEIC, 12 BMP, 13 GIF (an AVI
+        # is larger than the inputs the targets are fed).
+        kinds = {"mp4": 7, "mpg": 8, "pdf": 10, "heic": 11, "bmp": 12, "gif": 13}
+        for name, path in tiny(folder).items():
+            with open(path, "rb") as f:
+                data = f.read()
+            os.remove(path)
+            prefix = bytes([kinds[name]]) if args[0] == "--seeds" else b""
+            with open(os.path.join(folder, "seed-" + name), "wb") as f:
+                f.write(prefix + data)
+        return
+    videos(folder, args[0] == "--small")
+    if args[0] == "--small":
         with open(os.path.join(folder, "brief.pdf"), "wb") as f:
             f.write(pdf_with(b"Hallo", b"Titel"))
         return
