@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Video frames for {Vorschaubild}: N videos (default 20) of 30 s at 1280x720 (H.264, made
+# Video frames for {Vorschaubild}: N videos (default 40) of 30 s at 1280x720 (H.264, made
 # here with ffmpeg), one gallery page with a thumbnail of 240 pixels each, on one core
 # (taskset -c 0), against `ffmpegthumbnailer -s 240` on each file (its frame at a tenth
 # as well). R rounds (default 5), the two taken in turns; prints the median wall and CPU
@@ -12,7 +12,7 @@ for tool in ffmpeg ffmpegthumbnailer /usr/bin/time taskset; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt (scripts/install-deps.sh)"; exit 1; }
 done
 source "$here/timing.sh"
-bench_setup videos 20 "${1:-}"
+bench_setup videos 40 "${1:-}"
 runs=${R:-5}
 
 mkdir "$tmp/in" "$tmp/ft"
@@ -41,6 +41,10 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 lw
 ft # warm the caches
+[[ $(ls -A "$tmp/vorschau" | wc -l) == "$((n + 1))" && $(ls "$tmp/ft" | wc -l) == "$n" ]] || {
+    echo "nicht jedes Video hat ein Vorschaubild" >&2
+    exit 1
+}
 : >"$tmp/lw" && : >"$tmp/ft.t"
 for ((r = 0; r < runs; r++)); do
     measure lw >>"$tmp/lw"

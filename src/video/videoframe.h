@@ -22,8 +22,8 @@ struct linkwerk_video_frame {
     int width, height;     // as shown: turned as the video says, its pixel aspect applied
 };
 
-// A frame about a tenth into the video at `path` (the first one of a video without a
-// length), scaled so that its longest edge is at most `longest_edge` (never enlarged).
+// A frame about a tenth into the video at `path`: the first key frame from there on (the
+// first one of a video without a length or without a key frame after that point), scaled so that its longest edge is at most `longest_edge` (never enlarged).
 // A video of more than `max_pixels` pixels a frame is refused before anything is decoded.
 // Only the file itself is read, never another file or address it names; a file that
 // gives no frame within a few seconds gives none. Safe to call from several threads.

@@ -314,27 +314,28 @@ int frameOf(int fd, int longestEdge, std::uint64_t maxPixels, linkwerk_video_fra
         if (static_cast<int>(k) != index)
             in.format->streams[k]->discard = AVDISCARD_ALL;
 
-    // A tenth into the video: past a black first frame or a title, before the end.
-    std::int64_t target = AV_NOPTS_VALUE;
+    // A tenth into the video, past a black first frame or a title: the first key frame
+    // from there on, which decodes alone (the frames between two key frames need all
+    // before them). A video whose last key frame lies before that point, or that cannot
+    // seek, shows its first one.
     if (in.format->duration > 0) {
         const std::int64_t start =
             in.format->start_time != AV_NOPTS_VALUE ? in.format->start_time : 0;
-        const std::int64_t at = start + in.format->duration / 10;
-        if (av_seek_frame(in.format, -1, at, AVSEEK_FLAG_BACKWARD) >= 0) {
-            avcodec_flush_buffers(d.codec);
-            target = av_rescale_q(at, AV_TIME_BASE_Q, stream->time_base);
-        } else {
+        if (av_seek_frame(in.format, -1, start + in.format->duration / 10, 0) < 0 &&
+            av_seek_frame(in.format, -1, start + in.format->duration / 10, AVSEEK_FLAG_BACKWARD) <
+                0)
             av_seek_frame(in.format, -1, start, AVSEEK_FLAG_BACKWARD);
-        }
+        avcodec_flush_buffers(d.codec);
     }
 
-    // The first frame at the target; one before it when the video ends first.
+    // The first key frame; any frame when none comes among the first ones (a stream that
+    // marks none), or the last one before the end.
+    constexpr int kFramesForAKey = 100;
     bool got = false, ended = false;
-    for (int packets = 0; !got && Clock::now() <= in.deadline;) {
+    for (int packets = 0, frames = 0; !got && Clock::now() <= in.deadline;) {
         const int r = avcodec_receive_frame(d.codec, d.frame);
         if (r == 0) {
-            const std::int64_t pts = d.frame->best_effort_timestamp;
-            if (target == AV_NOPTS_VALUE || pts == AV_NOPTS_VALUE || pts >= target) {
+            if (d.frame->key_frame != 0 || ++frames > kFramesForAKey) {
                 got = true;
             } else {
                 av_frame_unref(d.last);

@@ -206,7 +206,8 @@ TEST_F(Kinds, ThumbnailsOfEveryKindAndTheirCache) {
     };
     EXPECT_EQ(items(ws), expected);
 
-    // The frame is the one ffmpeg shows a tenth in, turned as ffmpeg turns it.
+    // The frame is the one ffmpeg shows a tenth in (a key frame there), turned as ffmpeg
+    // turns it.
     for (const char* video : {"gedreht.mov", "clip.mp4"}) {
         SCOPED_TRACE(video);
         const std::string ref = out() + "/ref-" + video + ".png";

@@ -58,7 +58,8 @@ def pdf_with(text, title):
 
 def videos(folder, small=False):
     clip = "testsrc=size=160x120:rate=25:duration=2"
-    ffmpeg(folder, clip, ["-c:v", "libx264", "-pix_fmt", "yuv420p"], "clip.mp4")
+    # A key frame every fifth frame: the one a tenth in, at 0.2 s, starts a group.
+    ffmpeg(folder, clip, ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5"], "clip.mp4")
     if small:
         return
     run("ffmpeg", "-v", "error", "-y", "-i", "clip.mp4", "-c", "copy", "-metadata:s:v:0",
