@@ -9,13 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// After <cstdio>: it needs FILE.
+#include <jpeglib.h>
 
 namespace linkwerk::thumbs {
 
@@ -243,11 +250,158 @@ int fromBmp(const linkwerk_thumb_request* request, VipsImage** image) {
     return shrinkImage(full, request, image);
 }
 
+// --- JPEG without a profile, the photos of most galleries: decoded by libjpeg at the
+// eighth, quarter or half of its size that is still at least twice the thumbnail's, as
+// libvips' own shrink on load does, then resized by libvips. The same pixels as libvips
+// gives, without its loading machinery around them.
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool damaged = false; // a warning: data missing or broken (libvips fails on those too)
+};
+
+[[noreturn]] void jpegExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level) {
+    if (level < 0)
+        reinterpret_cast<JpegFailure*>(info->err)->damaged = true;
+}
+
+void jpegSilent(j_common_ptr) {}
+
+// The decoded pixels, or null (the file is broken). Everything here is freed on the way
+// out, longjmp included: nothing with a destructor lives between setjmp and longjmp.
+unsigned char* decodeJpeg(const unsigned char* data, std::size_t size, int edge, int& width,
+                          int& height, int& bands) {
+    jpeg_decompress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegExit;
+    failure.manager.emit_message = jpegMessage;
+    failure.manager.output_message = jpegSilent;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(failure.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        std::free(pixels);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (info.num_components != 1 && info.num_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    const double factor = static_cast<double>(std::max(info.image_width, info.image_height)) / edge;
+    info.scale_num = 1;
+    info.scale_denom = factor >= 16 ? 8 : factor >= 8 ? 4 : factor >= 4 ? 2 : 1;
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t row = static_cast<std::size_t>(info.output_width) *
+                            static_cast<std::size_t>(info.output_components);
+    pixels = static_cast<unsigned char*>(std::malloc(row * info.output_height));
+    if (pixels == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW line = pixels + row * info.output_scanline;
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    bands = info.output_components;
+    jpeg_destroy_decompress(&info);
+    if (failure.damaged) {
+        std::free(pixels);
+        return nullptr;
+    }
+    return pixels;
+}
+
+// No camera writes a JPEG this large: one that is goes through libvips, which reads it in
+// parts.
+constexpr off_t kLargestJpeg = off_t{256} * 1024 * 1024;
+constexpr int kThroughVips = -1;
+
+int fromJpeg(const linkwerk_thumb_request* request, int orientation, VipsImage** image) {
+    // Read whole in a few calls, not in libjpeg's chunks of 4 KB; not mapped, as a file
+    // cut short while it is read would end the program.
+    const int fd = ::open(request->source, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return LINKWERK_THUMB_UNREADABLE;
+    struct stat st {};
+    std::vector<unsigned char> bytes;
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (read && st.st_size > kLargestJpeg) {
+        ::close(fd);
+        return kThroughVips;
+    }
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+        read = done > 0;
+    }
+    ::close(fd);
+    if (!read)
+        return LINKWERK_THUMB_UNREADABLE;
+    int width = 0, height = 0, bands = 0;
+    unsigned char* pixels =
+        decodeJpeg(bytes.data(), bytes.size(), request->longest_edge, width, height, bands);
+    bytes = {};
+    if (pixels == nullptr)
+        return LINKWERK_THUMB_UNREADABLE;
+    VipsImage* decoded = fromPixels(pixels, width, height, bands, width * bands);
+    std::free(pixels);
+    if (decoded == nullptr)
+        return LINKWERK_THUMB_UNREADABLE;
+    Unref ownDecoded{decoded};
+    if (bands == 1)
+        decoded->Type = VIPS_INTERPRETATION_B_W;
+    // Shrunk to fit the edge, never enlarged; then turned as its EXIF orientation says.
+    const double shrink = std::max(width, height) / static_cast<double>(request->longest_edge);
+    VipsImage* resized = decoded;
+    Unref ownResized;
+    if (shrink > 1.0) {
+        if (vips_resize(decoded, &resized, 1.0 / shrink, nullptr) != 0)
+            return LINKWERK_THUMB_UNREADABLE;
+        ownResized.object = resized;
+    }
+    if (orientation < 2 || orientation > 8) {
+        *image = resized;
+        g_object_ref(resized);
+        return LINKWERK_THUMB_OK;
+    }
+    VipsImage* copy = nullptr;
+    if (vips_copy(resized, &copy, nullptr) != 0)
+        return LINKWERK_THUMB_UNREADABLE;
+    Unref ownCopy{copy};
+    vips_image_set_int(copy, VIPS_META_ORIENTATION, orientation);
+    return vips_autorot(copy, image, nullptr) == 0 ? LINKWERK_THUMB_OK : LINKWERK_THUMB_UNREADABLE;
+}
+
 // --- Everything libvips reads itself.
 
 int fromVips(const linkwerk_thumb_request* request, VipsImage** image) {
-    if (!knownLoader(vips_foreign_find_load(request->source)))
+    const char* loader = vips_foreign_find_load(request->source);
+    if (!knownLoader(loader))
         return LINKWERK_THUMB_UNREADABLE;
+    const bool jpeg = std::string_view(loader).starts_with("VipsForeignLoadJpeg");
+    int orientation = 1;
 
     // The header alone tells the size: a decompression bomb is refused before a single
     // pixel is decoded. It also tells whether the colours need converting: only an image
@@ -268,6 +422,13 @@ int fromVips(const linkwerk_thumb_request* request, VipsImage** image) {
             return LINKWERK_THUMB_TOO_LARGE;
         convert = vips_image_get_typeof(header, VIPS_META_ICC_NAME) != 0 ||
                   vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK;
+        if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0 &&
+            vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0)
+            orientation = 1;
+    }
+    if (jpeg && !convert) {
+        if (const int status = fromJpeg(request, orientation, image); status != kThroughVips)
+            return status;
     }
 
     // Shrunk while it is read, turned as its EXIF orientation says, converted to sRGB

@@ -368,3 +368,43 @@ TEST_F(Kinds, SortByTakenPutsEveryFileOnOneTimeLine) {
         EXPECT_EQ(names, expected);
     }
 }
+
+// JPEG thumbnails come from libjpeg directly: the same pixels and sizes as vipsthumbnail's,
+// colour, grey, progressive and turned by EXIF; broken ones still give none.
+TEST_F(Kinds, JpegThumbnailsAsVipsthumbnailMakesThem) {
+    const std::string src = *dir_ / "jpeg";
+    lwtest::makeFolder(src);
+    shell("cd '" + src +
+          "' && vips gaussnoise n.v 900 600 --sigma 60 --mean 128 && vips gaussblur n.v b.v 6"
+          " && vips bandjoin 'b.v n.v b.v' c.v && vips cast c.v 'farbe.jpg[Q=90]' uchar"
+          " && convert farbe.jpg -colorspace Gray grau.jpg"
+          " && convert farbe.jpg -interlace Plane progressiv.jpg"
+          " && cp farbe.jpg gedreht.jpg"
+          " && exiv2 -M'set Exif.Image.Orientation Short 6' gedreht.jpg"
+          " && convert -size 300x200 gradient:red-blue klein.jpg"
+          " && head -c 2000 farbe.jpg > kaputt.jpg && rm -f *.v && mkdir vt");
+    const std::vector<std::string> names = {"farbe.jpg",   "grau.jpg",  "progressiv.jpg",
+                                            "gedreht.jpg", "klein.jpg", "kaputt.jpg"};
+    Workspace ws = page({}, "{Name}|{Vorschaubild-Breite}x{Vorschaubild-Höhe}", "jpeg.html");
+    ws.files.reset(src + "/");
+    for (const auto& n : names)
+        ws.files.add(n);
+    ws.settings.thumbs.folder = "jpeg-vorschau";
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    const auto found = items(ws);
+    EXPECT_EQ(found.at("kaputt.jpg"), "x");
+    for (const std::string& name : names) {
+        if (name == "kaputt.jpg")
+            continue;
+        SCOPED_TRACE(name);
+        shell("vipsthumbnail --size 64 -o '" + src + "/vt/%s.jpg[Q=85,strip]' '" + src + "/" +
+              name + "'");
+        const std::string ours = out() + "/jpeg-vorschau/" + name + ".jpg";
+        const std::string theirs = src + "/vt/" + name.substr(0, name.size() - 4) + ".jpg";
+        EXPECT_EQ(found.at(name), shell("vipsheader -f width '" + theirs + "'") + "x" +
+                                      shell("vipsheader -f height '" + theirs + "'"));
+        const std::string difference = shell("cd '" + src + "' && vips subtract '" + ours + "' '" +
+                                             theirs + "' d.v && vips abs d.v a.v && vips avg a.v");
+        EXPECT_LE(std::stod(difference), 2.0) << "mean difference per channel";
+    }
+}
