@@ -40,6 +40,8 @@ const std::vector<WordName>& words() {
         {Word::ThumbHeight, "Vorschaubild-Höhe", "Vorschaubild-Hoehe", "Höhe des Vorschaubilds"},
         {Word::ThumbEdge, "Vorschaubild-Kante", "",
          "Eingestellte längste Kante der Vorschaubilder"},
+        {Word::Thumb2x, "Vorschaubild-2x", "",
+         "Vorschaubild mit doppelter Kante, für hochauflösende Bildschirme (srcset)"},
     };
     return list;
 }

@@ -55,6 +55,7 @@ enum class Word : std::uint8_t {
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
+    Thumb2x,   // the same thumbnail at twice the edge, for screens of high density
     Count_,    // the number of words
 };
 

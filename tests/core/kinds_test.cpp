@@ -408,3 +408,37 @@ TEST_F(Kinds, JpegThumbnailsAsVipsthumbnailMakesThem) {
         EXPECT_LE(std::stod(difference), 2.0) << "mean difference per channel";
     }
 }
+
+// {Vorschaubild-2x}: the same thumbnails at twice the edge, in a folder of their own with
+// its own list, made once; a picture smaller than that stays as it is.
+TEST_F(Kinds, ThumbnailsAtTwiceTheEdge) {
+    Workspace ws = page({"clip.mp4", "brief.pdf", "bild.png", "brief.txt"},
+                        "{Name}|{Vorschaubild}|{Vorschaubild-2x}", "doppelt.html");
+    ws.settings.thumbs.folder = "klein";
+    ws.settings.thumbs.size = 50;
+    auto result = linkwerk::Generate(ws);
+    ASSERT_EQ(result.outcome, GenerateOutcome::Done);
+    EXPECT_EQ(result.thumbsMade, 6u);
+    EXPECT_EQ(result.withoutThumb, 1u) << "brief.txt, counted once";
+    const std::map<std::string, std::string> expected = {
+        {"clip.mp4", "klein/clip.mp4.jpg|klein-2x/clip.mp4.jpg"},
+        {"brief.pdf", "klein/brief.pdf.jpg|klein-2x/brief.pdf.jpg"},
+        {"bild.png", "klein/bild.png.jpg|klein-2x/bild.png.jpg"},
+        {"brief.txt", "|"},
+    };
+    EXPECT_EQ(items(ws), expected);
+    const auto size = [&](const std::string& file) {
+        return shell("vipsheader -f width '" + out() + "/" + file + "'") + "x" +
+               shell("vipsheader -f height '" + out() + "/" + file + "'");
+    };
+    EXPECT_EQ(size("klein/clip.mp4.jpg"), "50x38");
+    EXPECT_EQ(size("klein-2x/clip.mp4.jpg"), "100x75");
+    EXPECT_EQ(size("klein-2x/brief.pdf.jpg"), "100x50");
+    EXPECT_EQ(size("klein-2x/bild.png.jpg"), "40x30");
+    EXPECT_TRUE(lwtest::isFile(out() + "/klein-2x/.linkwerk-vorschau"));
+
+    result = linkwerk::Generate(ws);
+    EXPECT_EQ(result.thumbsMade, 0u);
+    EXPECT_EQ(result.thumbsKept, 6u);
+    EXPECT_EQ(items(ws), expected);
+}
