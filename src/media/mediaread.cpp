@@ -361,6 +361,11 @@ void readPhoto(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
             return;
         image = Exiv2::ImageFactory::open(data.data(), static_cast<long>(data.size()));
     }
+    // Exiv2 takes a file for what its bytes say, whatever its name: its readers of videos
+    // (QuickTime, RIFF, Matroska) loop for minutes on a crafted one. A photo is read only
+    // as a picture.
+    if (image.get() != nullptr && image->mimeType().rfind("image/", 0) != 0)
+        image.reset();
     if (image.get() == nullptr) {
         if (heifWidth > 0) {
             f.width = static_cast<std::int32_t>(heifWidth);
