@@ -23,10 +23,11 @@ struct linkwerk_video_frame {
 };
 
 // A frame about a tenth into the video at `path`: the first key frame from there on (the
-// first one of a video without a length or without a key frame after that point), scaled so that its longest edge is at most `longest_edge` (never enlarged).
-// A video of more than `max_pixels` pixels a frame is refused before anything is decoded.
-// Only the file itself is read, never another file or address it names; a file that
-// gives no frame within a few seconds gives none. Safe to call from several threads.
+// first one of a video without a length or without a key frame after that point), scaled
+// so that its longest edge is at most `longest_edge` (never enlarged). A video of more
+// than `max_pixels` pixels a frame is refused before anything is decoded. Only the file
+// itself is read, never another file or address it names; a file that gives no frame
+// within a few seconds gives none. Safe to call from several threads.
 int linkwerk_video_frame_get(const char* path, int longest_edge, uint64_t max_pixels,
                              struct linkwerk_video_frame* frame);
 void linkwerk_video_frame_free(struct linkwerk_video_frame* frame);
