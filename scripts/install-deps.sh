@@ -15,7 +15,7 @@ packages=(
     dpkg-dev file ca-certificates
     fonts-dejavu-core fonts-liberation2
     fusefat dosfstools fuse
-    libvips-dev libvips-tools imagemagick libgdk-pixbuf-2.0-dev
+    libvips-dev libvips-tools imagemagick libgdk-pixbuf-2.0-dev libjpeg-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libpoppler-cpp-dev
     ffmpeg poppler-utils ffmpegthumbnailer
 )
