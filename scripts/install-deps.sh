@@ -15,6 +15,8 @@ build=(
     cmake make g++ pkgconf ccache
     qt6-base-dev qt6-translations-l10n libqt6svg6 libgl-dev
     libicu-dev libtag1-dev libexiv2-dev libvips-dev unicode-data
+    libgdk-pixbuf-2.0-dev libjpeg-dev libpoppler-cpp-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     fonts-dejavu-core fonts-liberation2
 )
 test=(
@@ -26,7 +28,7 @@ test=(
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc man-db zsh
     dpkg-dev file ca-certificates
     fusefat dosfstools fuse
-    libvips-tools imagemagick
+    libvips-tools imagemagick ffmpeg poppler-utils ffmpegthumbnailer
 )
 case $set_name in
     build) packages=("${build[@]}") ;;
@@ -60,7 +62,8 @@ fi
 missing=()
 tools=(cmake g++ pkgconf fc-list)
 [[ $set_name == test ]] && tools+=(clang xvfb-run appstreamcli desktop-file-validate
-    update-mime-database xmllint groff mandoc man zsh python3 exiv2 node npm html-validate git)
+    update-mime-database xmllint groff mandoc man zsh python3 exiv2 node npm html-validate git
+    ffmpeg ffprobe pdfinfo vips convert identify)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done

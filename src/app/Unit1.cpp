@@ -229,6 +229,7 @@ void TForm1::createMenuEntries() {
         {"SortDatum1", QStringLiteral("&Datum"), SortOrder::Date},
         {"SortGroesse1", QStringLiteral("&Größe"), SortOrder::Size},
         {"SortTitelnummer1", QStringLiteral("&Titelnummer"), SortOrder::Track},
+        {"SortAufnahmedatum1", QStringLiteral("&Aufnahmedatum"), SortOrder::Taken},
     };
     for (const auto& [name, text, sort] : orders) {
         QAction* order = sorting->addAction(text);

@@ -27,9 +27,10 @@ const std::string thumbFolderHelp =
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
-const std::string sortHelp = "Sortierung: Name, Natürlich, Datum, Größe oder Titelnummer (Standard: " +
-                             std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) +
-                             ")";
+const std::string sortHelp =
+    "Sortierung: Name, Natürlich, Datum, Größe, Titelnummer oder "
+    "Aufnahmedatum (Standard: " +
+    std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) + ")";
 
 const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",

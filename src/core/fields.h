@@ -35,7 +35,8 @@ enum class Word : std::uint8_t {
     // The list (header and footer).
     TotalSize,
     TotalDuration,
-    // Music and photos: read through the part for tags and photo facts (core/media.h).
+    // Music, photos, videos, PDFs and web pages: read through the parts for their facts
+    // (core/media.h).
     Title,
     Artist,
     Album,
@@ -48,11 +49,13 @@ enum class Word : std::uint8_t {
     Height,
     Taken,
     Camera,
+    Pages, // of a PDF
     // Thumbnails (core/thumbnails.h): made only when a text uses one of these.
     Thumb,
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
+    Thumb2x,   // the same thumbnail at twice the edge, for screens of high density
     Count_,    // the number of words
 };
 
@@ -89,9 +92,9 @@ using Field = std::vector<Alternative>;
 std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
 
 // Bit mask of a set of words.
-using WordSet = std::uint32_t;
+using WordSet = std::uint64_t;
 constexpr WordSet bit(Word w) { return WordSet{1} << static_cast<unsigned>(w); }
-static_assert(static_cast<unsigned>(Word::Count_) <= 32);
+static_assert(static_cast<unsigned>(Word::Count_) <= 64);
 
 // Every word the fields of `text` name.
 WordSet wordsIn(std::string_view text);

@@ -261,7 +261,8 @@ public:
     Search(const PatternList& patterns, const ListOptions& options, FileList& list,
            std::vector<std::int64_t>& keys, const Progress& progress)
         : matcher_(patterns), options_(options), list_(list), keys_(keys), progress_(progress),
-          wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size),
+          wantsKey_(options.sort == SortOrder::Date || options.sort == SortOrder::Size ||
+                    options.sort == SortOrder::Taken),
           wantsPath_(patterns.wantsPath() || options.subfolders) {}
 
     // The errno of a folder read that could not be searched, or cut short, at the top.
@@ -630,13 +631,51 @@ bool sortByTrack(FileList& list, std::string_view currentDir, const Progress& pr
     return true;
 }
 
-// The list in the chosen order. keys: one per entry for "Datum" and "Größe".
+// "Aufnahmedatum": when a photo was taken or a video made, as they say; the others (and
+// those that do not say) by their date, among them. Ties by name.
+bool sortByTaken(FileList& list, std::string_view currentDir, const std::vector<std::int64_t>& keys,
+                 const Progress& progress) {
+    media::Table facts;
+    if (!media::readAll(list, currentDir, fields::bit(fields::Word::Taken), facts, progress))
+        return false;
+    progress.enter(Phase::Files); // back to the list: the names are sorted
+    std::vector<std::int64_t> when(list.size());
+    for (std::size_t i = 0; i < when.size(); ++i) {
+        const media::Facts* f = facts.of(i);
+        when[i] = f != nullptr && f->takenAt != media::Facts::noTime
+                      ? f->takenAt * 1000000000
+                      : (i < keys.size() ? keys[i] : 0);
+    }
+    facts = media::Table{};
+    NameKeys names;
+    if (!names.build(list, progress))
+        return false;
+    auto& slots = names.slots();
+    if (!runSort(
+            slots,
+            [&](const NameKeys::Slot& a, const NameKeys::Slot& b) {
+                return when[a.index] != when[b.index] ? when[a.index] < when[b.index]
+                                                      : names.less(a, b);
+            },
+            going(progress)))
+        return false;
+    names.dropKeys();
+    list.reorder(orderOf(slots));
+    return true;
+}
+
+// The list in the chosen order. keys: one per entry for "Datum", "Größe" and
+// "Aufnahmedatum" (the file's date).
 bool sortList(FileList& list, const ListOptions& options, const std::vector<std::int64_t>& keys,
               std::string_view currentDir, const Progress& progress) {
     const std::size_t n = list.size();
     switch (options.sort) {
     case SortOrder::Track:
         if (!sortByTrack(list, currentDir, progress))
+            return false;
+        break;
+    case SortOrder::Taken:
+        if (!sortByTaken(list, currentDir, keys, progress))
             return false;
         break;
     case SortOrder::Name:

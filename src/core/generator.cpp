@@ -857,15 +857,18 @@ class FieldMaker {
 public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
                fields::WordSet used, const media::Table& media, ListRows rows = {},
-               const std::vector<thumbs::Thumb>* thumbs = nullptr)
+               const std::vector<thumbs::Thumb>* thumbs = nullptr,
+               const std::vector<thumbs::Thumb>* thumbs2x = nullptr)
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), home_(ws.homeUrl), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
-          thumbFolder_(ws.settings.thumbs.folder), thumbFormat_(ws.settings.thumbs.format),
-          thumbSize_(ws.settings.thumbs.size), pageNames_(ws.settings.pageNames), rows_(rows) {}
+          thumbs2x_(thumbs2x), thumbFolder_(ws.settings.thumbs.folder),
+          thumbFormat_(ws.settings.thumbs.format), thumbSize_(ws.settings.thumbs.size),
+          pageNames_(ws.settings.pageNames), rows_(rows) {}
 
     // The thumbnail of every item: in a folder beside the page that shows it, below
     // which one file holding the whole list keeps the subfolders of the names.
-    std::vector<thumbs::Job> thumbJobs() const {
+    // `twice`: the thumbnails at twice the edge, in their own folder beside.
+    std::vector<thumbs::Job> thumbJobs(bool twice = false) const {
         std::vector<thumbs::Job> jobs;
         jobs.reserve(files_.size());
         const std::string out = paths::withTrailingSlash(paths::resolve(currentDir_, outOnDisk_));
@@ -873,7 +876,7 @@ public:
             std::string folder = out;
             if (list_.withPages)
                 folder += paths::folderPartWithSlash(list_.diskPage(i));
-            folder += thumbFolder_ + '/';
+            folder += (twice ? thumbs::folder2x(thumbFolder_) : thumbFolder_) + '/';
             jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
                             thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_),
                             out.size()});
@@ -954,6 +957,12 @@ public:
             if (used(Word::ThumbHeight))
                 set(Word::ThumbHeight, std::to_string(t.height));
         }
+        if (used(Word::Thumb2x) && thumbs2x_ != nullptr && i < thumbs2x_->size() &&
+            (*thumbs2x_)[i].width > 0) {
+            const std::string folder = thumbs::folder2x(thumbFolder_) + '/';
+            set(Word::Thumb2x, folder + thumbs::thumbName(thumbBelow(files_.name(i)), thumbFormat_),
+                folder + thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_));
+        }
         if (!fields::needsStat(used_))
             return;
         struct stat st {};
@@ -1022,6 +1031,7 @@ private:
         fv[Word::Height] = number(f.height);
         fv[Word::Taken] = f.taken;
         fv[Word::Camera] = f.camera;
+        fv[Word::Pages] = number(f.pages);
     }
     // A name below the folder read as it lies below the thumbnail folder: per link the
     // page's folder holds that folder, so the bare name; in one file the whole name.
@@ -1126,6 +1136,7 @@ private:
     std::string outOnDisk_, out_;
     const media::Table& media_;
     const std::vector<thumbs::Thumb>* thumbs_;
+    const std::vector<thumbs::Thumb>* thumbs2x_;
     std::string thumbFolder_;
     ThumbFormat thumbFormat_;
     int thumbSize_;
@@ -1266,15 +1277,18 @@ struct Frame {
 // the preview fill items through the same calls.
 class PageMaker {
     std::vector<thumbs::Thumb> thumbs_; // filled by thumbnails(), before any page
+    std::vector<thumbs::Thumb> thumbs2x_; // the same at twice the edge, when a text asks
 
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
               const media::Table& media, ListRows rows = {})
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_, &thumbs2x_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
-          wantThumbs_(thumbs::wanted(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {
+          wantThumbs_(thumbs::wanted(usedWords(ws))),
+          want2x_((usedWords(ws) & fields::bit(fields::Word::Thumb2x)) != 0),
+          thumbSettings_(ws.settings.thumbs) {
         // Per link a page shows one file: a header or footer naming its words ("<title>
         // {Titel|Stamm}</title>") is filled for each page; the list's words stay the list's.
         const fields::WordSet frameWords =
@@ -1297,6 +1311,18 @@ public:
         thumbs::Run run =
             thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
         thumbs_ = run.thumbs;
+        // {Vorschaubild-2x}: the same files at twice the edge, with a list of their own. The
+        // files without a thumbnail are counted once.
+        if (!run.cancelled && want2x_) {
+            ThumbSettings twice = thumbSettings_;
+            twice.size *= 2;
+            const thumbs::Run run2x =
+                thumbs::makeThumbnails(fieldMaker.thumbJobs(true), twice, progress, make);
+            thumbs2x_ = run2x.thumbs;
+            run.made += run2x.made;
+            run.kept += run2x.kept;
+            run.cancelled = run2x.cancelled;
+        }
         return run;
     }
 
@@ -1357,6 +1383,7 @@ private:
     bool oneFile_;
     bool plainText_;
     bool wantThumbs_;
+    bool want2x_;
     ThumbSettings thumbSettings_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];

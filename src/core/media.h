@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Music tags and photo facts: {Titel}, {Dauer}, {Breite}, {Aufnahmedatum} and the order
-// "Titelnummer". They come from TagLib and Exiv2, two large libraries that a run without
-// such words never needs; both live in the part linkwerk-media.so (src/media), which is
-// loaded the first time a file is read (core/plugin.h).
+// The facts of the files of a list: music tags, photo and video facts, PDF facts and the
+// titles of web pages ({Titel}, {Dauer}, {Breite}, {Seiten}, {Aufnahmedatum} and the
+// orders "Titelnummer" and "Aufnahmedatum"). They come from large libraries that a run
+// without such words never needs, each kind's in a part of its own, loaded the first time
+// a file of that kind is read (core/plugin.h): linkwerk-media.so (TagLib, Exiv2) for music
+// and photos, linkwerk-video.so (FFmpeg) for videos, linkwerk-pdf.so (poppler) for PDFs.
+// The title of a web page needs no library: the core reads it.
 #pragma once
 
 #include "core/fields.h"
@@ -20,7 +23,12 @@
 // either side's C++ library has to agree with the other's.
 extern "C" {
 
-enum LinkwerkMediaKind { LINKWERK_MEDIA_MUSIC = 1, LINKWERK_MEDIA_PHOTO = 2 };
+enum LinkwerkMediaKind {
+    LINKWERK_MEDIA_MUSIC = 1,
+    LINKWERK_MEDIA_PHOTO = 2,
+    LINKWERK_MEDIA_VIDEO = 3,
+    LINKWERK_MEDIA_PDF = 4
+};
 
 struct LinkwerkMediaFacts {
     // UTF-8, each ending in a 0 byte; empty: not in the file. Longer texts are cut at a
@@ -30,10 +38,12 @@ struct LinkwerkMediaFacts {
     char album[512];
     char genre[128];
     char camera[128];
-    char taken[24];                 // as EXIF writes it: "2026:12:15 14:05:09"
+    char taken[24];                 // as EXIF writes it: "2026:12:15 14:05:09"; a video's
+                                    // creation time in local time
     std::int32_t track, disc, year; // 0: none
     std::int32_t seconds;           // length, rounded to the nearest second; -1: none
-    std::int32_t width, height;     // pixels as shown (EXIF orientation applied); 0: none
+    std::int32_t width, height;     // pixels as shown (orientation, rotation applied); 0: none
+    std::int32_t pages;             // of a PDF; 0: none
     std::int32_t unreadable;        // 1: the file is not one of its kind, or broken
     std::int32_t milliseconds;      // length, exact to the millisecond; -1: none
 };
@@ -49,13 +59,14 @@ typedef int (*LinkwerkMediaRead)(int fd, int kind, const char* extension,
 
 namespace linkwerk::media {
 
-enum class Kind : std::uint8_t { None, Music, Photo };
+enum class Kind : std::uint8_t { None, Music, Photo, Video, Pdf, Html };
 
-// What the part reads, by the name's extension (case-insensitive): MP3, Ogg (Vorbis,
-// Opus), FLAC, M4A, WAV, AIFF as music; JPEG, PNG, TIFF, WebP as photos.
+// What is read, by the name's extension (case-insensitive): MP3, Ogg (Vorbis, Opus), FLAC,
+// M4A, WAV, AIFF as music; JPEG, PNG, TIFF, WebP, GIF, BMP, HEIC, AVIF as photos; MPEG,
+// AVI, MP4, M4V, MKV, WebM, MOV, WMV, FLV, 3GP as videos; PDF; HTML.
 Kind kindOf(std::string_view name);
 
-// The words that need the part.
+// The words each kind is read for.
 constexpr fields::WordSet musicWords =
     fields::bit(fields::Word::Title) | fields::bit(fields::Word::Artist) |
     fields::bit(fields::Word::Album) | fields::bit(fields::Word::Track) |
@@ -65,15 +76,26 @@ constexpr fields::WordSet musicWords =
 constexpr fields::WordSet photoWords =
     fields::bit(fields::Word::Width) | fields::bit(fields::Word::Height) |
     fields::bit(fields::Word::Taken) | fields::bit(fields::Word::Camera);
+constexpr fields::WordSet videoWords =
+    fields::bit(fields::Word::Duration) | fields::bit(fields::Word::Seconds) |
+    fields::bit(fields::Word::TotalDuration) | fields::bit(fields::Word::Width) |
+    fields::bit(fields::Word::Height) | fields::bit(fields::Word::Taken);
+constexpr fields::WordSet pdfWords =
+    fields::bit(fields::Word::Title) | fields::bit(fields::Word::Pages);
+constexpr fields::WordSet htmlWords = fields::bit(fields::Word::Title);
+// The words of a kind.
+fields::WordSet wordsOf(Kind kind);
 constexpr bool needsPart(fields::WordSet used) {
-    return (used & (musicWords | photoWords)) != 0;
+    return (used & (musicWords | photoWords | videoWords | pdfWords | htmlWords)) != 0;
 }
 
 // One file's facts as the pages show them.
 struct Facts {
     std::string title, artist, album, genre, camera;
     std::string taken; // German, as {Datum}: "15.12.2026 14:05"; empty: none
-    std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0;
+    static constexpr std::int64_t noTime = INT64_MIN;
+    std::int64_t takenAt = noTime; // the same in seconds since 1970, read as local time
+    std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0, pages = 0;
     std::int32_t seconds = -1;      // rounded to the nearest second
     std::int32_t milliseconds = -1; // exact, for sums
     bool unreadable = false; // the part could not read the file as its kind
@@ -101,7 +123,7 @@ struct Table {
 
 // Reads the facts the words `used` ask for, of every item of `files` (paths taken against
 // currentDir), on `threads` threads (0: as threadCount() says). Loads the part; throws
-// IoError with a German message when it is missing. Returns false when progress stopped
+// IoError with a German message when one is missing. Returns false when progress stopped
 // it (the table is then incomplete).
 bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used, Table& table,
              const Progress& progress = {}, unsigned threads = 0);
@@ -125,6 +147,10 @@ constexpr std::int64_t roundedSeconds(std::int64_t milliseconds) {
 // An EXIF date ("2026:12:15 14:05:09") as {Datum} shows a date: "15.12.2026 14:05";
 // empty when it is no such date (EXIF writes "0000:00:00 00:00:00" for none).
 std::string germanTakenDate(std::string_view exif);
+
+// An EXIF date ("2026:12:15 14:05:09", local time) in seconds since 1970, or
+// Facts::noTime when it is no such date.
+std::int64_t takenSeconds(std::string_view exif);
 
 // "1 Datei ohne lesbare Angaben", "3 Dateien ohne lesbare Angaben".
 std::string unreadableText(std::size_t count);

@@ -35,6 +35,7 @@ inline constexpr std::array sortWords{
     Word<SortOrder>{SortOrder::Date, "date", "Datum"},
     Word<SortOrder>{SortOrder::Size, "size", "Groesse"},
     Word<SortOrder>{SortOrder::Track, "track", "Titelnummer"},
+    Word<SortOrder>{SortOrder::Taken, "taken", "Aufnahmedatum"},
 };
 
 // "Optionen > Zeichensatz".

@@ -46,6 +46,8 @@ enum class SortOrder {
     Date,    // modification time, ties by name
     Size,    // ties by name
     Track,   // "Titelnummer": album, disc and track number of the tags, then name
+    Taken,   // "Aufnahmedatum": when a photo was taken or a video made, else the file's
+             // date; ties by name
 };
 
 // How "Einlesen" lists ("Optionen"): the start state lists one folder by name.

@@ -29,7 +29,14 @@ void checkFolderName(std::string_view name);
 // Whether any of the words asks for thumbnails.
 constexpr bool wanted(fields::WordSet used) {
     return (used & (fields::bit(fields::Word::Thumb) | fields::bit(fields::Word::ThumbWidth) |
-                    fields::bit(fields::Word::ThumbHeight))) != 0;
+                    fields::bit(fields::Word::ThumbHeight) | fields::bit(fields::Word::Thumb2x))) !=
+           0;
+}
+
+// The folder of the thumbnails at twice the edge ({Vorschaubild-2x}), beside the folder
+// `folder` of the others: "vorschau" -> "vorschau-2x". It has a list of its own.
+inline std::string folder2x(std::string_view folder) {
+    return std::string(folder) + "-2x";
 }
 
 // The thumbnail's file name for a file's: "a.jpg" -> "a.jpg.jpg", "a.png" -> "a.png.webp",

@@ -3,6 +3,7 @@
 // Exiv2. Files come from folders the user did not write: a broken or hostile file must
 // give empty facts, never bring the program down. Every exception stays in here.
 #include "core/media.h"
+#include "media/heifsize.h"
 
 #include <exiv2/exiv2.hpp>
 #include <taglib/aifffile.h>
@@ -59,6 +60,8 @@ struct Setup {
     Setup() {
         TagLib::setDebugListener(&quiet);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIC and AVIF: their EXIF.
+        Exiv2::enableBMFF(true);
         // Set up once, when the part is loaded, before any thread reads a photo. A
         // failure here must not end the program that loads the part: photos then give
         // no XMP, or no facts.
@@ -327,10 +330,21 @@ long exifNumber(const Exiv2::ExifData& exif, const char* key) {
     return it == exif.end() || it->count() == 0 ? 0 : it->toLong();
 }
 
-void readPhoto(int fd, LinkwerkMediaFacts& f) {
+void readPhoto(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestPhoto)
         return;
+    // A HEIF picture's size is its primary item's, turned as the file itself says; EXIF
+    // orientation does not apply to it.
+    const bool heif = ext == "heic" || ext == "heif" || ext == "avif";
+    std::uint32_t heifWidth = 0, heifHeight = 0;
+    if (heif) {
+        std::vector<unsigned char> head(256 * 1024);
+        const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+        if (n > 0 && !linkwerk::media::heifSize(head.data(), static_cast<std::size_t>(n), heifWidth,
+                                                heifHeight))
+            heifWidth = heifHeight = 0;
+    }
     // Exiv2 opens files by name only; the descriptor's name reaches the same file. Without
     // /proc (a bare chroot) a photo of sensible size is read into memory instead.
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
@@ -348,8 +362,19 @@ void readPhoto(int fd, LinkwerkMediaFacts& f) {
             return;
         image = Exiv2::ImageFactory::open(data.data(), static_cast<long>(data.size()));
     }
-    if (image.get() == nullptr)
+    // Exiv2 takes a file for what its bytes say, whatever its name: its readers of videos
+    // (QuickTime, RIFF, Matroska) loop for minutes on a crafted one. A photo is read only
+    // as a picture.
+    if (image.get() != nullptr && image->mimeType().rfind("image/", 0) != 0)
+        image.reset();
+    if (image.get() == nullptr) {
+        if (heifWidth > 0) {
+            f.width = static_cast<std::int32_t>(heifWidth);
+            f.height = static_cast<std::int32_t>(heifHeight);
+            f.unreadable = 0;
+        }
         return;
+    }
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();
     long width = image->pixelWidth(), height = image->pixelHeight();
@@ -357,7 +382,10 @@ void readPhoto(int fd, LinkwerkMediaFacts& f) {
         width = exifNumber(exif, "Exif.Photo.PixelXDimension");
         height = exifNumber(exif, "Exif.Photo.PixelYDimension");
     }
-    if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
+    if (heif) {
+        f.width = static_cast<std::int32_t>(heifWidth);
+        f.height = static_cast<std::int32_t>(heifHeight);
+    } else if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
         // Turned a quarter (orientations 5 to 8): browsers show it upright, the other
         // way round.
         const long orientation = exifNumber(exif, "Exif.Image.Orientation");
@@ -395,7 +423,7 @@ linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts*
         if (kind == LINKWERK_MEDIA_MUSIC)
             readMusic(fd, ext, *facts);
         else if (kind == LINKWERK_MEDIA_PHOTO)
-            readPhoto(fd, *facts);
+            readPhoto(fd, ext, *facts);
     } catch (...) {
         // Whatever was read before the failure is not trusted.
         std::memset(facts, 0, sizeof *facts);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails with libvips: shrink on load, so that a 12-megapixel JPEG is decoded at an
-// eighth of its size and never held whole.
+// eighth of its size and never held whole (thumbload.cpp), written as JPEG or WebP.
 #include "thumbs/thumbmaker.h"
+#include "thumbs/thumbload.h"
 
 #include <vips/vips.h>
 
@@ -46,20 +47,6 @@ bool started() {
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
     return ok;
-}
-
-// The photo formats a gallery shows; any other loader libvips has (PDF, SVG, FITS,
-// matrix files, ...) is not asked.
-bool photoLoader(const char* loader) {
-    if (loader == nullptr)
-        return false;
-    const std::string_view name(loader);
-    for (const std::string_view known :
-         {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp", "VipsForeignLoadGif",
-          "VipsForeignLoadNsgif", "VipsForeignLoadTiff", "VipsForeignLoadHeif"})
-        if (name.starts_with(known))
-            return true;
-    return false;
 }
 
 // Drops a reference when it goes out of scope.
@@ -108,33 +95,10 @@ extern "C" __attribute__((visibility("default"))) int
 linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result* result) {
     if (!started())
         return fail(result, LINKWERK_THUMB_UNREADABLE);
-    const char* loader = vips_foreign_find_load(request->source);
-    if (!photoLoader(loader))
-        return fail(result, LINKWERK_THUMB_UNREADABLE);
-
-    // The header alone tells the size: a decompression bomb is refused before a single
-    // pixel is decoded.
-    {
-        Ref header(
-            vips_image_new_from_file(request->source, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-        if (header.image() == nullptr)
-            return fail(result, LINKWERK_THUMB_UNREADABLE);
-        const auto width = static_cast<uint64_t>(vips_image_get_width(header.image()));
-        const auto height = static_cast<uint64_t>(vips_image_get_page_height(header.image()));
-        if (width == 0 || height == 0)
-            return fail(result, LINKWERK_THUMB_UNREADABLE);
-        if (width > request->max_pixels / height)
-            return fail(result, LINKWERK_THUMB_TOO_LARGE);
-    }
-
-    // Shrunk while it is read, turned as its EXIF orientation says, converted to sRGB
-    // from the profile it carries (one without is sRGB already); of an animation its
-    // first frame. A broken file fails rather than giving grey.
     VipsImage* made = nullptr;
-    if (vips_thumbnail(request->source, &made, request->longest_edge, "height",
-                       request->longest_edge, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
-                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
-        return fail(result, LINKWERK_THUMB_UNREADABLE);
+    if (const int status = linkwerk::thumbs::loadShrunk(request, &made);
+        status != LINKWERK_THUMB_OK)
+        return fail(result, status);
     Ref thumb(made);
     VipsImage* image = thumb.image();
 

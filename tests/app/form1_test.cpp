@@ -480,8 +480,8 @@ void Form1Test::menuOrder() {
     QVERIFY(w.get<QAction>("OhneEndung1")->isChecked()); // the start value
     QCOMPARE(texts(w.get<QMenu>("Sortierung1")->actions()),
              QStringList({"SortName1=&Name", "SortNatuerlich1=Na&türlich", "SortDatum1=&Datum",
-                          "SortGroesse1=&Größe", "SortTitelnummer1=&Titelnummer", "-",
-                          "Absteigend1=&Absteigend"}));
+                          "SortGroesse1=&Größe", "SortTitelnummer1=&Titelnummer",
+                          "SortAufnahmedatum1=&Aufnahmedatum", "-", "Absteigend1=&Absteigend"}));
     QVERIFY(w.get<QAction>("SortName1")->isChecked());
     QVERIFY(!w.get<QAction>("Unterordner1")->isChecked() &&
             !w.get<QAction>("Absteigend1")->isChecked());

@@ -408,7 +408,7 @@ const FailureCase failureCases[] = {
      {"generate", "--sort", "zufall"},
      2,
      "",
-     "linkwerk: --sort erwartet name, natural, date, size oder track, nicht \"zufall\"\n"},
+     "linkwerk: --sort erwartet name, natural, date, size, track oder taken, nicht \"zufall\"\n"},
     {"usage bad off char",
      {"generate", "--output", "x.html", "--off", "#x"},
      2,
@@ -1557,6 +1557,18 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     Outcome o = s.run(with(args, {"--template", "plain.txt"}), traced);
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.err.find("linkwerk-media.so"), std::string::npos) << "loaded without its words";
+    // A video and a PDF: without their words, none of their libraries either.
+    const std::string kinds = std::string(LINKWERK_PYTHON3) + " " + LINKWERK_MAKE_KINDS +
+                              " --small '" + (s.work() / "k").string() + "'";
+    ASSERT_EQ(std::system(kinds.c_str()), 0) << kinds;
+    std::vector<std::string> inKinds = with(args, {"--template", "plain.txt"});
+    inKinds[2] = "k";
+    const Outcome plain = s.run(inKinds, traced);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.out.find("clip.mp4"), std::string::npos) << plain.out;
+    for (const char* library : {"linkwerk-media.so", "linkwerk-video.so", "linkwerk-pdf.so",
+                                "linkwerk-thumbs.so", "libavformat", "libpoppler", "libvips"})
+        EXPECT_EQ(plain.err.find(library), std::string::npos) << library << " without its words";
     EXPECT_EQ(o.err.find("ohne lesbare Angaben"), std::string::npos);
 
     o = s.run(with(args, {"--template", "tags.txt", "--sort", "track"}), traced);

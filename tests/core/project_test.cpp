@@ -174,6 +174,8 @@ TEST(Project, ListSettingsRoundTrip) {
         {"*.jpg", true, SortOrder::Size, true,
          "Muster=*.jpg\r\nUnterordner=1\r\nSortierung=Groesse\r\nAbsteigend=1\r\n"},
         {"*.mp3", false, SortOrder::Track, false, "Sortierung=Titelnummer\r\n"},
+        {"*.jpg", false, SortOrder::Taken, true,
+         "Muster=*.jpg\r\nSortierung=Aufnahmedatum\r\nAbsteigend=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

@@ -179,6 +179,39 @@ TEST(Thumbnails, WhatEachFileGives) {
                                         "klar.png.jpg"}));
 }
 
+// Colours are converted only where the image says what its pixels mean: one without a
+// profile keeps them, one with a profile (here Display P3, whose blue is 0,0,244) and
+// CMYK become sRGB.
+TEST(Thumbnails, ColoursConvertedOnlyFromAProfile) {
+    struct Case {
+        const char* name;
+        std::vector<int> expected; // R G B in the thumbnail, within 2
+    };
+    const Case cases[] = {
+        {"blau.jpg", {0, 0, 254}},
+        {"rot.png", {254, 0, 0}},
+        {"p3.jpg", {0, 0, 254}},
+        {"cmyk.jpg", {27, 39, 123}}, // libvips' own CMYK profile
+    };
+    TestDir dir;
+    Workspace ws = gallery(dir, {"blau.jpg", "rot.png", "p3.jpg", "cmyk.jpg"}, false);
+    shell("cd '" + dir / "src" +
+          "' && convert -size 80x40 xc:'rgb(0,0,254)' blau.jpg"
+          " && convert -size 80x40 xc:'rgb(254,0,0)' rot.png"
+          " && vips icc_transform blau.jpg p3.jpg p3"
+          " && convert blau.jpg -colorspace CMYK cmyk.jpg");
+    ASSERT_EQ(values(pixel(dir / "src/p3.jpg", 5, 5)), (std::vector<int>{0, 0, 244}));
+    ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> p =
+            values(pixel(dir / ("vorschau/" + std::string(c.name) + ".jpg"), 10, 10));
+        ASSERT_EQ(p.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], c.expected[k], 2) << k;
+    }
+}
+
 TEST(Thumbnails, WebpKeepsTransparency) {
     TestDir dir;
     Workspace ws = gallery(dir, {"klar.png"});

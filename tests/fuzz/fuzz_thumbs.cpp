@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The thumbnail maker of linkwerk-thumbs.so on arbitrary files: mutated JPEG, PNG, WebP
-// and GIF pictures go through the same call a page's {Vorschaubild} makes, under the
-// sanitizers. Whatever the bytes, the call returns one of its answers; a thumbnail it
-// reports is there, no larger than asked for, and no temporary file is left behind.
+// The thumbnail maker of linkwerk-thumbs.so on arbitrary files: mutated JPEG, PNG, WebP,
+// GIF, BMP, PDF and video files go through the same call a page's {Vorschaubild} makes,
+// under the sanitizers (the video frames through the reading code of linkwerk-video.so,
+// linked in). The input is named as a user would name it, by what it starts with, so that
+// each loader sees its own kind. Whatever the bytes, the call returns one of its answers; a
+// thumbnail it reports is there, no larger than asked for, and no temporary file is left behind.
 #include "fuzz_check.h"
 #include "thumbs/thumbmaker.h"
 
@@ -14,7 +16,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+// poppler's fonts (fontconfig, with cairo's caches below them), loaded for the pages of
+// PDFs, stay until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
 
 namespace {
 
@@ -33,8 +43,12 @@ const std::string& folder() {
     return path;
 }
 
+const char* const kNames[] = {"eingabe",     "eingabe.bmp", "eingabe.pdf",
+                              "eingabe.mp4", "eingabe.mpg", "eingabe.avi"};
+
 void removeFolder() {
-    ::unlink((folder() + "eingabe").c_str());
+    for (const char* name : kNames)
+        ::unlink((folder() + name).c_str());
     ::unlink((folder() + "vorschau").c_str());
     ::rmdir(folder().c_str());
 }
@@ -46,17 +60,39 @@ int strayEntries() {
     FUZZ_CHECK(dir != nullptr);
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name != "." && name != ".." && name != "eingabe")
+        bool input = false;
+        for (const char* known : kNames)
+            input = input || name == known;
+        if (name != "." && name != ".." && !input)
             ++n;
     }
     ::closedir(dir);
     return n;
 }
 
+// The name a file of these bytes would have.
+const char* nameFor(const std::uint8_t* data, std::size_t size) {
+    const auto starts = [&](std::size_t at, std::string_view magic) {
+        return size >= at + magic.size() && std::memcmp(data + at, magic.data(), magic.size()) == 0;
+    };
+    if (starts(0, "BM"))
+        return kNames[1];
+    if (starts(0, "%PDF"))
+        return kNames[2];
+    if (starts(4, "ftyp") && !starts(8, "heic") && !starts(8, "avif") && !starts(8, "mif1"))
+        return kNames[3];
+    if (starts(0, std::string_view("\0\0\1\xBA", 4)) ||
+        starts(0, std::string_view("\0\0\1\xB3", 4)))
+        return kNames[4];
+    if (starts(0, "RIFF") && starts(8, "AVI "))
+        return kNames[5];
+    return kNames[0];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input = folder() + "eingabe";
+    const std::string input = folder() + nameFor(data, size);
     const int fd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     FUZZ_CHECK(fd >= 0);
     FUZZ_CHECK(::write(fd, data, size) == static_cast<ssize_t>(size));
@@ -82,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(::stat(thumb.c_str(), &st) != 0);
     }
     FUZZ_CHECK(strayEntries() == 0);
+    ::unlink(input.c_str());
     return 0;
 }

@@ -30,9 +30,15 @@ for t in $targets; do
     if [ -d "$here/corpus/$name" ]; then
         cp "$here/corpus/$name"/* "$corpus"/ 2>/dev/null || true
     fi
-    # Music and photo files are made, not kept: the fixture script writes the seeds.
+    # Music, photo, video and PDF files are made, not kept: the fixture scripts write the
+    # seeds.
     if [ "$name" = media ]; then
         /usr/bin/python3 "$root/tests/support/make_media.py" --seeds "$corpus"
+        /usr/bin/python3 "$root/tests/support/make_kinds.py" --seeds "$corpus"
+    fi
+    # Videos, BMP, HEIC and PDFs for the thumbnail maker, beside the pictures kept here.
+    if [ "$name" = thumbs ]; then
+        /usr/bin/python3 "$root/tests/support/make_kinds.py" --thumb-seeds "$corpus"
     fi
     echo "== $t: $seconds s"
     # A target that needs files makes them below TMPDIR: a crash leaves them in $work.

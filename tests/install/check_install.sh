@@ -42,12 +42,16 @@ mkdir "$tmp/leer"
 for args in "--version" "--help" "generate --output - --quiet"; do
     # shellcheck disable=SC2086
     qt=$(cd "$tmp/leer" && LD_DEBUG=libs "$lw" $args 2>&1 >/dev/null |
-        grep -iE 'libqt|libtag|libexiv2|linkwerk-media' || true)
-    expect_empty "linkwerk $args lädt Qt, TagLib oder Exiv2" "$qt"
+        grep -iE 'libqt|libtag|libexiv2|libav|libswscale|libpoppler|linkwerk-(media|video|pdf)' ||
+        true)
+    expect_empty "linkwerk $args lädt Qt, TagLib, Exiv2, FFmpeg oder poppler" "$qt"
 done
-# The part for music tags and photo facts lies in the package's library folder.
-part=$(find "$prefix" -name linkwerk-media.so)
-[[ -n $part ]] || fail "linkwerk-media.so nicht installiert"
+# The parts for music tags and photo facts, videos and PDFs lie in the package's library
+# folder.
+for name in media video pdf; do
+    part=$(find "$prefix" -name "linkwerk-$name.so")
+    [[ -n $part ]] || fail "linkwerk-$name.so nicht installiert"
+done
 if [[ $with_window == 1 ]]; then
     # The window program is found from the installed `linkwerk`; a platform Qt cannot
     # load ends it with a message and exit code 1.
