@@ -25,6 +25,7 @@
 #include "core/preview.h"
 #include "core/project.h"
 #include "core/templates.h"
+#include "core/workers.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +209,19 @@ void TForm1::createMenuEntries() {
     connect(thumbnails, &QAction::triggered, this, [this] {
         if (dialogs_.editThumbnails(this, ws_.settings.thumbs))
             schedulePreview();
+    });
+    // How many files are read and thumbnails made at once.
+    QAction* jobsEntry = options->addAction(QStringLiteral("&Gleichzeitige Arbeiten …"));
+    jobsEntry->setObjectName(QStringLiteral("GleichzeitigeArbeiten1"));
+    connect(jobsEntry, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const int n = QInputDialog::getInt(
+            this, QStringLiteral("Gleichzeitige Arbeiten"),
+            QStringLiteral("Höchstens so viele Dateien auf einmal lesen\nund Vorschaubilder "
+                           "auf einmal erstellen:"),
+            static_cast<int>(linkwerk::jobs()), 1, static_cast<int>(kMaxJobs), 1, &ok);
+        if (ok)
+            setJobs(static_cast<unsigned>(n));
     });
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
@@ -473,6 +488,8 @@ void TForm1::Generate() {
                             .arg(result.thumbsKept);
             if (result.withoutThumb > 0)
                 done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
+            if (!result.thumbsTaken.empty())
+                done += QStringLiteral(" – ") + toQt(thumbs::takenText(result.thumbsTaken.front()));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
             if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())

@@ -9,7 +9,7 @@
 #include "core/ioerror.h"
 #include "core/media.h"
 #include "core/outputtarget.h"
-#include "core/pagefolder.h"
+#include "core/safefolder.h"
 #include "core/paths.h"
 #include "core/runsort.h"
 #include "core/textwriter.h"
@@ -1390,7 +1390,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     flush();
     out.write(frame.foot);
     out.commit();
-    return {GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept, thumbs.missing};
+    GenerateResult done{GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept,
+                        thumbs.missing};
+    done.thumbsTaken = thumbs.taken;
+    return done;
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
@@ -1436,9 +1439,10 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     result.thumbsMade = thumbs.made;
     result.thumbsKept = thumbs.kept;
     result.withoutThumb = thumbs.missing;
+    result.thumbsTaken = thumbs.taken;
     // Every page and folder below the output folder is reached from here, never through
     // a link.
-    PageFolder pages(folder);
+    SafeFolder pages(folder);
     progress.enter(Phase::Pages);
     std::vector<bool> leftAlone(n, false);
     std::string text, page;

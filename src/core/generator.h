@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vector>
 
 namespace linkwerk {
 
@@ -91,6 +92,9 @@ struct GenerateResult {
     std::size_t unreadable = 0; // music and photos the fields asked about that told nothing
     // {Vorschaubild}: thumbnails made in this run, found made, and files without one.
     std::size_t thumbsMade = 0, thumbsKept = 0, withoutThumb = 0;
+    // Thumbnails left out because a file the thumbnail list does not name stands at their
+    // name (it stays): full paths.
+    std::vector<std::string> thumbsTaken{};
 };
 
 // The command: checks FilesRead, then runs the mode's generator. In per-link mode with
