@@ -28,8 +28,10 @@ const std::string thumbFolderHelp =
 const std::string jobsHelp =
     "Gleichzeitige Arbeiten: höchstens so viele Dateien auf einmal lesen (Tags, Fotoangaben) "
     "und Vorschaubilder auf einmal erstellen, 1 bis " +
-    std::to_string(kMaxJobs) + " (Standard: die Prozessorkerne, die Linkwerk nutzen darf, "
-    "höchstens " + std::to_string(kStartJobsLimit) + ")";
+    std::to_string(kMaxJobs) +
+    " (Standard: die Prozessorkerne, die Linkwerk nutzen darf, "
+    "höchstens " +
+    std::to_string(kStartJobsLimit) + ")";
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";

@@ -9,9 +9,9 @@
 #include "core/ioerror.h"
 #include "core/media.h"
 #include "core/outputtarget.h"
-#include "core/safefolder.h"
 #include "core/paths.h"
 #include "core/runsort.h"
+#include "core/safefolder.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
 

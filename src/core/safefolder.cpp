@@ -157,8 +157,8 @@ int openFolderBeneath(int dir, std::string_view sub, bool make, const std::strin
     return walkBeneath(dir, sub, make, shown, sub);
 }
 
-void replaceFile(int dir, const std::string& name, std::string_view bytes,
-                 const std::string& shown, int* lock) {
+void replaceFile(int dir, const std::string& name, std::string_view bytes, const std::string& shown,
+                 int* lock) {
     static std::atomic<unsigned> counter{0};
     static const std::string pid = std::to_string(::getpid());
     std::string temp;
@@ -183,7 +183,8 @@ void replaceFile(int dir, const std::string& name, std::string_view bytes,
     if (const int e = writeAll(fd, bytes.data(), bytes.size()))
         fail(e);
     // The mode of the file it replaces; one without modes keeps what it has.
-    struct stat old {}, now {};
+    struct stat old {
+    }, now{};
     if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
         ::fstat(fd, &now) == 0 && (old.st_mode & 07777) != (now.st_mode & 07777) &&
         ::fchmod(fd, old.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM &&
@@ -225,7 +226,7 @@ bool removeBeneath(int dir, std::string_view name) {
 
 std::time_t processStart() {
     static const std::time_t start = [] {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         return now.tv_sec;
     }();

@@ -38,8 +38,8 @@ int openFolderBeneath(int dir, std::string_view sub, bool make, const std::strin
 // (ENOSYS, EPERM: FAT) is no error. With `lock` the new file is locked (flock) before it
 // takes the name, and its descriptor is handed back open in *lock. Throws IoError naming
 // `shown`.
-void replaceFile(int dir, const std::string& name, std::string_view bytes,
-                 const std::string& shown, int* lock = nullptr);
+void replaceFile(int dir, const std::string& name, std::string_view bytes, const std::string& shown,
+                 int* lock = nullptr);
 
 // Removes the file `name` ('/'-separated, below `dir`) from the folder that holds it, that
 // folder reached as openFolderBeneath() does. False when it was not there or a link

@@ -19,8 +19,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -157,9 +157,8 @@ int lockList(int dir, const std::string& shown) {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     const std::string name(kListName);
     for (;;) {
-        const int fd =
-            ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                     0666);
+        const int fd = ::openat(dir, name.c_str(),
+                                O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0)
             throw IoError(errno, shown);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -177,7 +176,8 @@ int lockList(int dir, const std::string& shown) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (::fstat(fd, &held) == 0 &&
             ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == now.st_dev && held.st_ino == now.st_ino)
@@ -208,8 +208,8 @@ struct Folder {
         if (name.find('/') != std::string::npos) {
             const std::size_t slash = name.rfind('/');
             try {
-                Fd sub(openFolderBeneath(fd.fd, std::string_view(name).substr(0, slash), false,
-                                         path));
+                Fd sub(
+                    openFolderBeneath(fd.fd, std::string_view(name).substr(0, slash), false, path));
                 struct stat st {};
                 return sub.fd >= 0 &&
                        ::fstatat(sub.fd, name.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -425,11 +425,11 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         if (root == outputs.end()) {
             if (make)
                 makeFolders(out);
-            root = outputs.emplace(out, Fd(::open(nativeOrThrow(out).c_str(),
-                                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
-                       .first;
-            if (root->second.fd < 0 && (make || errno != ENOENT))
-                throw IoError(errno, out);
+            const int fd = ::open(nativeOrThrow(out).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int e = errno;
+            if (fd < 0 && (make || e != ENOENT))
+                throw IoError(e, out);
+            root = outputs.emplace(out, Fd(fd)).first;
         }
         if (root->second.fd < 0)
             return folder;

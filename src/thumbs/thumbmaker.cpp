@@ -4,6 +4,7 @@
 #include "thumbs/thumbmaker.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
 #include <vips/vector.h>
 
 #include <fcntl.h>

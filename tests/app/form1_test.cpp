@@ -462,8 +462,7 @@ void Form1Test::menuOrder() {
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …",
                           "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …", "-",
-                          "Unterordner1=&Unterordner einbeziehen",
-                          "=&Sortierung"}));
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
@@ -2673,8 +2672,7 @@ void Form1Test::jobsAreAskedInARealBox() {
         w.trigger("GleichzeitigeArbeiten1");
         return shown;
     };
-    QCOMPARE(answer(1, true),
-             QStringLiteral("Gleichzeitige Arbeiten|%1|1").arg(before));
+    QCOMPARE(answer(1, true), QStringLiteral("Gleichzeitige Arbeiten|%1|1").arg(before));
     QCOMPARE(linkwerk::jobs(), 1u);
     QCOMPARE(answer(3, false), QStringLiteral("Gleichzeitige Arbeiten|1|1"));
     QCOMPARE(linkwerk::jobs(), 1u);

@@ -194,7 +194,8 @@ TEST(SafeWriter, NothingOutsideTheOutputFolderChanges) {
         ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
     };
     const Case cases[] = {
-        {"a link inside a list name", Mode::OneFile,
+        {"a link inside a list name",
+         Mode::OneFile,
          [&](const Album& a) {
              asNobodyFolder(a.out + "/vorschau");
              link("../../elsewhere", a.out + "/vorschau/d");
@@ -202,38 +203,52 @@ TEST(SafeWriter, NothingOutsideTheOutputFolderChanges) {
                                "# list\n" + listLine("d/thesis.odt", "../src/weg.jpg") +
                                    listLine("d/foto0.jpg.jpg", "../src/foto0.jpg"));
          },
-         {}, "ok"},
-        {"the list a link", Mode::OneFile,
+         {},
+         "ok"},
+        {"the list a link",
+         Mode::OneFile,
          [&](const Album& a) {
              asNobodyFolder(a.out + "/vorschau");
              link("../../elsewhere/thesis.odt", a.out + "/vorschau/.linkwerk-vorschau");
          },
-         {}, "Fehler"},
-        {"the thumbnail folder a link", Mode::OneFile,
-         [&](const Album& a) { link("../elsewhere", a.out + "/vorschau"); }, {}, "Fehler"},
-        {"a thumbnail subfolder a link", Mode::OneFile,
+         {},
+         "Fehler"},
+        {"the thumbnail folder a link",
+         Mode::OneFile,
+         [&](const Album& a) { link("../elsewhere", a.out + "/vorschau"); },
+         {},
+         "Fehler"},
+        {"a thumbnail subfolder a link",
+         Mode::OneFile,
          [&](const Album& a) {
              // One page for a folder and its subfolder: the thumbnails keep the subfolder.
              asNobodyFolder(a.out + "/vorschau");
              link("../../elsewhere", a.out + "/vorschau/sub");
          },
-         {}, "Fehler"},
-        {"the thumbnail folder swapped mid-run", Mode::OneFile, {},
+         {},
+         "Fehler"},
+        {"the thumbnail folder swapped mid-run",
+         Mode::OneFile,
+         {},
          [&](const Album& a) {
              fs::rename(a.out + "/vorschau", a.out + "/alt");
              ::symlink("../elsewhere", (a.out + "/vorschau").c_str());
          },
          "ok"},
-        {"a foreign file at a thumbnail's name", Mode::OneFile,
+        {"a foreign file at a thumbnail's name",
+         Mode::OneFile,
          [&](const Album& a) {
              asNobodyFolder(a.out + "/vorschau");
              lwtest::writeFile(a.out + "/vorschau/foto1.jpg.jpg", "meins");
              ::chown((a.out + "/vorschau/foto1.jpg.jpg").c_str(), kNobody, kNobody);
              link("../../elsewhere/thesis.odt", a.out + "/vorschau/foto2.jpg.jpg");
          },
-         {}, "ok"},
-        {"a link at a page's name", Mode::PerLink,
-         [&](const Album& a) { link("../elsewhere/thesis.odt", a.out + "/foto1.html"); }, {},
+         {},
+         "ok"},
+        {"a link at a page's name",
+         Mode::PerLink,
+         [&](const Album& a) { link("../elsewhere/thesis.odt", a.out + "/foto1.html"); },
+         {},
          "Fehler"},
     };
     for (const Case& c : cases) {
@@ -301,8 +316,8 @@ TEST(SafeWriter, ModesComeFromTheUmask) {
         Album album(2);
         const Child c = album.run(Mode::PerLink, {}, [mask] { ::umask(mask); });
         ASSERT_EQ(c.said, "ok");
-        for (const char* file : {"vorschau/foto0.jpg.jpg", "vorschau/.linkwerk-vorschau",
-                                 "foto0.html"}) {
+        for (const char* file :
+             {"vorschau/foto0.jpg.jpg", "vorschau/.linkwerk-vorschau", "foto0.html"}) {
             struct stat st {};
             ASSERT_EQ(::stat((album.out + "/" + file).c_str(), &st), 0) << file;
             EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << file;
@@ -400,7 +415,7 @@ TEST(SafeWriter, LeftoversOfAKilledRunAreRemoved) {
     lwtest::makeFolder(album.out + "/vorschau");
     struct Leftover {
         std::string name;
-        bool ours;  // of nobody, the user of the run
+        bool ours; // of nobody, the user of the run
         bool stays;
     };
     const std::string alive = std::to_string(::getpid());

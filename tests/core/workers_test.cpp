@@ -86,8 +86,8 @@ TEST(Workers, ThreadsThatCannotStartLeaveTheWorkToTheCallingThread) {
             ::_exit(10);
         // The limit holds: a thread of our own cannot start either.
         pthread_t probe;
-        if (::pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) ==
-            0)
+        if (::pthread_create(
+                &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
             ::_exit(11);
         std::vector<int> seen(500, 0);
         const auto caller = std::this_thread::get_id();
