@@ -3,7 +3,6 @@
 
 #include "core/ioerror.h"
 #include "core/paths.h"
-#include "core/safefolder.h"
 #include "core/tempfiles.h"
 
 #include <fcntl.h>
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -244,16 +242,6 @@ TextWriter::TextWriter(std::string_view path, std::string_view currentDir,
     : path_(paths::resolve(currentDir, path)), dir_(AT_FDCWD), target_(nativeOrThrow(path_)),
       options_(options) {
     kind_ = chooseStrategy();
-    if (kind_ == Kind::Stream)
-        return;
-    // What a killed earlier write left beside the file goes first.
-    const std::string folder(paths::folderPartWithSlash(target_));
-    const int dir =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        removeStaleTemporaries(dir, false, std::time(nullptr));
-        ::close(dir);
-    }
 }
 
 TextWriter::TextWriter(int dir, std::string_view name, std::string shown,

@@ -303,25 +303,20 @@ struct Folder {
         }
     }
 
-    // Written under a temporary name and renamed, locked before it takes the name: a run
-    // cut off leaves the old list, and a run waiting for this one waits on.
-    void write() {
-        std::string text(kFirstLine);
-        text += '\n';
+    // The list's text.
+    std::string text() const {
+        std::string out(kFirstLine);
+        out += '\n';
         for (const auto& [source, e] : entries) {
-            appendField(text, e.name);
-            text += '\t';
-            appendField(text, source);
-            text += '\t' + std::to_string(e.mtime) + '\t' + std::to_string(e.size) + '\t';
-            appendField(text, e.settings);
-            text +=
+            appendField(out, e.name);
+            out += '\t';
+            appendField(out, source);
+            out += '\t' + std::to_string(e.mtime) + '\t' + std::to_string(e.size) + '\t';
+            appendField(out, e.settings);
+            out +=
                 '\t' + std::to_string(e.thumb.width) + '\t' + std::to_string(e.thumb.height) + '\n';
         }
-        int newLock = -1;
-        replaceFile(fd.fd, std::string(kListName), text, path + std::string(kListName),
-                    lock.fd >= 0 ? &newLock : nullptr);
-        if (newLock >= 0)
-            lock.reset(newLock);
+        return out;
     }
 };
 
@@ -430,6 +425,9 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             if (fd < 0 && (make || e != ENOENT))
                 throw IoError(e, out);
             root = outputs.emplace(out, Fd(fd)).first;
+            // The page beside the thumbnails: what a killed earlier run left of it goes.
+            if (make)
+                removeStaleTemporaries(fd, false, runStart);
         }
         if (root->second.fd < 0)
             return folder;
@@ -661,8 +659,17 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         for (const std::string& name : gone)
             if (!folder.claims(name, {}))
                 removeThumb(folder, name);
-        if (folder.changed)
-            folder.write();
+        if (folder.changed) {
+            // Written under a temporary name and renamed, locked before it takes the
+            // name: a run cut off leaves the old list, and a run waiting for this one
+            // waits on.
+            int newLock = -1;
+            replaceFile(folder.fd.fd, std::string(kListName), folder.text(),
+                        folder.path + std::string(kListName),
+                        folder.lock.fd >= 0 ? &newLock : nullptr);
+            if (newLock >= 0)
+                folder.lock.reset(newLock);
+        }
     }
     if (writeError != 0)
         throw IoError(writeError, writePath);

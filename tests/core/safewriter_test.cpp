@@ -411,36 +411,39 @@ TEST(SafeWriter, OneRunAtATimePerFolder) {
 // ours, of this user, from before the run, of a process that is gone. Another user's, and
 // those of a run still going, stay.
 TEST(SafeWriter, LeftoversOfAKilledRunAreRemoved) {
-    Album album(1);
-    lwtest::makeFolder(album.out + "/vorschau");
-    struct Leftover {
-        std::string name;
-        bool ours; // of nobody, the user of the run
-        bool stays;
-    };
-    const std::string alive = std::to_string(::getpid());
-    const Leftover leftovers[] = {
-        {"vorschau/.linkwerk-vorschau-999999999-3", true, false},
-        {"vorschau/.linkwerk-vorschau-Ab12Cd", true, false}, // the name an earlier version gave
-        {"vorschau/.linkwerk-vorschau-" + alive + "-1", true, true},
-        {"vorschau/.linkwerk-vorschau-999999998-1", false, true},
-        {"vorschau/.linkwerk-vorschau-notiz", true, true},
-        {".lwtmp-999999999-0", true, false},
-        {".lwtmp-" + alive + "-7", true, true},
-    };
-    for (const Leftover& l : leftovers) {
-        const std::string path = album.out + "/" + l.name;
-        lwtest::writeFile(path, "halb");
-        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
-        if (l.ours) {
-            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    for (const Mode mode : {Mode::PerLink, Mode::OneFile}) {
+        SCOPED_TRACE(mode == Mode::PerLink ? "per link" : "one file");
+        Album album(1);
+        lwtest::makeFolder(album.out + "/vorschau");
+        struct Leftover {
+            std::string name;
+            bool ours; // of nobody, the user of the run
+            bool stays;
+        };
+        const std::string alive = std::to_string(::getpid());
+        const Leftover leftovers[] = {
+            {"vorschau/.linkwerk-vorschau-999999999-3", true, false},
+            {"vorschau/.linkwerk-vorschau-Ab12Cd", true, false}, // the name an earlier version gave
+            {"vorschau/.linkwerk-vorschau-" + alive + "-1", true, true},
+            {"vorschau/.linkwerk-vorschau-999999998-1", false, true},
+            {"vorschau/.linkwerk-vorschau-notiz", true, true},
+            {".lwtmp-999999999-0", true, false},
+            {".lwtmp-" + alive + "-7", true, true},
+        };
+        for (const Leftover& l : leftovers) {
+            const std::string path = album.out + "/" + l.name;
+            lwtest::writeFile(path, "halb");
+            const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            if (l.ours) {
+                ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+            }
         }
+        ASSERT_EQ(::chown((album.out + "/vorschau").c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(album.run(mode).said, "ok");
+        for (const Leftover& l : leftovers)
+            EXPECT_EQ(fs::exists(album.out + "/" + l.name), l.stays) << l.name;
     }
-    ASSERT_EQ(::chown((album.out + "/vorschau").c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(album.run(Mode::PerLink).said, "ok");
-    for (const Leftover& l : leftovers)
-        EXPECT_EQ(fs::exists(album.out + "/" + l.name), l.stays) << l.name;
 }
 
 // A photo whose thumbnail's name would be too long for the file system gets a shortened
