@@ -214,14 +214,18 @@ void TForm1::createMenuEntries() {
     QAction* jobsEntry = options->addAction(QStringLiteral("&Gleichzeitige Arbeiten …"));
     jobsEntry->setObjectName(QStringLiteral("GleichzeitigeArbeiten1"));
     connect(jobsEntry, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const int n = QInputDialog::getInt(
-            this, QStringLiteral("Gleichzeitige Arbeiten"),
-            QStringLiteral("Höchstens so viele Dateien auf einmal lesen\nund Vorschaubilder "
-                           "auf einmal erstellen:"),
-            static_cast<int>(linkwerk::jobs()), 1, static_cast<int>(kMaxJobs), 1, &ok);
-        if (ok)
-            setJobs(static_cast<unsigned>(n));
+        QInputDialog box(this);
+        box.setObjectName(QStringLiteral("GleichzeitigeArbeiten"));
+        box.setWindowTitle(QStringLiteral("Gleichzeitige Arbeiten"));
+        box.setLabelText(QStringLiteral("Höchstens so viele Dateien auf einmal lesen\nund "
+                                        "Vorschaubilder auf einmal erstellen:"));
+        box.setInputMode(QInputDialog::IntInput);
+        box.setIntRange(1, static_cast<int>(kMaxJobs));
+        box.setIntValue(static_cast<int>(linkwerk::jobs()));
+        box.setOkButtonText(QStringLiteral("OK"));
+        box.setCancelButtonText(QStringLiteral("Abbrechen"));
+        if (box.exec() == QDialog::Accepted)
+            setJobs(static_cast<unsigned>(box.intValue()));
     });
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),

@@ -2665,16 +2665,16 @@ void Form1Test::jobsAreAskedInARealBox() {
             auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             shown = box->windowTitle() + u'|' + QString::number(box->intValue()) + u'|' +
-                    QString::number(box->intMinimum());
+                    QString::number(box->intMinimum()) + u'|' + box->cancelButtonText();
             box->setIntValue(value);
             accept ? box->accept() : box->reject();
         });
         w.trigger("GleichzeitigeArbeiten1");
         return shown;
     };
-    QCOMPARE(answer(1, true), QStringLiteral("Gleichzeitige Arbeiten|%1|1").arg(before));
+    QCOMPARE(answer(1, true), QStringLiteral("Gleichzeitige Arbeiten|%1|1|Abbrechen").arg(before));
     QCOMPARE(linkwerk::jobs(), 1u);
-    QCOMPARE(answer(3, false), QStringLiteral("Gleichzeitige Arbeiten|1|1"));
+    QCOMPARE(answer(3, false), QStringLiteral("Gleichzeitige Arbeiten|1|1|Abbrechen"));
     QCOMPARE(linkwerk::jobs(), 1u);
     linkwerk::setJobs(0);
 }
