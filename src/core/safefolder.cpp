@@ -190,7 +190,8 @@ void replaceFile(int dir, const std::string& name, std::string_view bytes, const
         ::fchmod(fd, old.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM &&
         errno != EOPNOTSUPP)
         fail(errno);
-    if (lock != nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (lock != nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         fail(errno);
     if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
         fail(errno);

@@ -165,6 +165,8 @@ int lockList(int dir, const std::string& shown) {
             const int e = errno;
             if (e == EINTR)
                 continue;
+            if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+                return fd; // a file system without locks: the run goes on without one
             if (e != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
                 ::close(fd);
                 if (e != EWOULDBLOCK)

@@ -5,7 +5,8 @@
 # hand with the ASan/UBSan build; counts runs that crashed, reported a sanitizer error,
 # failed, or left a temporary file behind.
 #   tests/fuzz/gallery_runs.sh [RUNS] [BUILD-FOLDER]   (default 1000 runs, build-test)
-# The photos are made with ImageMagick (scripts/install-deps.sh installs it).
+# The photos are made with ImageMagick (scripts/install-deps.sh installs it). The same
+# race without our program around it, thousands of thumbnails a second: vips_threads.c.
 set -euo pipefail
 runs=${1:-1000}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,9 +57,9 @@ for ((r = 1; r <= runs; r++)); do
     elif [ "$code" -ne 0 ]; then
         failed=$((failed + 1))
     fi
-    if ls -A "$work/out/vorschau" 2>/dev/null | grep -q '^\.linkwerk-vorschau-'; then
-        leftover=$((leftover + 1))
-    fi
+    for f in "$work/out/vorschau"/.linkwerk-vorschau-*; do
+        [ -e "$f" ] && leftover=$((leftover + 1)) && break
+    done
     if ((r % 50 == 0)); then
         echo "$r Läufe: $crashed abgestürzt, $reported Sanitizer-Meldungen, $failed Fehler," \
             "$leftover mit Resten ($(($(date +%s) - start)) s)"
