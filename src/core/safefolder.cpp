@@ -225,15 +225,6 @@ bool removeBeneath(int dir, std::string_view name) {
     return removed;
 }
 
-std::time_t processStart() {
-    static const std::time_t start = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        return now.tv_sec;
-    }();
-    return start;
-}
-
 bool staleTemporary(int dir, std::string_view name, bool thumbs, std::time_t runStart) {
     const std::string_view prefix = thumbs ? kThumbTempPrefix : kPageTempPrefix;
     if (!name.starts_with(prefix) || name.size() == prefix.size())

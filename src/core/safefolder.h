@@ -33,7 +33,8 @@ enum class PageWrite {
 int openFolderBeneath(int dir, std::string_view sub, bool make, const std::string& shown);
 
 // Writes `bytes` as the file `name` (one part) in the open folder `dir`: under a
-// temporary name beside it, then renamed over it. The file gets its mode from the umask
+// temporary name beside it (".linkwerk-vorschau-<pid>-<n>": it serves the thumbnail
+// lists), then renamed over it. The file gets its mode from the umask
 // when it is new, else the mode of the file it replaces; a file system without modes
 // (ENOSYS, EPERM: FAT) is no error. With `lock` the new file is locked (flock) before it
 // takes the name, and its descriptor is handed back open in *lock. Throws IoError naming
@@ -58,9 +59,6 @@ inline constexpr std::string_view kThumbTempPrefix = ".linkwerk-vorschau-";
 bool staleTemporary(int dir, std::string_view name, bool thumbs, std::time_t runStart);
 // Removes every such file in the open folder `dir`.
 void removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart);
-
-// When this process started, for staleTemporary().
-std::time_t processStart();
 
 class SafeFolder {
 public:
