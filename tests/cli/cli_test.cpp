@@ -1445,17 +1445,16 @@ TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
         Scratch s;
         fs::create_directory(s.work() / "fotos");
         fs::create_directory(s.work() / "vorschau");
-        ASSERT_EQ(std::system(("convert -size 40x30 xc:blue '" +
-                               (s.work() / "fotos/a.jpg").string() + "'")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      ("convert -size 40x30 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
+                          .c_str()),
                   0)
             << "needs imagemagick (scripts/install-deps.sh)";
         fs::copy_file(s.work() / "fotos/a.jpg", s.work() / "fotos/b.jpg");
         writeBytes(s.work() / "vorschau/b.jpg.jpg", "mein Bild");
         writeBytes(s.work() / "link.txt", "<img src=\"{Vorschaubild}\" alt=\"\">\r\n");
-        const Outcome o = s.run({"generate", "--folder", "fotos", "--filter", "*.jpg",
-                                 "--template", "link.txt", "--fields", "--jobs", jobs,
-                                 "--output", "seite.html"});
+        const Outcome o = s.run({"generate", "--folder", "fotos", "--filter", "*.jpg", "--template",
+                                 "link.txt", "--fields", "--jobs", jobs, "--output", "seite.html"});
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_NE(o.err.find("linkwerk: Warnung: Vorschaubild nicht geschrieben: an seiner "
                              "Stelle steht eine Datei, die Linkwerk nicht gemacht hat; sie "
