@@ -150,10 +150,14 @@ struct Fd {
 // How long a run waits for another one writing the same thumbnails.
 constexpr auto kLockWait = std::chrono::seconds(10);
 
+// Thrown when the user cancels while the run waits for another one.
+struct CancelledWhileWaiting {};
+
 // The list of the open folder `dir`, made empty when missing, locked for this run: one
 // run at a time writes a folder's thumbnails. A list replaced while it was waited for is
-// locked anew.
-int lockList(int dir, const std::string& shown) {
+// locked anew. While it waits, `waiting` is asked every few hundredths of a second (a
+// window stays responsive); when it returns false, the wait ends as a cancel.
+int lockList(int dir, const std::string& shown, const std::function<bool()>& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     const std::string name(kListName);
     for (;;) {
@@ -175,6 +179,10 @@ int lockList(int dir, const std::string& shown) {
                               "Ein anderer Lauf von Linkwerk schreibt gerade die Vorschaubilder "
                               "dieses Ordners; nach 10 Sekunden Warten abgebrochen, bitte "
                               "später noch einmal versuchen");
+            }
+            if (!waiting()) {
+                ::close(fd);
+                throw CancelledWhileWaiting{};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -456,7 +464,8 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                               "kein Ordner; durch ihn schreibt Linkwerk nichts");
             throw;
         }
-        folder.lock.reset(lockList(folder.fd.fd, job.folder + std::string(kListName)));
+        folder.lock.reset(lockList(folder.fd.fd, job.folder + std::string(kListName),
+                                   [&] { return !progress || progress(0, jobs.size()); }));
         // What a killed earlier run left behind.
         removeStaleTemporaries(folder.fd.fd, true, runStart);
         folder.read(folder.lock.fd);
@@ -511,7 +520,14 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     } sourceFolder;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
-        Folder& folder = folderOf(job);
+        Folder* found = nullptr;
+        try {
+            found = &folderOf(job);
+        } catch (const CancelledWhileWaiting&) {
+            run.cancelled = true;
+            return run;
+        }
+        Folder& folder = *found;
         struct stat st {};
         if (inThumbFolder(job.source) || sourceFolder.statName(job.source, st) != 0 ||
             !S_ISREG(st.st_mode)) {

@@ -377,7 +377,7 @@ TEST(SafeWriter, AFileSystemWithoutModesIsNoError) {
 }
 
 // One run at a time writes a folder's thumbnails: a second waits for the first, and
-// after ten seconds stops with a message that says why.
+// after ten seconds stops with a message that says why; a cancel ends the wait.
 TEST(SafeWriter, OneRunAtATimePerFolder) {
     Album album(2);
     ASSERT_EQ(album.run().said, "ok");
@@ -400,6 +400,18 @@ TEST(SafeWriter, OneRunAtATimePerFolder) {
     }
     const int held = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // "Abbrechen" while it waits ends the wait at once.
+    const auto start = std::chrono::steady_clock::now();
+    const Workspace ws = album.workspace();
+    const Child cancelled = asNobody([&] {
+        const linkwerk::Progress no([](std::size_t, std::size_t) { return false; },
+                                    [](linkwerk::Phase) {});
+        return linkwerk::Generate(ws, no).outcome == linkwerk::GenerateOutcome::Cancelled
+                   ? std::string("abgebrochen")
+                   : std::string("weiter");
+    });
+    EXPECT_EQ(cancelled.said, "abgebrochen");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     const Child c = album.run();
     ::close(held);
     EXPECT_EQ(c.said, "Fehler: Ein anderer Lauf von Linkwerk schreibt gerade die Vorschaubilder "
