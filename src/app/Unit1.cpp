@@ -15,7 +15,6 @@
 
 #include "core/codepage.h"
 #include "core/fields.h"
-#include "core/thumbnails.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -25,6 +24,7 @@
 #include "core/preview.h"
 #include "core/project.h"
 #include "core/templates.h"
+#include "core/thumbnails.h"
 #include "core/workers.h"
 
 #include <QActionGroup>

@@ -186,8 +186,8 @@ int lockList(int dir, const std::string& shown, const std::function<bool()>& wai
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        struct stat held {
-        }, now{};
+        struct stat held {};
+        struct stat now {};
         if (::fstat(fd, &held) == 0 &&
             ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == now.st_dev && held.st_ino == now.st_ino)
