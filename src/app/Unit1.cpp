@@ -15,6 +15,7 @@
 
 #include "core/codepage.h"
 #include "core/fields.h"
+#include "core/thumbnails.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -24,7 +25,6 @@
 #include "core/preview.h"
 #include "core/project.h"
 #include "core/templates.h"
-#include "core/thumbnails.h"
 #include "core/workers.h"
 
 #include <QActionGroup>
