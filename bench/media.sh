@@ -16,7 +16,7 @@ c++ -O2 -std=c++20 -o "$floor" "$here/floor_media.cpp" $(pkg-config --cflags --l
 /usr/bin/python3 "$here/../tests/support/make_media.py" --bench "$n" "$tmp/in"
 printf '<a href="\xa7">{Titel}</a> {Dauer}\r\n' > "$tmp/tags.txt"
 
-lw() { echo env LINKWERK_THREADS="$1" "$linkwerk" generate --folder "$tmp/in" \
+lw() { echo "$linkwerk" generate --jobs "$1" --folder "$tmp/in" \
     --template "$tmp/tags.txt" --fields --output "$tmp/page$1.html" -q; }
 
 one=$(best_of $(lw 1))

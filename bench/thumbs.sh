@@ -39,7 +39,7 @@ echo "$n Fotos 4000x3000, je $(($(stat -c %s "$tmp/photo.jpg") / 1024)) KiB"
 printf '<img src="{Vorschaubild}" width="{Vorschaubild-Breite}" height="{Vorschaubild-H\xf6he}" alt="{Stamm}">\r\n' \
     > "$tmp/thumbs.txt"
 printf '<img src="{Name}" alt="{Stamm}">\r\n' > "$tmp/plain.txt"
-lw() { "$linkwerk" generate --folder "$tmp/in" --filter '*.jpg' --template "$tmp/$1.txt" \
+lw() { "$linkwerk" generate --jobs "${2:-2}" --folder "$tmp/in" --filter '*.jpg' --template "$tmp/$1.txt" \
     --fields --output "$tmp/$1.html" -q; }
 
 # "wall cpu maxrss-MB" of one run of a command.
@@ -50,7 +50,7 @@ measure() {
 row() { printf '%-44s %8s s %8s s %6s MB\n' "$1" $2; }
 
 printf '%-44s %10s %10s %9s\n' "" "Wand" "CPU" "Speicher"
-one=$(measure taskset -c 0 bash -c "$(declare -f lw); linkwerk=$linkwerk tmp=$tmp; lw thumbs")
+one=$(measure taskset -c 0 bash -c "$(declare -f lw); linkwerk=$linkwerk tmp=$tmp; lw thumbs 1")
 row "Linkwerk, 1 Arbeiter (taskset -c 0)" "$one"
 rm -rf "$tmp/vorschau"
 two=$(measure bash -c "$(declare -f lw); linkwerk=$linkwerk tmp=$tmp; lw thumbs")

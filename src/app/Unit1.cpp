@@ -26,6 +26,7 @@
 #include "core/projecttrust.h"
 #include "core/templates.h"
 #include "core/thumbnails.h"
+#include "core/workers.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +210,23 @@ void TForm1::createMenuEntries() {
     connect(thumbnails, &QAction::triggered, this, [this] {
         if (dialogs_.editThumbnails(this, ws_.settings.thumbs))
             schedulePreview();
+    });
+    // How many files are read and thumbnails made at once.
+    QAction* jobsEntry = options->addAction(QStringLiteral("&Gleichzeitige Arbeiten …"));
+    jobsEntry->setObjectName(QStringLiteral("GleichzeitigeArbeiten1"));
+    connect(jobsEntry, &QAction::triggered, this, [this] {
+        QInputDialog box(this);
+        box.setObjectName(QStringLiteral("GleichzeitigeArbeiten"));
+        box.setWindowTitle(QStringLiteral("Gleichzeitige Arbeiten"));
+        box.setLabelText(QStringLiteral("Höchstens so viele Dateien auf einmal lesen\nund "
+                                        "Vorschaubilder auf einmal erstellen:"));
+        box.setInputMode(QInputDialog::IntInput);
+        box.setIntRange(1, static_cast<int>(kMaxJobs));
+        box.setIntValue(static_cast<int>(linkwerk::jobs()));
+        box.setOkButtonText(QStringLiteral("OK"));
+        box.setCancelButtonText(QStringLiteral("Abbrechen"));
+        if (box.exec() == QDialog::Accepted)
+            setJobs(static_cast<unsigned>(box.intValue()));
     });
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
@@ -477,6 +496,8 @@ void TForm1::Generate() {
                             .arg(result.thumbsKept);
             if (result.withoutThumb > 0)
                 done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
+            if (!result.thumbsTaken.empty())
+                done += QStringLiteral(" – ") + toQt(thumbs::takenText(result.thumbsTaken.front()));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
             if (result.leftOut > 0)

@@ -22,6 +22,7 @@
 #include "core/templates.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
+#include "core/workers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,20 @@ int parseThumbSize(std::string_view value) {
                          std::to_string(settings::thumbSizeMin) + " bis " +
                          std::to_string(settings::thumbSizeMax) + ", nicht " + quoted(value)};
     return size;
+}
+
+// --jobs: how many things at once, from 1 on.
+unsigned parseJobs(std::string_view value) {
+    unsigned n = 0;
+    bool ok = !value.empty() && value.size() <= 3;
+    for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9';
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!ok || n < 1 || n > kMaxJobs)
+        throw UsageError{"--jobs braucht eine Zahl von 1 bis " + std::to_string(kMaxJobs) +
+                         ", nicht " + quoted(value)};
+    return n;
 }
 
 PageNames parsePageNames(std::string_view value) {
@@ -358,6 +373,9 @@ int generate(const ParsedOptions& o) {
     if (const std::string* value = o.value("--thumb-folder"))
         if (const std::string problem = thumbs::folderNameProblem(*value); !problem.empty())
             throw UsageError{"--thumb-folder: " + problem};
+    // Every worker of the run (tags, photo facts, thumbnails) stays within it.
+    if (const std::string* value = o.value("--jobs"))
+        setJobs(parseJobs(*value));
     std::optional<Preset> preset;
     if (const std::string* name = o.value("--preset"))
         preset = findPreset(*name);
@@ -565,6 +583,10 @@ int generate(const ParsedOptions& o) {
     }
     if (result.outcome == GenerateOutcome::Cancelled)
         return stopped();
+    for (const std::string& taken : result.thumbsTaken)
+        textErr() << "linkwerk: Warnung: " << thumbs::takenText(taken) << ".\n";
+    if (!result.thumbsTaken.empty())
+        textErr().flush();
     if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
         status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
                << " schon aktuell";

@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include "core/settings.h"
+#include "core/workers.h"
 
 #include <array>
 #include <stdexcept>
@@ -24,6 +25,13 @@ const std::string thumbSizeHelp =
 const std::string thumbFolderHelp =
     "Name des Ordners der Vorschaubilder neben der Seite, ohne / (Standard: " +
     ThumbSettings{}.folder + ")";
+const std::string jobsHelp =
+    "Gleichzeitige Arbeiten: höchstens so viele Dateien auf einmal lesen (Tags, Fotoangaben) "
+    "und Vorschaubilder auf einmal erstellen, 1 bis " +
+    std::to_string(kMaxJobs) +
+    " (Standard: die Prozessorkerne, die Linkwerk nutzen darf, "
+    "höchstens " +
+    std::to_string(kStartJobsLimit) + ")";
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
@@ -92,6 +100,7 @@ const std::array options{
            "Format der Vorschaubilder: jpeg (Qualität 85, Transparentes wird weiß, Standard) "
            "oder webp (behält Transparenz)"},
     Option{"--thumb-folder", "", "NAME", ValueKind::Text, "", thumbFolderHelp},
+    Option{"--jobs", "", "N", ValueKind::Text, "", jobsHelp},
     Option{"--force", "", "", ValueKind::None, "",
            "auch dann generieren, wenn Seiten einander oder Dateien der Liste "
            "überschreiben würden (per-link; mit {Seite} auch eine Datei, die so heißt wie "

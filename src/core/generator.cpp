@@ -10,9 +10,9 @@
 #include "core/media.h"
 #include "core/outputtarget.h"
 #include "core/ownoutput.h"
-#include "core/pagefolder.h"
 #include "core/paths.h"
 #include "core/runsort.h"
+#include "core/safefolder.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
 
@@ -1708,7 +1708,10 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     flush();
     frame.foot.writeTo(out);
     out.commit();
-    return {GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept, thumbs.missing};
+    GenerateResult done{GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept,
+                        thumbs.missing};
+    done.thumbsTaken = thumbs.taken;
+    return done;
 }
 
 GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bool touch,
@@ -1759,9 +1762,10 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     result.thumbsMade = thumbs.made;
     result.thumbsKept = thumbs.kept;
     result.withoutThumb = thumbs.missing;
+    result.thumbsTaken = thumbs.taken;
     // Every page and folder below the output folder is reached from here, never through
     // a link.
-    PageFolder pages(folder);
+    SafeFolder pages(folder);
     progress.enter(Phase::Pages);
     std::vector<bool> leftAlone(n, false);
     std::string text, page;

@@ -110,6 +110,9 @@ struct GenerateResult {
     // "Eine Datei" with a template set's item pages: those written (also in `written`).
     std::size_t itemPages = 0;
     std::string leftOutName = {};
+    // Thumbnails left out because a file the thumbnail list does not name stands at their
+    // name (it stays): full paths.
+    std::vector<std::string> thumbsTaken{};
 };
 
 // The warning then, naming the first such file and the count (German, no full stop);

@@ -248,7 +248,7 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
     progress.enter(Phase::Facts);
     table.facts.resize(wanted.size());
     const bool done = forEachInParallel(
-        wanted.size(), threads == 0 ? threadCount() : threads,
+        wanted.size(), threads,
         [&](std::size_t k) {
             const std::string_view disk = files.diskName(wanted[k]);
             try {
@@ -282,16 +282,6 @@ bool readForPages(const Workspace& ws, Table& table, const Progress& progress) {
     if (!needsPart(used))
         return true;
     return readAll(ws.files, ws.currentDir, used, table, progress);
-}
-
-unsigned threadCount() {
-    if (const char* value = std::getenv("LINKWERK_THREADS"); value != nullptr) {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(value, &end, 10);
-        if (end != value && *end == '\0' && n >= 1 && n <= 1024)
-            return static_cast<unsigned>(n);
-    }
-    return workerCount(0);
 }
 
 std::string duration(std::int64_t seconds) {

@@ -122,8 +122,8 @@ struct Table {
 };
 
 // Reads the facts the words `used` ask for, of every item of `files` (paths taken against
-// currentDir), on `threads` threads (0: as threadCount() says). Loads the part; throws
-// IoError with a German message when one is missing. Returns false when progress stopped
+// currentDir), on `threads` threads (0: as many as jobs() allows). Loads the part; throws
+// IoError with a German message when it is missing. Returns false when progress stopped
 // it (the table is then incomplete).
 bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet used, Table& table,
              const Progress& progress = {}, unsigned threads = 0);
@@ -131,10 +131,6 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
 // Before the pages are written: the facts the texts of `ws` ask for, with fields on; an
 // empty table when they ask for none (the part is not loaded then). As readAll.
 bool readForPages(const Workspace& ws, Table& table, const Progress& progress = {});
-
-// The threads that read: LINKWERK_THREADS when it holds a number from 1 on, else one per
-// core.
-unsigned threadCount();
 
 // A length as {Dauer} shows it: "0:07", "3:07", "1:02:05"; empty for a negative one.
 std::string duration(std::int64_t seconds);

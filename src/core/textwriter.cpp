@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -58,19 +59,17 @@ int copyOver(int from, int to) {
     return ::ftruncate(to, at) == 0 ? 0 : errno;
 }
 
-// A file without a name, for bytes kept aside while a file is written in place: in the
-// folder for temporary files, gone as soon as it is closed. Returns -1 with errno set.
-int anonymousFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+// A file without a name, for bytes kept aside while a file is written in place: beside
+// the target (never in a shared folder for temporary files, where others may watch), or
+// in memory where its folder takes none; gone as soon as it is closed. Returns -1 with
+// errno set.
+int anonymousFile(int dir, const std::string& target) {
+    const std::string folder(paths::folderPartWithSlash(target));
+    const int fd =
+        ::openat(dir, folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0)
         return fd;
-    std::string name = paths::withTrailingSlash(folder) + ".lwtmp-XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0)
-        ::unlink(name.c_str());
-    return named;
+    return ::memfd_create("linkwerk", MFD_CLOEXEC);
 }
 
 // The descriptor a path names when it is one of the program's own streams: /dev/stdout,
@@ -405,7 +404,7 @@ void TextWriter::prepareInPlace() {
     // The target is opened now, so that a refusal comes before any work is done.
     openTargetInPlace();
     // The new bytes are collected in a file without a name until they are complete.
-    fd_ = anonymousFile();
+    fd_ = anonymousFile(dir_, target_);
     if (fd_ < 0)
         fail(errno);
 }
@@ -414,7 +413,7 @@ void TextWriter::overwriteTarget(int source) {
     const SignalsHeld held;
     // The old contents, kept until the new ones are complete. A file the user may write
     // but not read cannot be copied; it is overwritten without that copy.
-    const int backup = anonymousFile();
+    const int backup = anonymousFile(dir_, target_);
     if (backup < 0)
         fail(errno);
     int e = copyOver(targetFd_, backup);

@@ -5,24 +5,30 @@
 #include "core/ioerror.h"
 #include "core/paths.h"
 #include "core/plugin.h"
+#include "core/safefolder.h"
 #include "core/workers.h"
 #include "thumbs/thumbmaker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace linkwerk::thumbs {
 
@@ -120,28 +126,123 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The list of one thumbnail folder, by source.
+// A descriptor closed when it goes.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset(int f = -1) noexcept {
+        if (fd >= 0)
+            ::close(fd);
+        fd = f;
+    }
+};
+
+// How long a run waits for another one writing the same thumbnails.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+// Thrown when the user cancels while the run waits for another one.
+struct CancelledWhileWaiting {};
+
+// The list of the open folder `dir`, made empty when missing, locked for this run: one
+// run at a time writes a folder's thumbnails. A list replaced while it was waited for is
+// locked anew. While it waits, `waiting` is asked every few hundredths of a second (a
+// window stays responsive); when it returns false, the wait ends as a cancel.
+int lockList(int dir, const std::string& shown, const std::function<bool()>& waiting) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const std::string name(kListName);
+    for (;;) {
+        const int fd = ::openat(dir, name.c_str(),
+                                O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0)
+            throw IoError(errno, shown);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            if (e == EINTR)
+                continue;
+            if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+                return fd; // a file system without locks: the run goes on without one
+            if (e != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                if (e != EWOULDBLOCK)
+                    throw IoError(e, shown);
+                throw IoError(e, shown,
+                              "Ein anderer Lauf von Linkwerk schreibt gerade die Vorschaubilder "
+                              "dieses Ordners; nach 10 Sekunden Warten abgebrochen, bitte "
+                              "später noch einmal versuchen");
+            }
+            if (!waiting()) {
+                ::close(fd);
+                throw CancelledWhileWaiting{};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(fd, &held) == 0 &&
+            ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
+// The list of one thumbnail folder, by source. The folder is held open: whatever is
+// put at its path while the run goes, its thumbnails go into this folder.
 struct Folder {
     std::string path; // ending in '/'
+    Fd fd;            // the folder, or -1 (not there, for the preview)
+    Fd lock;          // the list, locked, while the run writes
     std::map<std::string, Entry> entries;
+    std::unordered_set<std::string> ours; // the names the list had when it was read
     bool changed = false;
     // The regular files the folder holds, listed once when first asked: one listing
     // instead of a look at each of a thousand thumbnails.
     std::optional<std::unordered_set<std::string>> files;
+    // Folders below it, for thumbnails of names in subfolders.
+    std::map<std::string, Fd, std::less<>> below;
 
     // Whether `name` (below the folder) is a regular file, as lstat tells.
     bool holds(const std::string& name) {
-        if (name.find('/') != std::string::npos)
-            return isRegularFile(path + name);
+        if (fd.fd < 0)
+            return false;
+        if (name.find('/') != std::string::npos) {
+            const std::size_t slash = name.rfind('/');
+            try {
+                Fd sub(
+                    openFolderBeneath(fd.fd, std::string_view(name).substr(0, slash), false, path));
+                struct stat st {};
+                return sub.fd >= 0 &&
+                       ::fstatat(sub.fd, name.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISREG(st.st_mode);
+            } catch (const IoError&) {
+                return false;
+            }
+        }
         if (!files) {
             files.emplace();
-            if (DIR* dir = ::opendir(path.c_str())) {
+            const int own = ::openat(fd.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr) {
                 while (const dirent* d = ::readdir(dir)) {
+                    struct stat st {};
                     if (d->d_type == DT_REG ||
-                        (d->d_type == DT_UNKNOWN && isRegularFile(path + d->d_name)))
+                        (d->d_type == DT_UNKNOWN &&
+                         ::fstatat(fd.fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode)))
                         files->insert(d->d_name);
                 }
                 ::closedir(dir);
+            } else if (own >= 0) {
+                ::close(own);
             }
         }
         return files->count(name) != 0;
@@ -155,31 +256,45 @@ struct Folder {
         return false;
     }
 
-    void read() {
-        const int fd = ::open((path + std::string(kListName)).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+    // The folder a thumbnail `name` is written in, made when missing, and the name there.
+    int folderFor(const std::string& name, std::time_t runStart) {
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string::npos)
+            return fd.fd;
+        const std::string_view sub = std::string_view(name).substr(0, slash);
+        auto it = below.find(sub);
+        if (it == below.end()) {
+            Fd made(openFolderBeneath(fd.fd, sub, true, path));
+            removeStaleTemporaries(made.fd, true, runStart);
+            it = below.emplace(std::string(sub), std::move(made)).first;
+        }
+        return it->second.fd;
+    }
+
+    void read(int from) {
+        if (from < 0)
             return;
         std::string text;
         char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        off_t at = 0;
+        for (ssize_t n; (n = ::pread(from, buffer, sizeof buffer, at)) > 0; at += n)
             text.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        std::size_t from = 0;
-        while (from < text.size()) {
-            std::size_t end = text.find('\n', from);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
             if (end == std::string::npos)
                 end = text.size();
-            const std::string_view line(text.data() + from, end - from);
-            from = end + 1;
+            const std::string_view line(text.data() + start, end - start);
+            start = end + 1;
             if (line.empty() || line.front() == '#')
                 continue;
             std::vector<std::string_view> f;
-            for (std::size_t at = 0;;) {
-                const std::size_t tab = line.find('\t', at);
-                f.push_back(line.substr(at, tab - at));
+            for (std::size_t pos = 0;;) {
+                const std::size_t tab = line.find('\t', pos);
+                f.push_back(line.substr(pos, tab - pos));
                 if (tab == std::string_view::npos)
                     break;
-                at = tab + 1;
+                pos = tab + 1;
             }
             if (f.size() != 7)
                 continue;
@@ -191,54 +306,57 @@ struct Folder {
             e.settings = unescape(f[4]);
             e.thumb.width = static_cast<int>(toNumber(f[5], ok));
             e.thumb.height = static_cast<int>(toNumber(f[6], ok));
-            if (ok)
+            if (ok) {
+                ours.insert(e.name);
                 entries[unescape(f[1])] = std::move(e);
+            }
         }
     }
 
-    // Written under a temporary name and renamed: a run cut off leaves the old list.
-    void write() const {
-        std::string text(kFirstLine);
-        text += '\n';
+    // The list's text.
+    std::string text() const {
+        std::string out(kFirstLine);
+        out += '\n';
         for (const auto& [source, e] : entries) {
-            appendField(text, e.name);
-            text += '\t';
-            appendField(text, source);
-            text += '\t' + std::to_string(e.mtime) + '\t' + std::to_string(e.size) + '\t';
-            appendField(text, e.settings);
-            text +=
+            appendField(out, e.name);
+            out += '\t';
+            appendField(out, source);
+            out += '\t' + std::to_string(e.mtime) + '\t' + std::to_string(e.size) + '\t';
+            appendField(out, e.settings);
+            out +=
                 '\t' + std::to_string(e.thumb.width) + '\t' + std::to_string(e.thumb.height) + '\n';
         }
-        std::string temp = path + std::string(kListName) + "-XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0)
-            throw IoError(errno, path + std::string(kListName));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int why = n < 0 ? errno : EIO;
-                ::close(fd);
-                ::unlink(temp.c_str());
-                throw IoError(why, path + std::string(kListName));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fchmod(fd, 0644) != 0 || ::close(fd) != 0 ||
-            ::rename(temp.c_str(), (path + std::string(kListName)).c_str()) != 0) {
-            const int why = errno;
-            ::unlink(temp.c_str());
-            throw IoError(why, path + std::string(kListName));
-        }
+        return out;
     }
 };
 
-// Removes a thumbnail the list names; one already gone is no failure.
-void removeThumb(const std::string& folder, const std::string& name) {
-    if (safeName(name))
-        ::unlink((folder + name).c_str());
+// Removes a thumbnail the list names, from the folder that holds it; one already gone is
+// no failure.
+void removeThumb(const Folder& folder, const std::string& name) {
+    if (folder.fd.fd >= 0 && safeName(name))
+        removeBeneath(folder.fd.fd, name);
+}
+
+// A file name's last part within what a file system takes (255 bytes): a longer one keeps
+// its start, cut where a character begins, and gets a hash of the whole name after it.
+std::string withinNameLimit(std::string name, std::string_view ending) {
+    constexpr std::size_t kNameMax = 255;
+    const std::size_t slash = name.rfind('/');
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() - from + ending.size() <= kNameMax)
+        return name + std::string(ending);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a of the whole name
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string tag = "~";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        tag += hex[(hash >> shift) & 15];
+    std::size_t keep = kNameMax - tag.size() - ending.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[from + keep]) & 0xC0) == 0x80)
+        --keep;
+    name.resize(from + keep);
+    return name + tag + std::string(ending);
 }
 
 } // namespace
@@ -262,7 +380,7 @@ void checkFolderName(std::string_view name) {
 }
 
 std::string thumbName(std::string_view file, ThumbFormat format) {
-    return std::string(file) + (format == ThumbFormat::Webp ? ".webp" : ".jpg");
+    return withinNameLimit(std::string(file), format == ThumbFormat::Webp ? ".webp" : ".jpg");
 }
 
 std::size_t imagesRead() {
@@ -277,6 +395,12 @@ void requestStop() noexcept {
     stopAsked = 1;
 }
 
+std::string takenText(std::string_view path) {
+    return "Vorschaubild nicht geschrieben: an seiner Stelle steht eine Datei, die Linkwerk "
+           "nicht gemacht hat; sie bleibt, wie sie ist: " +
+           shownText(path);
+}
+
 std::string missingText(std::size_t missing) {
     if (missing == 0)
         return {};
@@ -289,14 +413,63 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     run.thumbs.resize(jobs.size());
     const std::string key = settingsKey(settings);
 
+    // Every folder is reached from its output folder's descriptor, never through a link;
+    // a run that makes thumbnails holds each list locked until it ends.
+    const std::time_t runStart = std::time(nullptr);
+    std::map<std::string, Fd> outputs;
     std::map<std::string, Folder> folders;
-    const auto folderOf = [&](const std::string& path) -> Folder& {
-        auto it = folders.find(path);
-        if (it == folders.end()) {
-            it = folders.emplace(path, Folder{path, {}, false, {}}).first;
-            it->second.read();
+    const auto folderOf = [&](const Job& job) -> Folder& {
+        auto it = folders.find(job.folder);
+        if (it != folders.end())
+            return it->second;
+        it = folders.emplace(job.folder, Folder{}).first;
+        Folder& folder = it->second;
+        folder.path = job.folder;
+        const std::string out = job.folder.substr(0, job.below);
+        auto root = outputs.find(out);
+        if (root == outputs.end()) {
+            if (make)
+                makeFolders(out);
+            const int fd = ::open(nativeOrThrow(out).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int e = errno;
+            if (fd < 0 && (make || e != ENOENT))
+                throw IoError(e, out);
+            root = outputs.emplace(out, Fd(fd)).first;
+            // The page beside the thumbnails: what a killed earlier run left of it goes.
+            if (make)
+                removeStaleTemporaries(fd, false, runStart);
         }
-        return it->second;
+        if (root->second.fd < 0)
+            return folder;
+        const std::string_view sub = std::string_view(job.folder).substr(job.below);
+        if (!make) {
+            // The preview only reads: a folder that is missing, or a link, has no list.
+            try {
+                folder.fd.reset(openFolderBeneath(root->second.fd, sub, false, out));
+            } catch (const IoError&) {
+            }
+            if (folder.fd.fd >= 0) {
+                Fd list(::openat(folder.fd.fd, std::string(kListName).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+                folder.read(list.fd);
+            }
+            return folder;
+        }
+        try {
+            folder.fd.reset(openFolderBeneath(root->second.fd, sub, true, out));
+        } catch (const IoError& e) {
+            if (e.errorNumber() == ELOOP)
+                throw IoError(ELOOP, e.path(),
+                              "Der Ordner der Vorschaubilder ist ein symbolischer Link oder "
+                              "kein Ordner; durch ihn schreibt Linkwerk nichts");
+            throw;
+        }
+        folder.lock.reset(lockList(folder.fd.fd, job.folder + std::string(kListName),
+                                   [&] { return !progress || progress(0, jobs.size()); }));
+        // What a killed earlier run left behind.
+        removeStaleTemporaries(folder.fd.fd, true, runStart);
+        folder.read(folder.lock.fd);
+        return folder;
     };
 
     // What the lists answer without reading an image; the rest is made.
@@ -347,7 +520,14 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     } sourceFolder;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
-        Folder& folder = folderOf(job.folder);
+        Folder* found = nullptr;
+        try {
+            found = &folderOf(job);
+        } catch (const CancelledWhileWaiting&) {
+            run.cancelled = true;
+            return run;
+        }
+        Folder& folder = *found;
         struct stat st {};
         if (inThumbFolder(job.source) || sourceFolder.statName(job.source, st) != 0 ||
             !S_ISREG(st.st_mode)) {
@@ -387,29 +567,21 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                               ? "Der Programmteil linkwerk-thumbs.so ist unvollständig"
                               : part.error);
     }
-    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/". None below
-    // the output folder is reached through a link: a link planted there would have the
-    // thumbnails written, and the list's files removed, elsewhere.
-    std::set<std::string, std::less<>> checked;
-    for (const std::size_t i : todo) {
-        const Job& job = jobs[i];
+    // The folders first, on this thread: "sub/a.jpg.jpg" needs its "sub/". Each worker
+    // gets a folder's descriptor and a name, never a path.
+    struct Target {
+        int folder = -1;
+        std::string name;
+        bool replace = false; // the list names it: a file there is our own thumbnail
+    };
+    std::vector<Target> targets(todo.size());
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+        const Job& job = jobs[todo[k]];
+        Folder& folder = folderOf(job);
         const std::size_t slash = job.name.rfind('/');
-        const std::string folder =
-            job.folder + (slash == std::string::npos ? std::string() : job.name.substr(0, slash + 1));
-        for (std::size_t at = folder.find('/', job.below); at != std::string::npos;
-             at = folder.find('/', at + 1)) {
-            const std::string part = folder.substr(0, at);
-            if (at <= job.below || !checked.insert(part).second)
-                continue;
-            struct stat st {};
-            if (::lstat(part.c_str(), &st) != 0)
-                break; // made below, as a folder
-            if (!S_ISDIR(st.st_mode))
-                throw IoError(ELOOP, part,
-                              "Der Ordner der Vorschaubilder ist ein symbolischer Link oder "
-                              "kein Ordner; durch ihn schreibt Linkwerk nichts");
-        }
-        makeFolders(folder);
+        targets[k] = {folder.folderFor(job.name, runStart),
+                      slash == std::string::npos ? job.name : job.name.substr(slash + 1),
+                      folder.ours.count(job.name) != 0};
     }
 
     std::vector<linkwerk_thumb_result> results(todo.size());
@@ -420,15 +592,11 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         todo.size(), threads,
         [&](std::size_t k) {
             const Job& job = jobs[todo[k]];
-            const std::size_t slash = job.name.rfind('/');
-            const std::string folder =
-                job.folder + (slash == std::string::npos ? "" : job.name.substr(0, slash + 1));
-            const std::string name =
-                slash == std::string::npos ? job.name : job.name.substr(slash + 1);
             const linkwerk_thumb_request request{
                 job.source.c_str(),
-                folder.c_str(),
-                name.c_str(),
+                targets[k].folder,
+                targets[k].name.c_str(),
+                targets[k].replace ? 1 : 0,
                 settings.size,
                 settings.format == ThumbFormat::Webp ? LINKWERK_THUMB_WEBP : LINKWERK_THUMB_JPEG,
                 settings.maxPixels};
@@ -453,8 +621,14 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             continue;
         const std::size_t i = todo[k];
         const Job& job = jobs[i];
-        Folder& folder = folderOf(job.folder);
+        Folder& folder = folderOf(job);
         const linkwerk_thumb_result& r = results[k];
+        if (r.status == LINKWERK_THUMB_TAKEN) {
+            // Someone's own file at the name: it stays, and the list does not claim it.
+            run.taken.push_back(job.folder + job.name);
+            ++run.missing;
+            continue;
+        }
         if (r.status == LINKWERK_THUMB_WRITE_FAILED) {
             if (writeError == 0) {
                 writeError = r.errno_value;
@@ -468,7 +642,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         if (old != folder.entries.end() &&
             (old->second.name != job.name || r.status != LINKWERK_THUMB_OK) &&
             !folder.claims(old->second.name, source))
-            removeThumb(folder.path, old->second.name);
+            removeThumb(folder, old->second.name);
         Entry& e = folder.entries[source];
         e = {job.name, key, sources[i].mtime, sources[i].size, {}, true};
         folder.changed = true;
@@ -502,9 +676,18 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         }
         for (const std::string& name : gone)
             if (!folder.claims(name, {}))
-                removeThumb(folder.path, name);
-        if (folder.changed)
-            folder.write();
+                removeThumb(folder, name);
+        if (folder.changed) {
+            // Written under a temporary name and renamed, locked before it takes the
+            // name: a run cut off leaves the old list, and a run waiting for this one
+            // waits on.
+            int newLock = -1;
+            replaceFile(folder.fd.fd, std::string(kListName), folder.text(),
+                        folder.path + std::string(kListName),
+                        folder.lock.fd >= 0 ? &newLock : nullptr);
+            if (newLock >= 0)
+                folder.lock.reset(newLock);
+        }
     }
     if (writeError != 0)
         throw IoError(writeError, writePath);

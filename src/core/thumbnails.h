@@ -40,7 +40,8 @@ inline std::string folder2x(std::string_view folder) {
 }
 
 // The thumbnail's file name for a file's: "a.jpg" -> "a.jpg.jpg", "a.png" -> "a.png.webp",
-// so that a.jpg and a.png never share one.
+// so that a.jpg and a.png never share one. A name that would be longer than a file
+// system takes keeps its start and gets a short hash of the whole name.
 std::string thumbName(std::string_view file, ThumbFormat format);
 
 // One thumbnail to make or find.
@@ -62,11 +63,17 @@ struct Run {
     std::size_t kept = 0;      // taken from the list, nothing read
     std::size_t missing = 0;   // no thumbnail: not an image libvips reads, broken, too large
     bool cancelled = false;    // stopped by the progress callback or a stop signal
+    // Thumbnails left out because another file, not named by the list, has their name:
+    // that file stays as it is. Full paths.
+    std::vector<std::string> taken;
 };
 
-// Finds or makes the thumbnail of every job, with `threads` workers (0: one per core).
-// A folder below a job's output folder that is a symbolic link (or no folder) stops the
-// run before anything is written.
+// Finds or makes the thumbnail of every job, with `threads` workers (0: as many as
+// jobs() allows). A folder below a job's output folder that is a symbolic link (or no
+// folder) stops the run before anything is written; a folder swapped for one while the
+// run goes gets nothing through it. One run at a time writes a thumbnail folder: its list
+// is locked, and a second run waits up to 10 seconds for it, then throws IoError.
+// Temporary files a killed earlier run left there are removed.
 // Removes the thumbnails of the folders' lists whose sources are gone. Throws IoError when
 // a folder cannot be made, a thumbnail or a list cannot be written, or the part cannot be
 // loaded. A cancelled run finishes the thumbnails under way, starts no other and keeps
@@ -82,6 +89,9 @@ std::size_t imagesRead();
 // so that no temporary file is left. Async-signal-safe.
 bool running() noexcept;
 void requestStop() noexcept;
+
+// The warning for a thumbnail left out because another file has its name (`path`).
+std::string takenText(std::string_view path);
 
 // "3 Dateien ohne Vorschaubild", or empty for none.
 std::string missingText(std::size_t missing);

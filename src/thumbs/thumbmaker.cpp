@@ -5,10 +5,14 @@
 #include "thumbs/thumbload.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,9 @@ bool started() {
         // compete with them, and a cache of decoded images helps no one who reads each
         // file once.
         vips_concurrency_set(1);
+        // Its vector code (liborc) allocates and frees its code from several threads at
+        // once, and that crashes now and then; the plain C paths give the same pixels.
+        vips_vector_set_enabled(FALSE);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);
@@ -64,20 +71,43 @@ struct Ref {
 };
 
 // A temporary file in the thumbnail folder, removed unless it was renamed into place.
+// Made with the mode the umask gives a new file; nobody's file can be at its name.
 struct TempFile {
-    std::string path;
+    int dir;
+    std::string name;
     int fd = -1;
     bool kept = false;
-    explicit TempFile(const std::string& folder) : path(folder + ".linkwerk-vorschau-XXXXXX") {
-        fd = ::mkostemp(path.data(), O_CLOEXEC);
+    explicit TempFile(int folder) : dir(folder) {
+        static std::atomic<unsigned> counter{0};
+        const std::string stem = ".linkwerk-vorschau-" + std::to_string(::getpid()) + '-';
+        do {
+            name = stem + std::to_string(counter++);
+            fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+        } while (fd < 0 && errno == EEXIST);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
         if (fd >= 0)
             ::close(fd);
-        if (!kept && fd >= 0)
-            ::unlink(path.c_str());
+        if (!kept && !name.empty())
+            ::unlinkat(dir, name.c_str(), 0);
+    }
+    // Gives it its name: over our own thumbnail, or only where no file is.
+    int publish(const char* target, bool replace) {
+        if (replace)
+            return ::renameat(dir, name.c_str(), dir, target) == 0 ? 0 : errno;
+        if (::renameat2(dir, name.c_str(), dir, target, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without that rename: a hard link fails just as well on a name
+        // that is taken.
+        if (::linkat(dir, name.c_str(), dir, target, 0) != 0)
+            return errno;
+        ::unlinkat(dir, name.c_str(), 0);
+        return 0;
     }
 };
 
@@ -133,8 +163,7 @@ linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result
         image = out;
     }
 
-    const std::string folder(request->folder);
-    TempFile temp(folder);
+    TempFile temp(request->folder);
     if (temp.fd < 0)
         return fail(result, LINKWERK_THUMB_WRITE_FAILED, errno);
     Ref target(vips_target_new_to_descriptor(temp.fd));
@@ -151,18 +180,12 @@ linkwerk_thumb_make(const linkwerk_thumb_request* request, linkwerk_thumb_result
     // A thumbnail of a source that broke off while it was read is no thumbnail.
     if (vips_target_end(static_cast<VipsTarget*>(target.object)) != 0)
         return fail(result, LINKWERK_THUMB_WRITE_FAILED, EIO);
-    if (::fchmod(temp.fd, 0644) != 0 || ::close(temp.fd) != 0) {
-        const int why = errno;
-        temp.fd = -1;
-        ::unlink(temp.path.c_str());
-        return fail(result, LINKWERK_THUMB_WRITE_FAILED, why);
-    }
+    const int fd = temp.fd;
     temp.fd = -1;
-    if (::rename(temp.path.c_str(), (folder + request->name).c_str()) != 0) {
-        const int why = errno;
-        ::unlink(temp.path.c_str());
-        return fail(result, LINKWERK_THUMB_WRITE_FAILED, why);
-    }
+    if (::close(fd) != 0)
+        return fail(result, LINKWERK_THUMB_WRITE_FAILED, errno);
+    if (const int e = temp.publish(request->name, request->replace != 0); e != 0)
+        return fail(result, e == EEXIST ? LINKWERK_THUMB_TAKEN : LINKWERK_THUMB_WRITE_FAILED, e);
     temp.kept = true;
     result->status = LINKWERK_THUMB_OK;
     result->width = vips_image_get_width(image);

@@ -14,6 +14,7 @@
 #include "core/codepage.h"
 #include "core/fields.h"
 #include "core/state.h"
+#include "core/workers.h"
 #include "deepfolders.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -284,6 +286,7 @@ private slots:
     void projectRoundTrip();
     void projectKeepsSwitchesOff();
     void thumbnailSettingsGoIntoTheProject();
+    void jobsAreAskedInARealBox();
     void unsavedChangesAsk_data();
     void unsavedChangesAsk();
     void unsavedChangesSaveOrDiscard();
@@ -469,9 +472,9 @@ void Form1Test::menuOrder() {
     auto* charset = w.get<QMenu>("Zeichensatz1");
     QCOMPARE(texts(options->actions()),
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
-                          "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …", "-",
-                          "Unterordner1=&Unterordner einbeziehen",
-                          "=&Sortierung"}));
+                          "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …",
+                          "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …", "-",
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
@@ -2742,6 +2745,32 @@ void Form1Test::projectQuestionThroughTheRealBox() {
     QVERIFY2(buttons.contains(QStringLiteral("Ja|")) && buttons.contains(QStringLiteral("Nein|")),
              qPrintable(buttons));
     QCOMPARE(form.workspace().header, std::string("GEHEIM\r\n"));
+}
+
+// "Optionen > Gleichzeitige Arbeiten …" asks in a real box: it starts at the bound in
+// force, takes a number from 1 on, and "Abbrechen" keeps the old one.
+void Form1Test::jobsAreAskedInARealBox() {
+    Window w;
+    const unsigned before = linkwerk::jobs();
+    QCOMPARE(before, linkwerk::workerCount());
+    const auto answer = [&](int value, bool accept) {
+        QString shown;
+        QTimer::singleShot(0, w.form.get(), [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            shown = box->windowTitle() + u'|' + QString::number(box->intValue()) + u'|' +
+                    QString::number(box->intMinimum()) + u'|' + box->cancelButtonText();
+            box->setIntValue(value);
+            accept ? box->accept() : box->reject();
+        });
+        w.trigger("GleichzeitigeArbeiten1");
+        return shown;
+    };
+    QCOMPARE(answer(1, true), QStringLiteral("Gleichzeitige Arbeiten|%1|1|Abbrechen").arg(before));
+    QCOMPARE(linkwerk::jobs(), 1u);
+    QCOMPARE(answer(3, false), QStringLiteral("Gleichzeitige Arbeiten|1|1|Abbrechen"));
+    QCOMPARE(linkwerk::jobs(), 1u);
+    linkwerk::setJobs(0);
 }
 
 QTEST_MAIN(Form1Test)

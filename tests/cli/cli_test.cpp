@@ -1650,6 +1650,9 @@ TEST(CliThumbs, WrongSettingsAreUsageErrors) {
         {{"--thumb-format", "png"}, "--thumb-format"},
         {{"--thumb-folder", "../anderswo"}, "--thumb-folder: Der Ordner der Vorschaubilder"},
         {{"--thumb-folder", "a/b"}, "ohne „/“"},
+        {{"--jobs", "0"}, "--jobs braucht eine Zahl von 1 bis 64, nicht \"0\""},
+        {{"--jobs", "zwei"}, "--jobs braucht eine Zahl"},
+        {{"--jobs", "65"}, "--jobs braucht eine Zahl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -1658,6 +1661,40 @@ TEST(CliThumbs, WrongSettingsAreUsageErrors) {
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_FALSE(fs::exists(s.work() / "anderswo"));
+    }
+}
+
+// A file of the user's own at a thumbnail's name stays: the run warns, naming it, and the
+// page is written (exit 0), with one worker as with the start value.
+TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        Scratch s;
+        fs::create_directory(s.work() / "fotos");
+        fs::create_directory(s.work() / "vorschau");
+        ASSERT_EQ(std::system(
+                      ("convert -size 40x30 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
+                          .c_str()),
+                  0)
+            << "needs imagemagick (scripts/install-deps.sh)";
+        fs::copy_file(s.work() / "fotos/a.jpg", s.work() / "fotos/b.jpg");
+        writeBytes(s.work() / "vorschau/b.jpg.jpg", "mein Bild");
+        writeBytes(s.work() / "link.txt", "<img src=\"{Vorschaubild}\" alt=\"\">\r\n");
+        const Outcome o = s.run({"generate", "--folder", "fotos", "--filter", "*.jpg", "--template",
+                                 "link.txt", "--fields", "--jobs", jobs, "--output", "seite.html"});
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_NE(o.err.find("linkwerk: Warnung: Vorschaubild nicht geschrieben: an seiner "
+                             "Stelle steht eine Datei, die Linkwerk nicht gemacht hat; sie "
+                             "bleibt, wie sie ist: "),
+                  std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("/vorschau/b.jpg.jpg"), std::string::npos) << o.err;
+        EXPECT_EQ(readBytes(s.work() / "vorschau/b.jpg.jpg"), "mein Bild");
+        EXPECT_TRUE(fs::exists(s.work() / "vorschau/a.jpg.jpg"));
+        EXPECT_NE(o.out.find("1 Vorschaubild(er) erstellt, 0 schon aktuell, 1 Datei ohne "
+                             "Vorschaubild"),
+                  std::string::npos)
+            << o.out;
     }
 }
 

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -49,7 +55,7 @@ TEST(Workers, CancelStartsNoFurtherItemAndFinishesThoseStarted) {
     EXPECT_LT(finished.load(), 10000);
 }
 
-// One worker per core the process may use: under `taskset -c 0` that is one.
+// One worker per core the process may use, at most eight: under `taskset -c 0` that is one.
 TEST(Workers, OnePerCoreAllowed) {
     cpu_set_t old;
     ASSERT_EQ(::sched_getaffinity(0, sizeof old, &old), 0);
@@ -64,5 +70,46 @@ TEST(Workers, OnePerCoreAllowed) {
     EXPECT_EQ(workerCount(), 1u);
     EXPECT_EQ(workerCount(3), 3u);
     ASSERT_EQ(::sched_setaffinity(0, sizeof old, &old), 0);
-    EXPECT_EQ(workerCount(), static_cast<unsigned>(CPU_COUNT(&old)));
+    EXPECT_EQ(workerCount(), std::min(8u, static_cast<unsigned>(CPU_COUNT(&old))));
+}
+
+// No thread can start (the user's limit of processes is reached): the calling thread does
+// every item itself, still telling the progress, and nothing aborts. Run as the user
+// nobody in a child, as root is not held to that limit.
+TEST(Workers, ThreadsThatCannotStartLeaveTheWorkToTheCallingThread) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(10);
+        // The limit holds: a thread of our own cannot start either.
+        pthread_t probe;
+        if (::pthread_create(
+                &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
+            ::_exit(11);
+        std::vector<int> seen(500, 0);
+        const auto caller = std::this_thread::get_id();
+        bool elsewhere = false;
+        std::size_t lastDone = 0;
+        const bool all = forEachInParallel(
+            seen.size(), 4,
+            [&](std::size_t i) {
+                ++seen[i];
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            },
+            [&](std::size_t done, std::size_t) {
+                lastDone = done;
+                return true;
+            });
+        for (const int s : seen)
+            if (s != 1)
+                ::_exit(12);
+        ::_exit(all && !elsewhere && lastDone == seen.size() ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

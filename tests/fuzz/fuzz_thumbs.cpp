@@ -100,8 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The last byte picks the format, so both writers see every kind of picture.
     const int format = size > 0 && (data[size - 1] & 1) ? LINKWERK_THUMB_WEBP : LINKWERK_THUMB_JPEG;
-    const linkwerk_thumb_request request{input.c_str(), folder().c_str(), "vorschau", 32, format,
-                                         4'000'000};
+    // The folder is handed over open, as the core does; the name is free each time.
+    static const int folderFd = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FUZZ_CHECK(folderFd >= 0);
+    linkwerk_thumb_request request{};
+    request.source = input.c_str();
+    request.folder = folderFd;
+    request.name = "vorschau";
+    request.replace = 0;
+    request.longest_edge = 32;
+    request.format = format;
+    request.max_pixels = 4'000'000;
     linkwerk_thumb_result result{};
     const int status = linkwerk_thumb_make(&request, &result);
     FUZZ_CHECK(status == result.status);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/pagefolder.h"
+#include "core/safefolder.h"
 
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -10,12 +10,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -62,17 +65,208 @@ std::string_view leadingParts(std::string_view path, std::size_t parts) {
     return path.substr(0, end == 0 ? 0 : end - 1);
 }
 
+// Part by part from `dir`, each opened without following a link; missing ones made when
+// `make`. Returns a descriptor of its own (also for an empty `sub`).
+int walkBeneath(int dir, std::string_view sub, bool make, const std::string& base,
+                std::string_view shownSub,
+                const char* refused = "An Stelle dieses Ordners steht ein symbolischer Link; "
+                                      "er wird nicht verfolgt und nichts durch ihn geschrieben") {
+    int here = dir;
+    const auto closeHere = [&] {
+        if (here != dir)
+            ::close(here);
+    };
+    if (sub.empty()) {
+        const int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 3);
+        if (own < 0)
+            throw IoError(errno, base);
+        return own;
+    }
+    std::size_t part = 0;
+    for (std::size_t from = 0; from <= sub.size(); ++part) {
+        std::size_t slash = sub.find('/', from);
+        if (slash == std::string_view::npos)
+            slash = sub.size();
+        const std::string name(sub.substr(from, slash - from));
+        from = slash + 1;
+        const auto shown = [&] { return base + std::string(leadingParts(shownSub, part + 1)); };
+        if (name.empty() || name == "." || name == "..") {
+            closeHere();
+            throw IoError(EINVAL, shown());
+        }
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(here, name.c_str(), flags);
+        if (next < 0 && errno == ENOENT && !make) {
+            closeHere();
+            errno = ENOENT;
+            return -1;
+        }
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(here, name.c_str(), 0777) != 0 && errno != EEXIST) {
+                const int e = errno;
+                closeHere();
+                throw IoError(e, shown());
+            }
+            next = ::openat(here, name.c_str(), flags);
+        }
+        if (next < 0) {
+            const int e = errno;
+            struct stat st {};
+            const bool link =
+                ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            closeHere();
+            if (link)
+                throw IoError(ELOOP, shown(), refused);
+            throw IoError(e, shown());
+        }
+        closeHere();
+        here = next;
+    }
+    return here;
+}
+
+// The process number in a temporary name after its prefix ("<pid>-<n>"), or 0.
+pid_t pidIn(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9)
+        return 0;
+    pid_t pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
 } // namespace
 
-PageFolder::PageFolder(const std::string& folder) : folder_(paths::withTrailingSlash(folder)) {
+int openFolderBeneath(int dir, std::string_view sub, bool make, const std::string& shown) {
+    while (!sub.empty() && sub.back() == '/')
+        sub.remove_suffix(1);
+    if (!sub.empty() && sub.find('\0') == std::string_view::npos) {
+        const int fd = openBeneath(dir, std::string(sub));
+        if (fd >= 0)
+            return fd;
+        const int e = errno;
+        if (e != ENOENT && e != ENOSYS && e != ELOOP && e != EXDEV && e != EPERM && e != EINVAL &&
+            e != E2BIG && e != ENOTDIR)
+            throw IoError(e, shown + std::string(sub));
+    }
+    // Missing folders are made, and a link is named, one part at a time.
+    return walkBeneath(dir, sub, make, shown, sub);
+}
+
+void replaceFile(int dir, const std::string& name, std::string_view bytes, const std::string& shown,
+                 int* lock) {
+    static std::atomic<unsigned> counter{0};
+    static const std::string pid = std::to_string(::getpid());
+    std::string temp;
+    int fd = -1;
+    for (;;) {
+        temp = std::string(kThumbTempPrefix) + pid + '-' + std::to_string(counter++);
+        registerTemporary(dir, temp);
+        fd = ::openat(dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            break;
+        const int e = errno;
+        unregisterTemporary();
+        if (e != EEXIST)
+            throw IoError(e, shown);
+    }
+    const auto fail = [&](int e) {
+        ::close(fd);
+        ::unlinkat(dir, temp.c_str(), 0);
+        unregisterTemporary();
+        throw IoError(e, shown);
+    };
+    if (const int e = writeAll(fd, bytes.data(), bytes.size()))
+        fail(e);
+    // The mode of the file it replaces; one without modes keeps what it has.
+    struct stat old {
+    }, now{};
+    if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        ::fstat(fd, &now) == 0 && (old.st_mode & 07777) != (now.st_mode & 07777) &&
+        ::fchmod(fd, old.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM &&
+        errno != EOPNOTSUPP)
+        fail(errno);
+    if (lock != nullptr && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        fail(errno);
+    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
+        fail(errno);
+    unregisterTemporary();
+    if (lock != nullptr) {
+        *lock = fd;
+        return;
+    }
+    if (::close(fd) != 0)
+        throw IoError(errno, shown);
+}
+
+bool removeBeneath(int dir, std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string file(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    if (file.empty() || file == "." || file == ".." || name.find('\0') != std::string_view::npos)
+        return false;
+    int holder = dir;
+    if (slash != std::string_view::npos) {
+        try {
+            holder = openFolderBeneath(dir, name.substr(0, slash), false, {});
+        } catch (const IoError&) {
+            return false;
+        }
+        if (holder < 0)
+            return false;
+    }
+    const bool removed = ::unlinkat(holder, file.c_str(), 0) == 0;
+    if (holder != dir)
+        ::close(holder);
+    return removed;
+}
+
+bool staleTemporary(int dir, std::string_view name, bool thumbs, std::time_t runStart) {
+    const std::string_view prefix = thumbs ? kThumbTempPrefix : kPageTempPrefix;
+    if (!name.starts_with(prefix) || name.size() == prefix.size())
+        return false;
+    const pid_t pid = pidIn(name.substr(prefix.size()));
+    if (pid == ::getpid() || (pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)))
+        return false; // this run's own, or one that still runs
+    if (pid == 0 && (!thumbs || name.size() != prefix.size() + 6))
+        return false; // no name of ours: the earlier form was six letters of mkostemp
+    struct stat st {};
+    return ::fstatat(dir, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtim.tv_sec < runStart;
+}
+
+void removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart) {
+    const int own = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return;
+    DIR* listing = ::fdopendir(own);
+    if (listing == nullptr) {
+        ::close(own);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* d = ::readdir(listing))
+        if (staleTemporary(dir, d->d_name, thumbs, runStart))
+            stale.emplace_back(d->d_name);
+    ::closedir(listing);
+    for (const std::string& name : stale)
+        ::unlinkat(dir, name.c_str(), 0);
+}
+
+SafeFolder::SafeFolder(const std::string& folder) : folder_(paths::withTrailingSlash(folder)) {
     makeFolders(folder_);
     const std::string fs = nativeOrThrow(folder_);
+    runStart_ = std::time(nullptr);
     root_ = ::open(fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ < 0)
         throw IoError(errno, folder_);
 }
 
-PageFolder::~PageFolder() {
+SafeFolder::~SafeFolder() {
     closeReadNow();
     if (cachedFd_ >= 0)
         ::close(cachedFd_);
@@ -80,7 +274,7 @@ PageFolder::~PageFolder() {
         ::close(root_);
 }
 
-int PageFolder::folderOf(std::string_view sub, std::string_view shownSub) {
+int SafeFolder::folderOf(std::string_view sub, std::string_view shownSub) {
     if (sub.empty())
         return root_;
     if (cachedFd_ >= 0 && sub == cachedSub_)
@@ -105,53 +299,13 @@ int PageFolder::folderOf(std::string_view sub, std::string_view shownSub) {
     return fd;
 }
 
-int PageFolder::walk(std::string_view sub, std::string_view shownSub) {
-    int here = root_;
-    const auto closeHere = [&] {
-        if (here != root_)
-            ::close(here);
-    };
-    std::size_t part = 0;
-    for (std::size_t from = 0; from <= sub.size(); ++part) {
-        std::size_t slash = sub.find('/', from);
-        if (slash == std::string_view::npos)
-            slash = sub.size();
-        const std::string name(sub.substr(from, slash - from));
-        from = slash + 1;
-        const auto shown = [&] { return folder_ + std::string(leadingParts(shownSub, part + 1)); };
-        if (name.empty() || name == "." || name == "..") {
-            closeHere();
-            throw IoError(EINVAL, shown());
-        }
-        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int next = ::openat(here, name.c_str(), flags);
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(here, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                const int e = errno;
-                closeHere();
-                throw IoError(e, shown());
-            }
-            next = ::openat(here, name.c_str(), flags);
-        }
-        if (next < 0) {
-            const int e = errno;
-            struct stat st {};
-            const bool link =
-                ::fstatat(here, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            closeHere();
-            if (link)
-                throw IoError(ELOOP, shown(),
-                              "An Stelle dieses Ordners steht ein symbolischer Link; er wird "
-                              "nicht verfolgt und die Seite nicht geschrieben");
-            throw IoError(e, shown());
-        }
-        closeHere();
-        here = next;
-    }
-    return here;
+int SafeFolder::walk(std::string_view sub, std::string_view shownSub) {
+    return walkBeneath(root_, sub, true, folder_, shownSub,
+                       "An Stelle dieses Ordners steht ein symbolischer Link; er wird nicht "
+                       "verfolgt und die Seite nicht geschrieben");
 }
 
-void PageFolder::list(int dir, std::string_view sub) {
+void SafeFolder::list(int dir, std::string_view sub) {
     listValid_ = false;
     defaultsKnown_ = false;
     listedSub_ = sub;
@@ -174,6 +328,11 @@ void PageFolder::list(int dir, std::string_view sub) {
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
+            // What a killed earlier run left: gone before the pages come.
+            if (name.starts_with(kPageTempPrefix) && staleTemporary(dir, name, false, runStart_)) {
+                ::unlinkat(dir, entry->d_name, 0);
+                continue;
+            }
             if (listedNames_.size() + name.size() + 2 >= UINT32_MAX)
                 return;
             starts.push_back(static_cast<std::uint32_t>(listedNames_.size()));
@@ -199,7 +358,7 @@ void PageFolder::list(int dir, std::string_view sub) {
 
 // The name's d_type (DT_UNKNOWN where the file system does not tell), or -1 when the
 // name was not in the folder.
-int PageFolder::listed(std::string_view name) const {
+int SafeFolder::listed(std::string_view name) const {
     const std::size_t mask = listedAt_.size() - 1;
     for (std::size_t k = nameHash(name) & mask; listedAt_[k] != 0; k = (k + 1) & mask) {
         const std::string_view there(listedNames_.data() + listedAt_[k] - 1);
@@ -211,14 +370,14 @@ int PageFolder::listed(std::string_view name) const {
 
 // A page opened for reading is closed with the next few in one call: they are usually
 // neighbours, as a folder hands out the lowest free number.
-void PageFolder::closeRead(int fd) {
+void SafeFolder::closeRead(int fd) {
     readFds_.push_back(fd);
     if (readFds_.size() >= kReadFdsHeld)
         closeReadNow();
 }
 
 // Not blocking: a pipe put there since the look gives nothing and is not waited for.
-int PageFolder::openForReading(int dir, const std::string& name) {
+int SafeFolder::openForReading(int dir, const std::string& name) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd = ::openat(dir, name.c_str(), flags);
     if (fd < 0 && errno == EMFILE && !readFds_.empty()) {
@@ -228,7 +387,7 @@ int PageFolder::openForReading(int dir, const std::string& name) {
     return fd;
 }
 
-void PageFolder::closeReadNow() noexcept {
+void SafeFolder::closeReadNow() noexcept {
     std::sort(readFds_.begin(), readFds_.end());
     for (std::size_t from = 0; from < readFds_.size();) {
         std::size_t to = from + 1;
@@ -244,7 +403,7 @@ void PageFolder::closeReadNow() noexcept {
     readFds_.clear();
 }
 
-bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
+bool SafeFolder::holds(int dir, const std::string& name, std::string_view bytes, struct stat& seen,
                        bool& looked) {
     looked = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!looked || !S_ISREG(seen.st_mode) || static_cast<std::size_t>(seen.st_size) != bytes.size())
@@ -259,7 +418,7 @@ bool PageFolder::holds(int dir, const std::string& name, std::string_view bytes,
 
 // holds() for a name the listing showed as a regular file, read without looking first.
 // What is there is looked at (through the open file) only when it differs.
-bool PageFolder::opensAs(int dir, const std::string& name, std::string_view bytes,
+bool SafeFolder::opensAs(int dir, const std::string& name, std::string_view bytes,
                          struct stat& seen, bool& looked) {
     looked = false;
     const int fd = openForReading(dir, name);
@@ -275,7 +434,7 @@ bool PageFolder::opensAs(int dir, const std::string& name, std::string_view byte
 // Whether the file open at `fd` holds exactly `bytes`. It is asked for one byte more than
 // that: a read that gives less than asked ends the file, so a page read whole in one go
 // is compared in one call.
-bool PageFolder::readsAs(int fd, std::string_view bytes) {
+bool SafeFolder::readsAs(int fd, std::string_view bytes) {
     const std::size_t want = bytes.size() + 1;
     if (block_.size() < std::min(want, kCompareBlock))
         block_.resize(std::min(want, kCompareBlock));
@@ -296,7 +455,7 @@ bool PageFolder::readsAs(int fd, std::string_view bytes) {
     }
 }
 
-PageWrite PageFolder::write(std::string_view page, std::string_view shown, std::string_view bytes,
+PageWrite SafeFolder::write(std::string_view page, std::string_view shown, std::string_view bytes,
                             bool touch) {
     if (page.find('\0') != std::string_view::npos)
         throw IoError(EINVAL, folder_ + std::string(shown));
