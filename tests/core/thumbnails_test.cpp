@@ -300,11 +300,15 @@ TEST(Thumbnails, CancelLeavesNoHalfWrittenFile) {
     TestDir dir;
     std::vector<std::string> names;
     gallery(dir, {});
+    // Pictures that take a while each (a PNG has no shrink on load), so that the run is
+    // still under way when progress is told a second time.
+    shell("cd '" + (dir / "src") + "' && convert -size 800x1200 plasma:red-blue gross.png");
     for (int i = 0; i < 30; ++i) {
-        names.push_back("kopie" + std::to_string(100 + i) + ".jpg");
-        std::filesystem::copy_file(dir / "src/foto.jpg", dir / ("src/" + names.back()));
+        names.push_back("kopie" + std::to_string(100 + i) + ".png");
+        std::filesystem::copy_file(dir / "src/gross.png", dir / ("src/" + names.back()));
     }
     Workspace ws = gallery(dir, names);
+    ws.settings.thumbs.maxPixels = 1'000'000;
     std::size_t calls = 0;
     const GenerateResult result =
         linkwerk::Generate(ws, [&](std::size_t, std::size_t) { return ++calls < 2; });
@@ -314,9 +318,9 @@ TEST(Thumbnails, CancelLeavesNoHalfWrittenFile) {
     // Every thumbnail there is whole and in the list, so the next run keeps it.
     std::size_t made = 0;
     for (const std::string& name : lwtest::folderEntries(dir / "vorschau"))
-        if (name.ends_with(".jpg.jpg")) {
+        if (name.ends_with(".png.jpg")) {
             ++made;
-            EXPECT_EQ(shell("vipsheader -f width '" + (dir / ("vorschau/" + name)) + "'"), "32\n");
+            EXPECT_EQ(shell("vipsheader -f height '" + (dir / ("vorschau/" + name)) + "'"), "64\n");
         }
     EXPECT_LT(made, names.size());
     const std::size_t before = linkwerk::thumbs::imagesRead();
