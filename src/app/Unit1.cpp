@@ -13,9 +13,9 @@
 #include "app/previewwindow.h"
 #include "app/progressrun.h"
 
+#include "core/beforewriting.h"
 #include "core/codepage.h"
 #include "core/fields.h"
-#include "core/thumbnails.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -25,6 +25,7 @@
 #include "core/preview.h"
 #include "core/project.h"
 #include "core/templates.h"
+#include "core/thumbnails.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -60,6 +61,8 @@ std::string workingFolder() {
 }
 
 const QString InformationCaption = QStringLiteral("Information");
+// Questions are captioned with the program's name, as its other questions are.
+const QString QuestionCaption = QStringLiteral("Linkwerk");
 const QString OpenTitle = QStringLiteral("Wählen Sie eine Text oder Html Datei aus");
 const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
 const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
@@ -402,7 +405,7 @@ void TForm1::listingChanged() {
     if (!ws_.state.FilesRead)
         return; // the next "Einlesen" takes the options
     if (listArranged_ &&
-        !dialogs_.question(this, InformationCaption,
+        !dialogs_.question(this, QuestionCaption,
                            QStringLiteral("Die Dateiliste wurde von Hand geändert. Neu einlesen "
                                           "und die eigene Reihenfolge verwerfen?"))) {
         // The menu goes on showing how the list was read.
@@ -428,25 +431,13 @@ void TForm1::Generate() {
         if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
             !chooseOutput())
             return;
-        ProgressRun progress(this, Phase::Pages);
-        const auto confirm = [this](const std::vector<PageCollision>& collisions) {
-            return dialogs_.question(
-                this, InformationCaption,
-                QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
-                               "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > mit "
-                               "Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
-                               "Trotzdem generieren?")
-                    .arg(statusFromCore(collisionLines(collisions))));
-        };
-        // Files missing because their folder could not be read: the user decides.
-        if (ws_.state.FilesRead && !ws_.skippedFolders.empty() &&
-            !dialogs_.question(
-                this, InformationCaption,
-                QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
-                               "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
-                    .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+        // Every question comes before the progress box exists: a box that shows up later
+        // would cover the question, and the question could no longer be answered.
+        if (!askBeforeGenerating())
             return;
-        const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
+        ProgressRun progress(this, Phase::Pages);
+        // Asked already: the run itself asks nothing.
+        const GenerateResult result = linkwerk::Generate(ws_, progress.callback());
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
             dialogs_.information(this, InformationCaption,
@@ -491,6 +482,36 @@ void TForm1::Generate() {
         if (result.written + result.current > 0)
             lastPage_ = pathToQt(firstPagePath(ws_));
     });
+}
+
+bool TForm1::askBeforeGenerating() {
+    const GenerateQuestions asked = generateQuestions(ws_);
+    // Files missing because their folder could not be read: the user decides.
+    if (asked.skippedFolders &&
+        !dialogs_.question(
+            this, QuestionCaption,
+            QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
+                           "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
+                .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+        return false;
+    if (!asked.collisions.empty() &&
+        !dialogs_.question(this, QuestionCaption,
+                           QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                                          "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > "
+                                          "mit Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
+                                          "Trotzdem generieren?")
+                               .arg(statusFromCore(collisionLines(asked.collisions))))) {
+        showStatusText(QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
+                                      "Dateien der Liste überschreiben."));
+        return false;
+    }
+    if (!asked.emptyReplaces.empty() &&
+        !dialogs_.question(this, QuestionCaption,
+                           toQt(emptyListText(shownText(asked.emptyReplaces))) + u'?')) {
+        showStatusText(QStringLiteral("Nichts geschrieben: die Liste ist leer."));
+        return false;
+    }
+    return true;
 }
 
 void TForm1::ImBrowser1Click() {
@@ -570,7 +591,7 @@ QString TForm1::saveFileName(const QString& title, const QString& folder, const 
         const QFileInfo file(path);
         if (!replaces || !file.exists() || file.isDir())
             return path;
-        if (dialogs_.question(this, InformationCaption,
+        if (dialogs_.question(this, QuestionCaption,
                               QStringLiteral("„%1“ ist schon vorhanden.\nMöchten Sie die Datei "
                                              "ersetzen?")
                                   .arg(path)))

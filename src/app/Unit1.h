@@ -113,6 +113,9 @@ private:
     void command(const std::function<void()>& body);
     void showError(const QString& text);
 
+    // The questions of Generieren, asked before any work begins; false when one was
+    // answered "Nein" (nothing is to be written).
+    bool askBeforeGenerating();
     // The AusgabeDatei dialog; false when cancelled.
     bool chooseOutput();
     // Whether the output target is a folder (the start state) rather than a file.

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window as today's desktop meets it: questions in real message boxes answered by
+// their buttons, a size that no text changes, the desktop's fonts and colours, names for
+// screen readers, and pages written where the user looked last.
+#include "app/Unit1.h"
+#include "app/crossing.h"
+#include "app/dialogs.h"
+
+#include "core/state.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using linkwerk::app::Dialogs;
+using linkwerk::app::FormOptions;
+using linkwerk::app::TForm1;
+
+namespace {
+
+// The real boxes of the program; file dialogs answer from a queue (none left: Cancel).
+class RealBoxes final : public Dialogs {
+public:
+    QStringList answers;
+    QStringList asked; // the folders the file dialogs opened in
+    linkwerk::app::QtDialogs real;
+
+    QString getOpenFileName(QWidget*, const QString&, const QString& folder,
+                            const QString&) override {
+        asked << folder;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString& folder, const QString&,
+                            const QString&) override {
+        asked << folder;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    void information(QWidget* parent, const QString& caption, const QString& text) override {
+        real.information(parent, caption, text);
+    }
+    void error(QWidget* parent, const QString& caption, const QString& text) override {
+        real.error(parent, caption, text);
+    }
+    bool question(QWidget* parent, const QString& caption, const QString& text) override {
+        return real.question(parent, caption, text);
+    }
+    linkwerk::app::SaveAnswer askToSave(QWidget* parent, const QString& caption,
+                                        const QString& text) override {
+        return real.askToSave(parent, caption, text);
+    }
+    bool openUrl(const QUrl&, std::function<void()>) override { return true; }
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+struct Window {
+    QTemporaryDir dir;
+    RealBoxes dialogs;
+    std::unique_ptr<TForm1> form;
+
+    Window() {
+        FormOptions options;
+        options.startFolder = linkwerk::app::pathFromQt(dir.path());
+        options.volumes = {QStringLiteral("/")};
+        options.errorCaption = QStringLiteral("Linkwerk");
+        form = std::make_unique<TForm1>(dialogs, options);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    template <class T> T* get(const char* name) const {
+        T* child = form->findChild<T*>(QLatin1String(name));
+        if (child == nullptr)
+            qFatal("no control %s", name);
+        return child;
+    }
+    void click(const char* button) { get<QAbstractButton>(button)->click(); }
+};
+
+// What a user saw of the box that came up: its text, whether a progress box was made
+// before it, and whether the button was pressed.
+struct Seen {
+    QString text;
+    bool progressOver = false;
+    bool answered = false;
+};
+
+// Waits for the window's modal box, looks at it for longer than a progress box waits
+// before it shows, then presses the button captioned `press`.
+void answerWhenAsked(Seen& seen, const QString& press) {
+    QTimer::singleShot(50, [&seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            answerWhenAsked(seen, press); // not up yet
+            return;
+        }
+        // A user reads the question for a while, moving the mouse.
+        QTest::qWait(1000);
+        // No progress box at all while the question is up: one made already would come
+        // up over the question when its time is due, and take the clicks.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) != nullptr)
+                seen.progressOver = true;
+        seen.text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == press) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                seen.answered = true;
+            }
+    });
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void collisionQuestionAnsweredByItsButtons_data();
+    void collisionQuestionAnsweredByItsButtons();
+};
+
+void DesktopTest::collisionQuestionAnsweredByItsButtons_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Ja") << QStringLiteral("Ja") << true;
+    QTest::newRow("Nein") << QStringLiteral("Nein") << false;
+}
+
+// Per link with "*.*", a.mp3 and a.html: the page of a.mp3 would replace a.html. The
+// question is a real box; its buttons act, and no progress box covers it.
+void DesktopTest::collisionQuestionAnsweredByItsButtons() {
+    QFETCH(QString, press);
+    QFETCH(bool, written);
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    writeBytes(w.path(QStringLiteral("a.mp3")), "x");
+    writeBytes(w.path(QStringLiteral("a.html")), "old");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.*"));
+    w.click("Button1");
+    w.get<QRadioButton>("RadioButton2")->setChecked(true);
+    Seen seen;
+    answerWhenAsked(seen, press);
+    w.click("BitBtn1");
+    QVERIFY(seen.answered);
+    QVERIFY2(seen.text.contains(QStringLiteral("a.html")), qPrintable(seen.text));
+    QVERIFY(!seen.progressOver);
+    QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))) != "old", written);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+QTEST_MAIN(DesktopTest)
+#include "desktop_test.moc"
