@@ -5,6 +5,7 @@
 #include "app/banneraction.h"
 #include "app/crossing.h"
 #include "app/dialogs.h"
+#include "app/elidedlabel.h"
 #include "app/filelistview.h"
 #include "app/foldertree.h"
 #include "app/formlook.h"
@@ -100,6 +101,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     look::setTabOrder(*ui);
     look::showPictures(*ui);
 
+    ui->Label6->setElideMode(Qt::ElideMiddle);
     folderTree_ = new FolderTree(ui->DriveComboBox1, ui->DirectoryListBox1, this);
     // Tabs of the templates as wide as eight spaces, as in a plain text editor. Tab moves
     // on to the next control as everywhere else; Ctrl+Tab types a tab (eventFilter).
@@ -262,8 +264,10 @@ void TForm1::createStatusBar() {
     // Panel mode until the first "Einlesen", then one text over the whole width.
     statusPanel_ = new QLabel(QStringLiteral("Status"), this);
     statusPanel_->setObjectName(QStringLiteral("StatusBar1Panel"));
-    statusPanel_->setFixedWidth(50);
-    statusText_ = new QLabel(this);
+    // At least as wide as the layout's panel, wider where the desktop's font needs it.
+    statusPanel_->setMinimumWidth(50);
+    // A long text never widens the window: it is cut where it ends, whole in its tooltip.
+    statusText_ = new ElidedLabel(this);
     statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
     statusText_->hide();
     ui->StatusBar1->addWidget(statusPanel_);
@@ -357,7 +361,7 @@ void TForm1::DirectoryListBox1Change() {
 
 void TForm1::command(const std::function<void()>& body) {
     // The message of an earlier command no longer holds.
-    statusText_->clear();
+    statusText_->showText(QString());
     try {
         body();
     } catch (const IoError& error) {
@@ -889,10 +893,9 @@ void TForm1::showEditor(TemplateEditor which) {
 }
 
 void TForm1::showOutputPath() {
-    const QString path = toQt(ws_.state.OutputPath);
-    ui->Label6->setText(path);
-    // The label ends under the radio group; the whole path is in its tooltip.
-    ui->Label6->setToolTip(path);
+    // The label ends under the radio group: a path too long is cut in its middle, and
+    // the whole path is in its tooltip.
+    ui->Label6->showText(toQt(ws_.state.OutputPath));
 }
 
 void TForm1::showFileList() {
@@ -910,7 +913,7 @@ void TForm1::showListing() {
 void TForm1::showStatusText(const QString& text) {
     statusPanel_->hide();
     statusText_->show();
-    statusText_->setText(text);
+    statusText_->showText(text);
 }
 
 // Shows what a project sets (and the start state): tree, output target, editors, home

@@ -38,6 +38,7 @@ struct Preset;
 namespace linkwerk::app {
 
 class Dialogs;
+class ElidedLabel;
 namespace look {
 class Stretcher;
 }
@@ -190,7 +191,7 @@ private:
     QAction* fields_ = nullptr; // Optionen > Felder {…}
 
     QLabel* statusPanel_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    ElidedLabel* statusText_ = nullptr;
     QPointer<HelpWindow> help_;
     QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
     QPointer<PreviewWindow> preview_;

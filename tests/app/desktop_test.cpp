@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/crossing.h"
 #include "app/dialogs.h"
+#include "app/elidedlabel.h"
 
 #include "core/state.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +142,7 @@ class DesktopTest : public QObject {
 private slots:
     void collisionQuestionAnsweredByItsButtons_data();
     void collisionQuestionAnsweredByItsButtons();
+    void noTextChangesTheWindowsSize();
 };
 
 void DesktopTest::collisionQuestionAnsweredByItsButtons_data() {
@@ -170,6 +173,36 @@ void DesktopTest::collisionQuestionAnsweredByItsButtons() {
     QVERIFY(!seen.progressOver);
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))) != "old", written);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// Pages written into a folder of a long name: the status line and Label6 name it cut, whole
+// in their tooltips, and the window keeps its size and its least size.
+void DesktopTest::noTextChangesTheWindowsSize() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    writeBytes(w.path(QStringLiteral("a.mp3")), "x");
+    const QString folder = w.path(QString(160, u'o'));
+    QVERIFY(QDir().mkdir(folder));
+    w.click("Button1");
+    const QSize size = w.form->size();
+    const QSize least = w.form->minimumSizeHint();
+    const QSize leastSet = w.form->minimumSize();
+    w.get<QRadioButton>("RadioButton2")->setChecked(true);
+    w.dialogs.answers << folder + QStringLiteral("/a.html");
+    w.click("Button3");
+    w.click("BitBtn1");
+    QCoreApplication::processEvents();
+    for (const char* name : {"StatusBar1Text", "Label6"}) {
+        auto* label = w.get<linkwerk::app::ElidedLabel>(name);
+        QVERIFY2(label->text().contains(folder), qPrintable(label->text()));
+        QCOMPARE(label->toolTip(), label->text());
+        QVERIFY2(label->shownText().contains(u'…'), qPrintable(label->shownText()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->width());
+    }
+    QCOMPARE(w.form->size(), size);
+    QCOMPARE(w.form->minimumSizeHint(), least);
+    QCOMPARE(w.form->minimumSize(), leastSet);
 }
 
 QTEST_MAIN(DesktopTest)
