@@ -325,6 +325,8 @@ void TForm1::connectHandlers() {
             &TForm1::Info1Click);
     connect(ui->Hilfe1, &QAction::triggered, this, &TForm1::Hilfe1Click);
     connect(ui->Ende2, &QAction::triggered, this, &TForm1::Ende2Click);
+    // Label6 names what the next Generieren writes to, which the mode decides.
+    connect(ui->RadioButton2, &QRadioButton::toggled, this, [this] { showOutputPath(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -350,10 +352,8 @@ void TForm1::DriveComboBox1Change() {
 }
 
 void TForm1::DirectoryListBox1Change() {
-    const std::string folder = pathFromQt(folderTree_->folder());
-    ws_.treeFolder = folder;
-    ws_.currentDir = folder;
-    ws_.state.SourceDir = folder;
+    treeMovedTo(ws_, pathFromQt(folderTree_->folder()));
+    showOutputPath();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -577,8 +577,7 @@ bool TForm1::chooseOutput() {
         saveFileName(QString(), pathToQt(folder), OutputFilter, QStringLiteral("html"),
                      ws_.mode == Mode::OneFile);
     if (!chosen.isEmpty()) {
-        const std::string path = acceptChosen(chosen);
-        ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
+        outputChosen(ws_, ws_.mode, acceptChosen(chosen));
     }
     showOutputPath();
     return !chosen.isEmpty();
@@ -895,7 +894,9 @@ void TForm1::showEditor(TemplateEditor which) {
 void TForm1::showOutputPath() {
     // The label ends under the radio group: a path too long is cut in its middle, and
     // the whole path is in its tooltip.
-    ui->Label6->showText(toQt(ws_.state.OutputPath));
+    // The file or folder the next Generieren writes to, in the mode chosen now.
+    ui->Label6->showText(toQt(nextTarget(
+        ws_, ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile)));
 }
 
 void TForm1::showFileList() {
@@ -1047,6 +1048,8 @@ void TForm1::refreshPreview() {
     Workspace page;
     page.state = ws_.state;
     page.currentDir = ws_.currentDir;
+    page.treeFolder = ws_.treeFolder;
+    page.pagesFollowTree = ws_.pagesFollowTree;
     readPageControls(page);
     const PreviewPage shown =
         previewPage(std::move(page), ws_.files, ui->ListBox1->currentIndex().row());

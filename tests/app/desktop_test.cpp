@@ -6,6 +6,7 @@
 #include "app/crossing.h"
 #include "app/dialogs.h"
 #include "app/elidedlabel.h"
+#include "app/foldertree.h"
 
 #include "core/state.h"
 
@@ -26,6 +27,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +145,8 @@ private slots:
     void collisionQuestionAnsweredByItsButtons_data();
     void collisionQuestionAnsweredByItsButtons();
     void noTextChangesTheWindowsSize();
+    void perLinkPagesGoWhereTheUserLookedLast_data();
+    void perLinkPagesGoWhereTheUserLookedLast();
 };
 
 void DesktopTest::collisionQuestionAnsweredByItsButtons_data() {
@@ -198,11 +202,61 @@ void DesktopTest::noTextChangesTheWindowsSize() {
         QVERIFY2(label->text().contains(folder), qPrintable(label->text()));
         QCOMPARE(label->toolTip(), label->text());
         QVERIFY2(label->shownText().contains(u'…'), qPrintable(label->shownText()));
-        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->width());
+        // Within the label, give or take the rounding of a fractional advance.
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->width() + 1,
+                 qPrintable(label->shownText()));
     }
     QCOMPARE(w.form->size(), size);
     QCOMPARE(w.form->minimumSizeHint(), least);
     QCOMPARE(w.form->minimumSize(), leastSet);
+}
+
+void DesktopTest::perLinkPagesGoWhereTheUserLookedLast_data() {
+    // Steps: t the tree moves to "Fotos", a AusgabeDatei chooses "Web", v a template is
+    // opened from "Vorlagen". The pages go where the tree or AusgabeDatei went last.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("tree") << "t" << "Fotos";
+    QTest::newRow("tree, AusgabeDatei") << "ta" << "Web";
+    QTest::newRow("AusgabeDatei, tree") << "at" << "Fotos";
+    QTest::newRow("tree, template") << "tv" << "Fotos";
+    QTest::newRow("template, tree") << "vt" << "Fotos";
+    QTest::newRow("AusgabeDatei, template") << "av" << "Web";
+    QTest::newRow("template, AusgabeDatei") << "va" << "Web";
+    QTest::newRow("template alone") << "v" << "";
+}
+
+void DesktopTest::perLinkPagesGoWhereTheUserLookedLast() {
+    QFETCH(QString, steps);
+    QFETCH(QString, pages);
+    Window w;
+    for (const char* name : {"Fotos", "Web", "Vorlagen"})
+        QVERIFY(QDir(w.dir.path()).mkdir(QLatin1String(name)));
+    writeBytes(w.path(QStringLiteral("a.mp3")), "x");
+    writeBytes(w.path(QStringLiteral("Fotos/b.mp3")), "x");
+    writeBytes(w.path(QStringLiteral("Vorlagen/kopf.txt")), "<html><body>");
+    // Read in the start folder, then per link.
+    w.click("Button1");
+    w.get<QRadioButton>("RadioButton2")->setChecked(true);
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<linkwerk::app::FolderTreeModel*>(tree->model());
+    for (const QChar step : steps) {
+        if (step == u't') {
+            tree->setCurrentIndex(folders->indexOf(w.path(QStringLiteral("Fotos"))));
+        } else if (step == u'a') {
+            w.dialogs.answers << w.path(QStringLiteral("Web/x.html"));
+            w.click("Button3");
+        } else {
+            w.dialogs.answers << w.path(QStringLiteral("Vorlagen/kopf.txt"));
+            w.click("SpeedButton1");
+        }
+    }
+    QVERIFY(w.dialogs.answers.isEmpty());
+    const QString folder = pages.isEmpty() ? w.dir.path() : w.path(pages);
+    QCOMPARE(w.get<QLabel>("Label6")->text(), folder + u'/');
+    w.click("BitBtn1");
+    QVERIFY2(QFile::exists(folder + QStringLiteral("/a.html")), qPrintable(folder));
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("Vorlagen/a.html"))));
 }
 
 QTEST_MAIN(DesktopTest)
