@@ -5,6 +5,7 @@
 #include "core/editortext.h"
 #include "core/ioerror.h"
 #include "core/linereader.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/templates.h"
@@ -212,7 +213,10 @@ const std::vector<ProjectSetting>& projectSettings() {
 std::string projectText(const Workspace& ws) {
     std::string text = editorText({
         ws.state.SourceDir,
-        ws.state.OutputPath,
+        // Per link the pages' folder, which the tree gives once it moved after the output
+        // was chosen: loaded again, the pages go where they went.
+        ws.mode == Mode::PerLink && ws.pagesFollowTree ? nextTarget(ws, Mode::PerLink)
+                                                       : ws.state.OutputPath,
         ws.state.HeaderFile,
         ws.state.LinkFile,
         ws.state.FooterFile,
@@ -300,6 +304,7 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
     if (treeFailure)
         throw *treeFailure;
     ws.state.OutputPath = std::move(output);
+    ws.pagesFollowTree = false;
 
     // Lines 3 to 5: an empty line names no file, and that editor keeps its text.
     for (const TemplateEditor which : templateEditors) {
@@ -317,13 +322,30 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
     else if (mode == "2")
         ws.mode = Mode::PerLink;
 
-    for (const ProjectSetting& setting : projectSettings())
-        setting.apply(ws, setting.value(startWorkspace()));
+    // The lines after line 7, and whether one of them is a setting this program knows.
+    std::vector<std::string> rest;
+    bool holdsSettings = false;
+    while (!in.atEnd()) {
+        rest.push_back(in.readLine());
+        const std::string_view line = rest.back();
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        for (const ProjectSetting& setting : projectSettings())
+            holdsSettings = holdsSettings || setting.name == line.substr(0, eq);
+    }
+    // A project that names settings was saved with them all: those it has no line for
+    // were at their start values. A project of seven lines alone names none and leaves
+    // them as they are (pattern and switches are no part of it).
+    if (holdsSettings)
+        for (const ProjectSetting& setting : projectSettings())
+            setting.apply(ws, setting.value(startWorkspace()));
     // A value this program does not know (a typing error, or a project of a later
     // version) keeps the start value, and the user is told which line it was.
     std::vector<std::string> warnings;
-    for (std::size_t number = 8; !in.atEnd(); ++number) {
-        const std::string line = in.readLine();
+    std::size_t number = 7;
+    for (const std::string& line : rest) {
+        ++number;
         const auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;

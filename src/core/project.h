@@ -53,7 +53,11 @@ public:
 // Reads a project and applies it line by line. Throws IoError; what was applied before
 // the failure stays applied. An empty template line means "no file": that editor keeps
 // its text. Moving the tree to line 1's folder sets treeFolder, currentDir and SourceDir.
-// Settings the project has no line for take their start values; unknown names and lines
+// When the project holds a setting's line, the settings it has no line for take their
+// start values; a project without any (the seven lines alone) leaves every setting, the
+// pattern and the switches as they are. The project's output target (line 2) is where
+// the next pages go, per link too, until the tree moves or AusgabeDatei chooses again.
+// Unknown names and lines
 // without '=' are passed over. A known name with a value it does not know keeps the start
 // value: one German warning per such line is returned (UTF-8), naming line and value.
 std::vector<std::string> LoadProject(Workspace& ws, std::string_view path);
