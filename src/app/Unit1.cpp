@@ -475,6 +475,9 @@ void TForm1::Generate() {
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
+            if (const std::string hint = idleFieldHint(ws_, "„Optionen > Felder“");
+                !hint.empty())
+                done += QStringLiteral(" – ") + toQt(hint);
             showStatusText(done);
             break;
         }
@@ -511,7 +514,8 @@ bool TForm1::askBeforeGenerating() {
     }
     if (!asked.emptyReplaces.empty() &&
         !dialogs_.question(this, QuestionCaption,
-                           toQt(emptyListText(shownText(asked.emptyReplaces))) + u'?')) {
+                           toQt(emptyListText(shownText(asked.emptyReplaces))) +
+                               QStringLiteral(".\nTrotzdem generieren?"))) {
         showStatusText(QStringLiteral("Nichts geschrieben: die Liste ist leer."));
         return false;
     }

@@ -18,12 +18,7 @@ GenerateQuestions generateQuestions(const Workspace& ws) {
     q.skippedFolders = !ws.skippedFolders.empty();
     if (ws.mode == Mode::OneFile) {
         q.collisions = findOutputCollisions(ws);
-        if (ws.files.empty()) {
-            const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
-            if (!target.empty() && target.back() != '/' && paths::exists(target) &&
-                !paths::isDirectory(target))
-                q.emptyReplaces = target;
-        }
+        q.emptyReplaces = emptyListReplaces(ws);
         return q;
     }
     const std::string folder = outputFolder(ws, Mode::PerLink);
@@ -43,9 +38,19 @@ GenerateQuestions generateQuestions(const Workspace& ws) {
     return q;
 }
 
+std::string emptyListReplaces(const Workspace& ws) {
+    if (ws.mode != Mode::OneFile || !ws.files.empty())
+        return {};
+    std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+    if (target.empty() || target.back() == '/' || !paths::exists(target) ||
+        paths::isDirectory(target))
+        return {};
+    return target;
+}
+
 std::string emptyListText(std::string_view replaced) {
     return "Die Liste ist leer: „" + std::string(replaced) +
-           "“ würde durch eine Seite ohne Links ersetzt. Trotzdem generieren";
+           "“ wird durch eine Seite ohne Links ersetzt";
 }
 
 std::string idleField(const Workspace& ws) {
@@ -66,7 +71,8 @@ std::string idleFieldHint(const Workspace& ws, std::string_view remedy) {
     const std::string field = idleField(ws);
     if (field.empty())
         return {};
-    return "Hinweis: " + field + " bleibt stehen, solange " + std::string(remedy) + " aus ist";
+    return "Hinweis: " + field + " bleibt als Text stehen; Felder werden nur mit " +
+           std::string(remedy) + " ersetzt";
 }
 
 } // namespace linkwerk

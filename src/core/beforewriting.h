@@ -19,8 +19,7 @@ struct GenerateQuestions {
     // Pages that would overwrite each other or listed files (per link), or items whose
     // own page would be the one file; never names too long (those throw).
     std::vector<PageCollision> collisions;
-    // One file: the existing output an empty list would replace by header and footer
-    // alone (absolute path); empty when there is none or the list holds files.
+    // One file: emptyListReplaces().
     std::string emptyReplaces;
 
     bool any() const { return skippedFolders || !collisions.empty() || !emptyReplaces.empty(); }
@@ -30,15 +29,19 @@ struct GenerateQuestions {
 // too long for the output folder's file system throw IoError, as Generate does.
 GenerateQuestions generateQuestions(const Workspace& ws);
 
-// The question about an empty list over an existing output (German, no question mark).
+// One file with an empty list: the existing output file the run would replace by header
+// and footer alone (absolute path); empty when there is none or the list holds files.
+std::string emptyListReplaces(const Workspace& ws);
+
+// What is said about it (German, no full stop).
 std::string emptyListText(std::string_view replaced);
 
 // The first field ("{Titel}", "{Größe|Bytes}") header, template or footer hold while
 // "Felder" is off, as it stands in the text; empty when fields are on or there is none.
 std::string idleField(const Workspace& ws);
 
-// The hint then: the field stays as it is, and where to switch fields on (`remedy`:
-// "„Optionen > Felder“" or "--fields"). Empty when idleField() is.
+// The hint then (German, no full stop): the field stays as it is, and where fields are
+// switched on (`remedy`: "„Optionen > Felder“" or "--fields"). Empty when idleField() is.
 std::string idleFieldHint(const Workspace& ws, std::string_view remedy);
 
 } // namespace linkwerk

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview.h"
 
+#include "core/beforewriting.h"
+
 #include "core/generator.h"
 #include "core/ioerror.h"
 
@@ -83,6 +85,9 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
     }
     if (const std::string note = charsetNote(charset); !note.empty())
         shown.note = shown.note.empty() ? note + "." : note + ". " + shown.note;
+    // A field typed while fields are off comes out as typed: said before anything else.
+    if (const std::string hint = idleFieldHint(page, "„Optionen > Felder“"); !hint.empty())
+        shown.note = shown.note.empty() ? hint + "." : hint + ". " + shown.note;
     return shown;
 }
 

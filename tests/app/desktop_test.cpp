@@ -7,11 +7,13 @@
 #include "app/dialogs.h"
 #include "app/elidedlabel.h"
 #include "app/foldertree.h"
+#include "app/previewwindow.h"
 
 #include "core/state.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +40,8 @@ using linkwerk::app::TForm1;
 
 namespace {
 
-// The real boxes of the program; file dialogs answer from a queue (none left: Cancel).
+// The real question boxes of the program; file dialogs answer from a queue (none left:
+// Cancel).
 class RealBoxes final : public Dialogs {
 public:
     QStringList answers;
@@ -55,12 +58,10 @@ public:
         asked << folder;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
-    void information(QWidget* parent, const QString& caption, const QString& text) override {
-        real.information(parent, caption, text);
-    }
-    void error(QWidget* parent, const QString& caption, const QString& text) override {
-        real.error(parent, caption, text);
-    }
+    // Boxes that only tell something are recorded: these tests look at questions.
+    QStringList told;
+    void information(QWidget*, const QString&, const QString& text) override { told << text; }
+    void error(QWidget*, const QString&, const QString& text) override { told << text; }
     bool question(QWidget* parent, const QString& caption, const QString& text) override {
         return real.question(parent, caption, text);
     }
@@ -142,23 +143,30 @@ void answerWhenAsked(Seen& seen, const QString& press) {
 class DesktopTest : public QObject {
     Q_OBJECT
 private slots:
-    void collisionQuestionAnsweredByItsButtons_data();
-    void collisionQuestionAnsweredByItsButtons();
+    void questionsAnsweredByTheirButtons_data();
+    void questionsAnsweredByTheirButtons();
+    void idleFieldIsNamed();
     void noTextChangesTheWindowsSize();
     void perLinkPagesGoWhereTheUserLookedLast_data();
     void perLinkPagesGoWhereTheUserLookedLast();
 };
 
-void DesktopTest::collisionQuestionAnsweredByItsButtons_data() {
+void DesktopTest::questionsAnsweredByTheirButtons_data() {
+    QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("press");
     QTest::addColumn<bool>("written");
-    QTest::newRow("Ja") << QStringLiteral("Ja") << true;
-    QTest::newRow("Nein") << QStringLiteral("Nein") << false;
+    for (const char* asked : {"collision", "empty list"}) {
+        QTest::addRow("%s, Ja", asked) << QString::fromLatin1(asked) << QStringLiteral("Ja") << true;
+        QTest::addRow("%s, Nein", asked) << QString::fromLatin1(asked) << QStringLiteral("Nein") << false;
+    }
 }
 
-// Per link with "*.*", a.mp3 and a.html: the page of a.mp3 would replace a.html. The
-// question is a real box; its buttons act, and no progress box covers it.
-void DesktopTest::collisionQuestionAnsweredByItsButtons() {
+// The questions of Generieren are real boxes; their buttons act, and no progress box is
+// made before them. Collision: per link with "*.*", a.mp3 and a.html, the page of a.mp3
+// would replace a.html. Empty list: "*.flac" finds nothing, and the page there would be
+// replaced by one without links.
+void DesktopTest::questionsAnsweredByTheirButtons() {
+    QFETCH(QString, asked);
     QFETCH(QString, press);
     QFETCH(bool, written);
     Window w;
@@ -166,9 +174,20 @@ void DesktopTest::collisionQuestionAnsweredByItsButtons() {
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     writeBytes(w.path(QStringLiteral("a.mp3")), "x");
     writeBytes(w.path(QStringLiteral("a.html")), "old");
-    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.*"));
+    const bool collision = asked == QStringLiteral("collision");
+    w.get<QComboBox>("ComboBox1")->setCurrentText(collision ? QStringLiteral("*.*")
+                                                            : QStringLiteral("*.flac"));
     w.click("Button1");
-    w.get<QRadioButton>("RadioButton2")->setChecked(true);
+    if (collision) {
+        w.get<QRadioButton>("RadioButton2")->setChecked(true);
+    } else {
+        // The page is there: AusgabeDatei asks before choosing it.
+        Seen replace;
+        answerWhenAsked(replace, QStringLiteral("Ja"));
+        w.dialogs.answers << w.path(QStringLiteral("a.html"));
+        w.click("Button3");
+        QVERIFY(replace.answered);
+    }
     Seen seen;
     answerWhenAsked(seen, press);
     w.click("BitBtn1");
@@ -177,6 +196,33 @@ void DesktopTest::collisionQuestionAnsweredByItsButtons() {
     QVERIFY(!seen.progressOver);
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))) != "old", written);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    if (!written)
+        QVERIFY(w.get<QLabel>("StatusBar1Text")->text().startsWith(QStringLiteral("Nichts")));
+}
+
+// A field typed while "Felder" is off comes out as typed: the status line and the preview
+// say so, naming the option.
+void DesktopTest::idleFieldIsNamed() {
+    Window w;
+    writeBytes(w.path(QStringLiteral("a.mp3")), "x");
+    w.click("Button1");
+    w.get<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("<p>{Anzahl} Lieder</p>"));
+    w.dialogs.answers << w.path(QStringLiteral("index.html"));
+    w.click("BitBtn1");
+    const QString hint = QStringLiteral(
+        "Hinweis: {Anzahl} bleibt als Text stehen; Felder werden nur mit „Optionen > Felder“ "
+        "ersetzt");
+    QVERIFY2(w.get<QLabel>("StatusBar1Text")->text().contains(hint),
+             qPrintable(w.get<QLabel>("StatusBar1Text")->text()));
+    w.form->Vorschau1Click();
+    auto* note = w.form->preview()->findChild<QLabel*>(QStringLiteral("PreviewNote"));
+    QVERIFY(note != nullptr);
+    QVERIFY2(note->text().contains(hint), qPrintable(note->text()));
+    // With fields on, nothing to say.
+    w.form->findChild<QAction*>(QStringLiteral("Felder1"))->trigger();
+    w.click("BitBtn1");
+    QVERIFY(!w.get<QLabel>("StatusBar1Text")->text().contains(QStringLiteral("Hinweis")));
+    QVERIFY(w.dialogs.told.isEmpty());
 }
 
 // Pages written into a folder of a long name: the status line and Label6 name it cut, whole
