@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 #include "ui_Unit1.h"
 
+#include "app/accessnames.h"
 #include "app/banneraction.h"
 #include "app/crossing.h"
 #include "app/dialogs.h"
@@ -93,6 +94,7 @@ QString statusFromCore(const std::string& text) {
 TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), dialogs_(dialogs),
       options_(std::move(options)) {
+    installAccessibleInterfaces();
     ui->setupUi(this);
     createMenuEntries();
     createStatusBar();
@@ -100,6 +102,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     look::fitCaptions(*ui);
     look::setTabOrder(*ui);
     look::showPictures(*ui);
+    nameControls(*ui);
 
     ui->Label6->setElideMode(Qt::ElideMiddle);
     folderTree_ = new FolderTree(ui->DriveComboBox1, ui->DirectoryListBox1, this);

@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -149,6 +150,7 @@ private slots:
     void noTextChangesTheWindowsSize();
     void perLinkPagesGoWhereTheUserLookedLast_data();
     void perLinkPagesGoWhereTheUserLookedLast();
+    void everyControlHasAName();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -303,6 +305,66 @@ void DesktopTest::perLinkPagesGoWhereTheUserLookedLast() {
     w.click("BitBtn1");
     QVERIFY2(QFile::exists(folder + QStringLiteral("/a.html")), qPrintable(folder));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("Vorlagen/a.html"))));
+}
+
+// A screen reader walking the window finds a name for every control, saying what the
+// control is; the mode buttons are radio buttons that exclude each other.
+void DesktopTest::everyControlHasAName() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QSet<QAccessible::Role> controls = {
+        QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::List,
+        QAccessible::Tree,       QAccessible::ButtonMenu,   QAccessible::Table};
+    QMap<QString, QAccessibleInterface*> byObject;
+    QStringList nameless;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        auto* widget = qobject_cast<QWidget*>(node->object());
+        if (widget == nullptr || !widget->isVisible())
+            return;
+        if (controls.contains(node->role())) {
+            const QString name = node->text(QAccessible::Name);
+            // A box named by what it holds says nothing of what it is.
+            if (name.isEmpty() ||
+                (node->role() == QAccessible::ComboBox && name == node->text(QAccessible::Value)))
+                nameless << widget->objectName() + u'/' +
+                                QLatin1String(widget->metaObject()->className()) + u'/' +
+                                widget->parentWidget()->objectName() + QStringLiteral(" (") +
+                                name + u')';
+            byObject.insert(widget->objectName(), node);
+            if (node->role() == QAccessible::List || node->role() == QAccessible::Tree)
+                return; // its rows are named by their text
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i))
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(w.form.get()));
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+
+    const std::pair<const char*, const char*> names[] = {
+        {"ComboBox1", "Filter"},          {"EditHomeUrl", "Home URL"},
+        {"DriveComboBox1", "Laufwerk"},   {"DirectoryListBox1", "Ordner"},
+        {"ListBox1", "Dateiliste"},       {"RadioButton1", "Eine Datei"},
+        {"RadioButton2", "Pro Link Eine Datei"},
+    };
+    for (const auto& [object, name] : names) {
+        QAccessibleInterface* node = byObject.value(QLatin1String(object));
+        QVERIFY2(node != nullptr, object);
+        QCOMPARE(node->text(QAccessible::Name), QString::fromUtf8(name));
+    }
+    // The modes as radio buttons: pressing the second checks it and unchecks the first.
+    QAccessibleInterface* second = byObject.value(QStringLiteral("RadioButton2"));
+    QCOMPARE(second->role(), QAccessible::RadioButton);
+    QVERIFY(!second->state().checked && second->state().checkable);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(second->state().checked);
+    QVERIFY(!byObject.value(QStringLiteral("RadioButton1"))->state().checked);
+    // The picture buttons say what they do.
+    QCOMPARE(w.get<QToolButton>("SpeedButton1")->toolTip(), QStringLiteral("Kopf laden"));
+    QCOMPARE(w.get<QToolButton>("SpeedButton4")->toolTip(), QStringLiteral("Vorlage speichern"));
+    QCOMPARE(w.get<QLabel>("Label1")->buddy(), w.get<QWidget>("ComboBox1"));
 }
 
 QTEST_MAIN(DesktopTest)
