@@ -98,7 +98,10 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     ui->setupUi(this);
     createMenuEntries();
     createStatusBar();
-    look::applyFonts(*ui);
+    // Drawn larger where the desktop's font is larger than usual.
+    const double scale = look::layoutScale();
+    look::scaleLayout(*ui, scale);
+    look::applyFonts(*ui, scale);
     look::fitCaptions(*ui);
     look::setTabOrder(*ui);
     look::showPictures(*ui);
@@ -130,7 +133,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
         });
     }
 
-    stretcher_ = std::make_unique<look::Stretcher>(*ui);
+    stretcher_ = std::make_unique<look::Stretcher>(*ui, scale);
     ui->Form1Client->installEventFilter(this);
     ui->Form1Client->setMinimumSize(stretcher_->minimumClient());
     // On a screen too small even for the least size the client area scrolls; the menu
@@ -278,13 +281,14 @@ void TForm1::createStatusBar() {
 }
 
 void TForm1::setDefaultSize() {
-    resize(look::ClientWidth, look::ClientHeight);
+    const QSize client = stretcher_->defaultClient();
+    resize(client);
     // Menu bar and status bar come on top of the client area; their heights depend on
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
     const QSize wanted =
-        size() + QSize(look::ClientWidth, look::ClientHeight) - centralWidget()->size();
+        size() + client - centralWidget()->size();
     // Centred on the screen the window starts on, and no larger than it. The window
     // manager's frame is not known before the window is shown: leave room for one.
     const QMargins frame(6, 36, 6, 6);
@@ -973,6 +977,12 @@ QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Form1Client && event->type() == QEvent::Resize)
         stretcher_->place(ui->Form1Client->size());
+    // Another palette (a dark one chosen on the desktop): the layout's colours are looked
+    // at again against it, once every control has taken it.
+    if (watched == ui->Form1Client && (event->type() == QEvent::PaletteChange ||
+                                       event->type() == QEvent::ApplicationPaletteChange))
+        QMetaObject::invokeMethod(
+            this, [this] { look::applyColours(*ui); }, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* memo = qobject_cast<QPlainTextEdit*>(watched);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -151,6 +152,8 @@ private slots:
     void perLinkPagesGoWhereTheUserLookedLast_data();
     void perLinkPagesGoWhereTheUserLookedLast();
     void everyControlHasAName();
+    void desktopFontsAndPalettes_data();
+    void desktopFontsAndPalettes();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -365,6 +368,75 @@ void DesktopTest::everyControlHasAName() {
     QCOMPARE(w.get<QToolButton>("SpeedButton1")->toolTip(), QStringLiteral("Kopf laden"));
     QCOMPARE(w.get<QToolButton>("SpeedButton4")->toolTip(), QStringLiteral("Vorlage speichern"));
     QCOMPARE(w.get<QLabel>("Label1")->buddy(), w.get<QWidget>("ComboBox1"));
+}
+
+void DesktopTest::desktopFontsAndPalettes_data() {
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("default font, light") << 1.0 << false;
+    QTest::newRow("default font, dark") << 1.0 << true;
+    QTest::newRow("twice the font, light") << 2.0 << false;
+    QTest::newRow("twice the font, dark") << 2.0 << true;
+}
+
+// The desktop's font size scales every control, the form with it, and no caption is cut;
+// the layout's colours stay only where they stand out from the palette (4.5:1).
+void DesktopTest::desktopFontsAndPalettes() {
+    QFETCH(double, fontScale);
+    QFETCH(bool, dark);
+    const QFont appFont = QApplication::font();
+    const QPalette appPalette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = appFont;
+    font.setPointSizeF(10.0 * fontScale); // a desktop's usual 10 pt, or twice it
+    QApplication::setFont(font);
+    if (dark) {
+        QPalette p;
+        p.setColor(QPalette::Window, QColor(53, 53, 53));
+        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Base, QColor(35, 35, 35));
+        p.setColor(QPalette::Text, Qt::white);
+        p.setColor(QPalette::Button, QColor(53, 53, 53));
+        p.setColor(QPalette::ButtonText, Qt::white);
+        QApplication::setPalette(p);
+    } else {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(appFont);
+        QApplication::setPalette(appPalette);
+    });
+    {
+        Window w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QCOMPARE(w.get<QLabel>("Label1")->font().pixelSize(), qRound(16 * fontScale));
+        QCOMPARE(w.get<QWidget>("Memo1")->font().pixelSize(), qRound(13 * fontScale));
+        QCOMPARE(w.get<QWidget>("SpeedButton1")->size(),
+                 QSize(qRound(23 * fontScale), qRound(22 * fontScale)));
+        // No caption cut: each control is as wide as its text needs.
+        for (const char* name : {"Label1", "Button1", "CheckBoxvor", "CheckBoxakt", "CheckBoxnach",
+                                 "CheckBoxDatvor", "CheckBoxDatnach", "Label2", "Button3",
+                                 "BitBtn1", "RadioButton1", "RadioButton2"}) {
+            auto* control = w.get<QWidget>(name);
+            QVERIFY2(control->sizeHint().width() <= control->width(), name);
+        }
+        QVERIFY(w.get<QWidget>("Form1Client")->minimumWidth() >= qRound(850 * fontScale));
+        // The colours: navy stands out from a light window (13:1), not from a dark one
+        // (1.1:1); pure red reaches 4:1 at best, below 4.5:1.
+        const QPalette palette = QApplication::palette();
+        const QColor navy = w.get<QWidget>("RadioButton1")->palette().color(QPalette::WindowText);
+        QCOMPARE(navy, dark ? palette.color(QPalette::WindowText) : QColor(Qt::darkBlue));
+        QCOMPARE(w.get<QWidget>("BitBtn1")->palette().color(QPalette::ButtonText),
+                 palette.color(QPalette::ButtonText));
+        // The palette changed while the window is open: looked at again.
+        if (dark) {
+            w.form->setPalette(QApplication::style()->standardPalette());
+            QCoreApplication::processEvents();
+            QCOMPARE(w.get<QWidget>("RadioButton1")->palette().color(QPalette::WindowText),
+                     QColor(Qt::darkBlue));
+        }
+    }
 }
 
 QTEST_MAIN(DesktopTest)
