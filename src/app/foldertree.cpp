@@ -3,12 +3,13 @@
 
 #include "app/crossing.h"
 
+#include "core/volumes.h"
+
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QStorageInfo>
 #include <QTreeView>
 
 #include <dirent.h>
@@ -20,16 +21,6 @@
 namespace linkwerk::app {
 
 namespace {
-
-bool isKernelFileSystem(const QByteArray& type) {
-    static const QSet<QByteArray> kernel = {
-        "proc",       "sysfs",      "devtmpfs", "devpts",    "cgroup",      "cgroup2",
-        "securityfs", "debugfs",    "tracefs",  "mqueue",    "pstore",      "bpf",
-        "autofs",     "hugetlbfs",  "fusectl",  "configfs",  "binfmt_misc", "nsfs",
-        "efivarfs",   "rpc_pipefs", "ramfs",    "selinuxfs", "squashfs",
-    };
-    return kernel.contains(type);
-}
 
 std::atomic<std::uint64_t> lookedUp{0};
 
@@ -48,23 +39,10 @@ bool isUnder(const QString& path, const QString& root) {
 } // namespace
 
 QStringList realVolumes() {
-    static const QStringList runtimeTrees = {QStringLiteral("/proc"), QStringLiteral("/sys"),
-                                             QStringLiteral("/dev"), QStringLiteral("/run"),
-                                             QStringLiteral("/snap")};
-    QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (!volume.isValid() || !volume.isReady() || roots.contains(root))
-            continue;
-        if (isKernelFileSystem(volume.fileSystemType()) || !QFileInfo(root).isDir())
-            continue;
-        bool runtime = false;
-        for (const QString& tree : runtimeTrees)
-            runtime = runtime || isUnder(root, tree);
-        if (!runtime)
-            roots.append(root);
-    }
-    std::sort(roots.begin() + 1, roots.end());
+    // The kernel's list of mounts, read once.
+    QStringList roots;
+    for (const std::string& root : mountedUserVolumes())
+        roots << pathToQt(root);
     return roots;
 }
 
