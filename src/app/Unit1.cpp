@@ -822,9 +822,17 @@ void TForm1::Info1Click() {
 }
 
 void TForm1::Hilfe1Click() {
-    if (help_ == nullptr)
+    if (help_ == nullptr) {
         help_ = new HelpWindow(options_.help.isEmpty() ? helpLocation() : options_.help, this);
-    else
+        // Within the screen the window is on, its frame included, and centred there.
+        const QMargins frame(6, 36, 6, 6);
+        const QRect room = screen()->availableGeometry();
+        const QSize size = help_->size().boundedTo(room.size().shrunkBy(frame));
+        help_->resize(size);
+        const QSize framed = size.grownBy(frame);
+        help_->move(room.x() + std::max(0, (room.width() - framed.width()) / 2),
+                    room.y() + std::max(0, (room.height() - framed.height()) / 2));
+    } else
         help_->showContents();
     help_->show();
     help_->raise();

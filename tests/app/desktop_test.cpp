@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/elidedlabel.h"
 #include "app/foldertree.h"
+#include "app/helpwindow.h"
 #include "app/previewwindow.h"
 
 #include "core/state.h"
@@ -25,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -154,6 +157,7 @@ private slots:
     void everyControlHasAName();
     void desktopFontsAndPalettes_data();
     void desktopFontsAndPalettes();
+    void helpListsEveryPageAndFitsTheScreen();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -437,6 +441,43 @@ void DesktopTest::desktopFontsAndPalettes() {
                      QColor(Qt::darkBlue));
         }
     }
+}
+
+// Every chapter of the help is in its contents, and the help window fits the screen.
+void DesktopTest::helpListsEveryPageAndFitsTheScreen() {
+    const QDir help(QStringLiteral(":/help"));
+    const auto read = [&](const QString& page) {
+        QFile file(help.filePath(page));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString contents = read(QStringLiteral("index.html"));
+    const QRegularExpression chapter(QStringLiteral("<h[23]><a name=\"([^\"]+)\">"));
+    QStringList missing;
+    int chapters = 0;
+    for (const QString& page : help.entryList({QStringLiteral("*.html")})) {
+        if (page == u"index.html")
+            continue;
+        for (auto m = chapter.globalMatch(read(page)); m.hasNext(); ++chapters) {
+            const QString target = page + u'#' + m.next().captured(1);
+            if (!contents.contains(u'"' + target + u'"'))
+                missing << target;
+        }
+    }
+    QVERIFY(chapters > 15);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+
+    Window w;
+    w.form->show();
+    w.form->Hilfe1Click();
+    auto* window = w.form->findChild<linkwerk::app::HelpWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect room = w.form->screen()->availableGeometry();
+    QVERIFY2(room.contains(window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                .arg(window->x())
+                                                                .arg(window->y())
+                                                                .arg(window->width())
+                                                                .arg(window->height())));
 }
 
 QTEST_MAIN(DesktopTest)
