@@ -563,6 +563,8 @@ void TForm1::applyPreset(const Preset& preset) {
             QTextCursor cursor(memo->document());
             cursor.select(QTextCursor::Document);
             cursor.insertText(text);
+            // A set of the program's own is nothing the user would lose.
+            memo->document()->setModified(false);
         }
         showPageControls();
         QString name = toQt(preset.name);
@@ -756,6 +758,8 @@ void TForm1::SaveProject() {
         if (chosen.isEmpty())
             return;
         linkwerk::SaveProject(ws_, acceptChosen(chosen));
+        projectSaved(chosen);
+        showStatusText(QStringLiteral("Projekt gespeichert: ") + pathForDisplay(chosen));
     });
 }
 
@@ -769,7 +773,7 @@ void TForm1::ProjektLaden1Click() {
         if (chosen.isEmpty())
             return;
         LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+        projectSaved(chosen);
     });
 }
 
@@ -781,8 +785,34 @@ void TForm1::openProject(const QString& file) {
         const QString chosen =
             QDir::cleanPath(file.startsWith(u'/') ? file : pathToQt(workingFolder()) + u'/' + file);
         LoadProject(acceptChosen(chosen));
-        setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+        projectSaved(chosen);
     });
+}
+
+void TForm1::projectSaved(const QString& path) {
+    project_ = path;
+    projectMark_ = projectMark(ws_);
+    setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(path));
+}
+
+bool TForm1::mayDropProject() {
+    if (project_.isEmpty() || projectMark(ws_) == projectMark_)
+        return true;
+    const QString text =
+        QStringLiteral("Ausgabeziel, Home URL oder Generierungsoption des Projekts „%1“ wurden "
+                       "geändert und nicht gespeichert.\nMöchten Sie das Projekt speichern?")
+            .arg(pathForDisplay(project_));
+    switch (dialogs_.askToSave(this, QStringLiteral("Linkwerk"), text)) {
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
+    }
+    linkwerk::SaveProject(ws_, pathFromQt(project_));
+    projectMark_ = projectMark(ws_);
+    return true;
 }
 
 void TForm1::LoadProject(const std::string& path) {
@@ -848,7 +878,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     command([this, &mayClose] {
         readControls();
-        mayClose = mayDropChanges(allEditors());
+        mayClose = mayDropChanges(allEditors()) && mayDropProject();
     });
     if (mayClose)
         QMainWindow::closeEvent(event);

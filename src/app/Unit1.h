@@ -122,6 +122,12 @@ private:
     // Whether the output target is a folder (the start state) rather than a file.
     bool outputIsFolder() const;
     void SaveProject();
+    // A project was loaded from or saved to `path`: the title names it, and what Ende
+    // asks about is measured from here.
+    void projectSaved(const QString& path);
+    // Before the project's output, home address or mode changed since then is dropped:
+    // asks to save it first. False when the user cancelled.
+    bool mayDropProject();
     void LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
     void saveTemplate(TemplateEditor editor);
@@ -175,6 +181,8 @@ private:
 
     FolderTree* folderTree_ = nullptr;
     std::string startOutput_; // the output target before any was chosen
+    QString project_;         // the project last loaded or saved; empty: none
+    std::string projectMark_; // its projectMark() then
     bool listArranged_ = false; // the user changed the list since it was read
 
     // "Optionen": how "Einlesen" lists.

@@ -235,6 +235,21 @@ std::string projectText(const Workspace& ws) {
     return text;
 }
 
+std::string projectMark(const Workspace& ws) {
+    const std::string text = projectText(ws);
+    // Lines 2, 6 and 7, each with its line end.
+    std::string mark;
+    std::size_t at = 0;
+    for (int line = 1; line <= 7 && at < text.size(); ++line) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        if (line == 2 || line == 6 || line == 7)
+            mark.append(text, at, next - at);
+        at = next;
+    }
+    return mark;
+}
+
 void checkProjectValues(const Workspace& ws, const std::string& path) {
     // A value holding a line end or Ctrl-Z would not read back as the same lines: a
     // filter pasted with a line break would slip a setting of its own into the project.

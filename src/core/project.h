@@ -28,6 +28,11 @@ const std::vector<ProjectSetting>& projectSettings();
 // from the start state, CR LF after each.
 std::string projectText(const Workspace& ws);
 
+// What of a project the window asks about before it is dropped: its output target, home
+// address and mode (lines 2, 6 and 7) as they would be saved now. Equal marks: nothing of
+// these changed since the project was loaded or saved.
+std::string projectMark(const Workspace& ws);
+
 // Refuses (IoError naming `path`) a project whose values could not be read back as
 // they are: any value, settings included, holding CR, LF or Ctrl-Z.
 void checkProjectValues(const Workspace& ws, const std::string& path);

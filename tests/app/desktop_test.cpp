@@ -158,6 +158,7 @@ private slots:
     void desktopFontsAndPalettes_data();
     void desktopFontsAndPalettes();
     void helpListsEveryPageAndFitsTheScreen();
+    void changedProjectIsAskedAboutOnClosing();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -478,6 +479,34 @@ void DesktopTest::helpListsEveryPageAndFitsTheScreen() {
                                                                 .arg(window->y())
                                                                 .arg(window->width())
                                                                 .arg(window->height())));
+}
+
+// Projekt Speichern says so and names the project in the title; a home address changed
+// after that is asked about when the window closes, in a real box.
+void DesktopTest::changedProjectIsAskedAboutOnClosing() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QString project = w.path(QStringLiteral("site.PRJ"));
+    w.dialogs.answers << project;
+    w.form->Projektspeichern1Click();
+    QCOMPARE(w.get<QLabel>("StatusBar1Text")->text(),
+             QStringLiteral("Projekt gespeichert: ") + project);
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk ") + project);
+    w.form->close();
+    QVERIFY(!w.form->isVisible()); // nothing changed: no question
+    w.form->show();
+    w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("start.html"));
+    Seen seen;
+    answerWhenAsked(seen, QStringLiteral("&Abbrechen"));
+    w.form->close();
+    QVERIFY(seen.answered);
+    QVERIFY2(seen.text.contains(QStringLiteral("Home URL")), qPrintable(seen.text));
+    QVERIFY(w.form->isVisible());
+    answerWhenAsked(seen, QStringLiteral("&Speichern"));
+    w.form->close();
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(readBytes(project).contains("\r\nstart.html\r\n"));
 }
 
 QTEST_MAIN(DesktopTest)

@@ -1589,11 +1589,10 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("AlleZeichen1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
-    // The set's texts are not saved anywhere: the next set asks first.
-    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
-                             linkwerk::app::SaveAnswer::Discard};
+    // A set of the program's own counts as unchanged: the next set asks nothing.
+    const qsizetype boxes = w.dialogs.boxes.size();
     menu->actions()[2]->trigger(); // per link
-    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
+    QCOMPARE(w.dialogs.boxes.size(), boxes);
     QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
@@ -1606,7 +1605,10 @@ void Form1Test::presetsFillEditorsAndSettings() {
 
     w.get<QAction>("Felder1")->trigger();
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
+    // The undone editor holds a text of the user's now: the next set asks about it.
+    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard};
     menu->actions()[5]->trigger(); // M3U: names as they are, fields on
+    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
     QCOMPARE(w.editor("Memo3"),
              QStringLiteral("#EXTINF:{Sekunden|\"-1\"},{Interpret\" - \"Titel|Titel|Stamm}\n"
@@ -1615,8 +1617,6 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
     QVERIFY(w.get<QAction>("KodierenAus1")->isChecked());
     QVERIFY(w.get<QAction>("Felder1")->isChecked());
-    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
-                             linkwerk::app::SaveAnswer::Discard};
     menu->actions()[0]->trigger(); // the start state: fields off again
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
 
