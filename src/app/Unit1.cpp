@@ -253,6 +253,12 @@ void TForm1::createMenuEntries() {
     descending_->setObjectName(QStringLiteral("Absteigend1"));
     descending_->setCheckable(true);
 
+    // The folder tree: hidden folders (".config") only when asked for.
+    options->addSeparator();
+    hiddenFolders_ = options->addAction(QStringLiteral("&Versteckte Ordner zeigen"));
+    hiddenFolders_->setObjectName(QStringLiteral("VersteckteOrdner1"));
+    hiddenFolders_->setCheckable(true);
+
     createPresetMenu();
 }
 
@@ -311,6 +317,7 @@ void TForm1::connectHandlers() {
     });
     // How the list is read and ordered acts at once on a list already read.
     connect(subfolders_, &QAction::triggered, this, &TForm1::listingChanged);
+    connect(hiddenFolders_, &QAction::toggled, folderTree_, &FolderTree::setShowHidden);
     connect(sortOrders_, &QActionGroup::triggered, this, &TForm1::listingChanged);
     connect(descending_, &QAction::triggered, this, &TForm1::listingChanged);
     // Enter in the filter box reads the folder, as the button does.

@@ -197,6 +197,7 @@ private:
     QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
     QAction* pageNamesFull_ = nullptr;
     QAction* fields_ = nullptr; // Optionen > Felder {…}
+    QAction* hiddenFolders_ = nullptr; // Optionen > Versteckte Ordner zeigen
 
     QLabel* statusPanel_ = nullptr;
     ElidedLabel* statusText_ = nullptr;

@@ -70,6 +70,8 @@ void FolderLister::list(const QString& folder, quint64 generation) {
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            if (name[0] == '.' && !hidden_.load(std::memory_order_relaxed))
+                continue;
             bool isFolder = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
                 lookedUp.fetch_add(1);
@@ -87,7 +89,7 @@ void FolderLister::list(const QString& folder, quint64 generation) {
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
     : QAbstractItemModel(parent), folderIcon_(QFileIconProvider().icon(QFileIconProvider::Folder)),
-      lister_(new FolderLister(stop_)) {
+      lister_(new FolderLister(stop_, hidden_)) {
     lister_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, lister_, &QObject::deleteLater);
     connect(this, &FolderTreeModel::listingWanted, lister_, &FolderLister::list);
@@ -335,6 +337,14 @@ void FolderTree::showSelectedVolume() {
     struct stat st {};
     if (::stat(pathFromQt(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         folder = volume;
+    showFolder(folder);
+}
+
+void FolderTree::setShowHidden(bool show) {
+    model_->setShowHidden(show);
+    // Listed afresh from the volume's root down to the folder shown.
+    const QString folder = folder_;
+    shownVolume_.clear();
     showFolder(folder);
 }
 

@@ -159,6 +159,7 @@ private slots:
     void desktopFontsAndPalettes();
     void helpListsEveryPageAndFitsTheScreen();
     void changedProjectIsAskedAboutOnClosing();
+    void hiddenFoldersOnlyWhenAskedFor();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -507,6 +508,29 @@ void DesktopTest::changedProjectIsAskedAboutOnClosing() {
     w.form->close();
     QVERIFY(!w.form->isVisible());
     QVERIFY(readBytes(project).contains("\r\nstart.html\r\n"));
+}
+
+// The tree leaves out hidden folders (".config") unless "Versteckte Ordner zeigen" is on.
+void DesktopTest::hiddenFoldersOnlyWhenAskedFor() {
+    Window w;
+    for (const char* name : {".versteckt", "sichtbar"})
+        QVERIFY(QDir(w.dir.path()).mkdir(QLatin1String(name)));
+    w.form->show();
+    auto* tree = w.get<QTreeView>("DirectoryListBox1");
+    auto* folders = qobject_cast<linkwerk::app::FolderTreeModel*>(tree->model());
+    const auto names = [&] {
+        QStringList out;
+        const QModelIndex here = folders->indexOf(w.dir.path());
+        for (int row = 0; row < folders->rowCount(here); ++row)
+            out << folders->index(row, 0, here).data().toString();
+        return out;
+    };
+    // (The folders came after the window: each change of the option lists them afresh.)
+    w.form->findChild<QAction*>(QStringLiteral("VersteckteOrdner1"))->trigger();
+    QTRY_COMPARE(names(), QStringList({QStringLiteral(".versteckt"), QStringLiteral("sichtbar")}));
+    QCOMPARE(folders->folderOf(tree->currentIndex()), w.dir.path()); // still the folder shown
+    w.form->findChild<QAction*>(QStringLiteral("VersteckteOrdner1"))->trigger();
+    QTRY_COMPARE(names(), QStringList{QStringLiteral("sichtbar")});
 }
 
 QTEST_MAIN(DesktopTest)
