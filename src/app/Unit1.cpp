@@ -255,7 +255,7 @@ void TForm1::createMenuEntries() {
 
     // The folder tree: hidden folders (".config") only when asked for.
     options->addSeparator();
-    hiddenFolders_ = options->addAction(QStringLiteral("&Versteckte Ordner zeigen"));
+    hiddenFolders_ = options->addAction(QStringLiteral("Versteckte &Ordner zeigen"));
     hiddenFolders_->setObjectName(QStringLiteral("VersteckteOrdner1"));
     hiddenFolders_->setCheckable(true);
 

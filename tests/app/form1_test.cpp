@@ -459,7 +459,8 @@ void Form1Test::menuOrder() {
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …", "-",
                           "Unterordner1=&Unterordner einbeziehen",
-                          "=&Sortierung"}));
+                          "=&Sortierung", "-",
+                          "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
@@ -1829,8 +1830,9 @@ void Form1Test::treeListsFoldersWithoutLookingAtFiles() {
     QCOMPARE(listed[0][1].toStringList(), folders);
     QCOMPARE(listed[0][2].toULongLong(), 7u);
 
-    // The window's tree shows the same, and only folders.
+    // The window's tree shows the same, and only folders (hidden ones when asked for).
     Window w;
+    w.trigger("VersteckteOrdner1");
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
     auto* model = qobject_cast<FolderTreeModel*>(tree->model());
     QVERIFY(model != nullptr);
