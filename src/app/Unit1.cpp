@@ -31,6 +31,9 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -147,6 +150,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     scroll->setWidget(takeCentralWidget());
     setCentralWidget(scroll);
 
+    setAcceptDrops(true);
     connectHandlers();
     FormCreate();
     setDefaultSize();
@@ -878,6 +882,43 @@ void TForm1::Hilfe1Click() {
 
 void TForm1::Ende2Click() {
     close();
+}
+
+QString TForm1::droppedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir() || (file.isFile() && file.suffix().compare(u"prj", Qt::CaseInsensitive) == 0))
+        return file.absoluteFilePath();
+    return {};
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (QFileInfo(path).isDir()) {
+        // As if opened in the tree.
+        folderTree_->showFolder(path);
+        DirectoryListBox1Change();
+        return;
+    }
+    bool mayLoad = false;
+    command([this, &mayLoad] {
+        readControls();
+        mayLoad = mayDropChanges(allEditors()) && mayDropProject();
+    });
+    if (mayLoad)
+        openProject(path);
 }
 
 // Ende and the title bar's close both end here.

@@ -101,8 +101,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A folder dropped from a file manager opens in the tree, a project file is loaded.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The folder or project a drop brings (a local path), or empty.
+    static QString droppedPath(const QMimeData* data);
     void createMenuEntries();
     void createStatusBar();
     void createPresetMenu();

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +162,7 @@ private slots:
     void helpListsEveryPageAndFitsTheScreen();
     void changedProjectIsAskedAboutOnClosing();
     void hiddenFoldersOnlyWhenAskedFor();
+    void droppedFolderAndProjectOpen();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -531,6 +534,36 @@ void DesktopTest::hiddenFoldersOnlyWhenAskedFor() {
     QCOMPARE(folders->folderOf(tree->currentIndex()), w.dir.path()); // still the folder shown
     w.form->findChild<QAction*>(QStringLiteral("VersteckteOrdner1"))->trigger();
     QTRY_COMPARE(names(), QStringList{QStringLiteral("sichtbar")});
+}
+
+// A folder dropped on the window opens in the tree (and is read from there); a project
+// file dropped is loaded; other files are refused.
+void DesktopTest::droppedFolderAndProjectOpen() {
+    Window w;
+    const QString fotos = w.path(QStringLiteral("Fotos"));
+    QVERIFY(QDir().mkdir(fotos));
+    writeBytes(w.path(QStringLiteral("site.PRJ")),
+               (fotos + QStringLiteral("\r\n\r\n\r\n\r\n\r\nstart.html\r\n2\r\n")).toUtf8());
+    writeBytes(w.path(QStringLiteral("lied.mp3")), "x");
+    const auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at(200, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.form.get(), &dropped);
+        return true;
+    };
+    QVERIFY(!drop(w.path(QStringLiteral("lied.mp3"))));
+    QVERIFY(drop(fotos));
+    QCOMPARE(w.form->workspace().state.SourceDir, linkwerk::app::pathFromQt(fotos));
+    QVERIFY(drop(w.path(QStringLiteral("site.PRJ"))));
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("start.html"));
+    QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
+    QVERIFY(w.form->windowTitle().endsWith(QStringLiteral("site.PRJ")));
 }
 
 QTEST_MAIN(DesktopTest)
