@@ -1154,6 +1154,10 @@ void TForm1::refreshPreview() {
     page.treeFolder = ws_.treeFolder;
     page.pagesFollowTree = ws_.pagesFollowTree;
     readPageControls(page);
+    // Pictures of the page from beneath the source and the output folder.
+    const QString pageFolder = pathToQt(previewPageFolder(page));
+    preview_->setFolders(pageFolder, {pathToQt(paths::resolve(ws_.currentDir, ws_.state.SourceDir)),
+                                      pageFolder});
     const PreviewPage shown =
         previewPage(std::move(page), ws_.files, ui->ListBox1->currentIndex().row());
     preview_->showPage(toQt(shown.title), toQt(shownText(shown)), toQt(shown.note));

@@ -128,7 +128,7 @@ bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
     form->addRow(QStringLiteral("Längste &Kante:"), size);
     auto* format = new QComboBox(&dialog);
     format->setObjectName(QStringLiteral("VorschauFormat"));
-    format->addItem(QStringLiteral("JPEG (Qualität 85, Transparentes weiß)"));
+    format->addItem(QStringLiteral("JPEG (Qualität 85, Transparentes wird weiß)"));
     format->addItem(QStringLiteral("WebP (behält Transparenz)"));
     format->setCurrentIndex(settings.format == ThumbFormat::Webp ? 1 : 0);
     form->addRow(QStringLiteral("&Format:"), format);

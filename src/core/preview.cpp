@@ -91,6 +91,28 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
     return shown;
 }
 
+std::string previewPageFolder(const Workspace& ws) {
+    if (ws.mode == Mode::OneFile) {
+        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
+            return paths::withTrailingSlash(target);
+    }
+    return outputFolder(ws, ws.mode);
+}
+
+bool previewMayShow(std::string_view file, const std::vector<std::string>& folders) {
+    if (file.empty() || file.front() != '/' || file.find("/../") != std::string_view::npos)
+        return false;
+    for (const std::string& folder : folders) {
+        const std::string root = paths::withTrailingSlash(folder);
+        if (root.size() > 1 && file.size() > root.size() && file.starts_with(root))
+            return true;
+        if (root == "/" && file.size() > 1)
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::size_t> previewLinkRow(Mode mode, const FileList& files, std::ptrdiff_t current,
                                           std::string_view target, PageNames style) {
     const std::size_t total = files.size();

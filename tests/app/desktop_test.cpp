@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFile>
@@ -34,6 +35,8 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -163,6 +166,7 @@ private slots:
     void changedProjectIsAskedAboutOnClosing();
     void hiddenFoldersOnlyWhenAskedFor();
     void droppedFolderAndProjectOpen();
+    void previewShowsLocalPicturesOnly();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -564,6 +568,32 @@ void DesktopTest::droppedFolderAndProjectOpen() {
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("start.html"));
     QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(w.form->windowTitle().endsWith(QStringLiteral("site.PRJ")));
+}
+
+// The preview shows pictures beneath the source and output folders, never others.
+void DesktopTest::previewShowsLocalPicturesOnly() {
+    Window w;
+    QTemporaryDir elsewhere;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(w.path(QStringLiteral("bild.png"))));
+    QVERIFY(red.save(elsewhere.filePath(QStringLiteral("fremd.png"))));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("fremd.png")),
+                        w.path(QStringLiteral("link.png"))));
+    w.get<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("*.png"));
+    w.click("Button1");
+    w.get<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("<img src=\"§\">"));
+    w.form->Vorschau1Click();
+    QTextDocument* page = w.form->preview()->view()->document();
+    const auto shown = [&](const QString& src) {
+        const QVariant got = page->resource(QTextDocument::ImageResource, QUrl(src));
+        return !got.value<QImage>().isNull() || !got.toByteArray().isEmpty();
+    };
+    QVERIFY(shown(QStringLiteral("bild.png")));
+    QVERIFY(shown(QUrl::fromLocalFile(w.path(QStringLiteral("bild.png"))).toString()));
+    QVERIFY(!shown(QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("fremd.png"))).toString()));
+    QVERIFY(!shown(QStringLiteral("link.png"))); // a link beneath that leads elsewhere
+    QVERIFY(!shown(QStringLiteral("https://example.org/bild.png")));
 }
 
 QTEST_MAIN(DesktopTest)
