@@ -48,6 +48,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -274,6 +275,33 @@ void TForm1::createPresetMenu() {
         QAction* entry = presets->addAction(toQt(preset.name));
         connect(entry, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
     }
+    recent_ = ui->Datei1->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+    recent_->setObjectName(QStringLiteral("ZuletztGeoeffnet1"));
+}
+
+void TForm1::showRecentProjects() {
+    recent_->clear();
+    QStringList recent;
+    if (!options_.settingsFile.isEmpty())
+        recent = QSettings(options_.settingsFile, QSettings::IniFormat)
+                     .value(QStringLiteral("Projekte/Zuletzt"))
+                     .toStringList();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const QString path = recent[i];
+        QString shown = pathForDisplay(path);
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction* entry = recent_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            bool mayLoad = false;
+            command([this, &mayLoad] {
+                readControls();
+                mayLoad = mayDropChanges(allEditors()) && mayDropProject();
+            });
+            if (mayLoad)
+                openProject(path);
+        });
+    }
+    recent_->setEnabled(!recent.isEmpty());
 }
 
 void TForm1::createStatusBar() {
@@ -361,6 +389,11 @@ void TForm1::FormCreate() {
 
     folderTree_->setVolumes(options_.volumes.isEmpty() ? realVolumes() : options_.volumes);
     showProject();
+    showRecentProjects();
+    // The first start: where ready-made pages are.
+    if (!options_.settingsFile.isEmpty() && !QFileInfo::exists(options_.settingsFile))
+        showStatusText(QStringLiteral("Tipp: Fertige Seiten für Musik, Fotos und mehr gibt es "
+                                      "unter „Datei > Vorlagen“."));
     ui->ListBox1->fileModel()->setList(&ws_.files);
 }
 
@@ -801,6 +834,17 @@ void TForm1::openProject(const QString& file) {
 }
 
 void TForm1::projectSaved(const QString& path) {
+    if (!options_.settingsFile.isEmpty()) {
+        QSettings settings(options_.settingsFile, QSettings::IniFormat);
+        std::vector<std::string> recent;
+        for (const QString& p : settings.value(QStringLiteral("Projekte/Zuletzt")).toStringList())
+            recent.push_back(pathFromQt(p));
+        QStringList kept;
+        for (const std::string& p : recentProjectsAfter(std::move(recent), pathFromQt(path)))
+            kept << pathToQt(p);
+        settings.setValue(QStringLiteral("Projekte/Zuletzt"), kept);
+        showRecentProjects();
+    }
     project_ = path;
     projectMark_ = projectMark(ws_);
     setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(path));

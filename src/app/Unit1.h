@@ -56,6 +56,10 @@ struct FormOptions {
     QString errorCaption;
     // The help's table of contents; empty: helpLocation().
     QUrl help;
+    // The file (QSettings, INI) that keeps the recent projects, and nothing else; empty:
+    // none are kept (tests). Missing: the first start, whose status line points to
+    // "Datei > Vorlagen".
+    QString settingsFile;
 };
 
 class TForm1 final : public QMainWindow {
@@ -111,6 +115,8 @@ private:
     void createMenuEntries();
     void createStatusBar();
     void createPresetMenu();
+    // "Datei > Zuletzt geöffnet" from the settings file.
+    void showRecentProjects();
     void watchControlsForPreview();
     void setDefaultSize();
     void connectHandlers();
@@ -187,6 +193,7 @@ private:
     FolderTree* folderTree_ = nullptr;
     std::string startOutput_; // the output target before any was chosen
     QString project_;         // the project last loaded or saved; empty: none
+    QMenu* recent_ = nullptr; // Datei > Zuletzt geöffnet
     std::string projectMark_; // its projectMark() then
     bool listArranged_ = false; // the user changed the list since it was read
 

@@ -235,6 +235,15 @@ std::string projectText(const Workspace& ws) {
     return text;
 }
 
+std::vector<std::string> recentProjectsAfter(std::vector<std::string> recent,
+                                             const std::string& opened, std::size_t most) {
+    std::erase(recent, opened);
+    recent.insert(recent.begin(), opened);
+    if (recent.size() > most)
+        recent.resize(most);
+    return recent;
+}
+
 std::string projectMark(const Workspace& ws) {
     const std::string text = projectText(ws);
     // Lines 2, 6 and 7, each with its line end.

@@ -28,6 +28,11 @@ const std::vector<ProjectSetting>& projectSettings();
 // from the start state, CR LF after each.
 std::string projectText(const Workspace& ws);
 
+// The list of recent projects ("Datei > Zuletzt geöffnet") after `opened` was loaded or
+// saved: it comes first, once, and at most `most` are kept.
+std::vector<std::string> recentProjectsAfter(std::vector<std::string> recent,
+                                             const std::string& opened, std::size_t most = 8);
+
 // What of a project the window asks about before it is dropped: its output target, home
 // address and mode (lines 2, 6 and 7) as they would be saved now. Equal marks: nothing of
 // these changed since the project was loaded or saved.

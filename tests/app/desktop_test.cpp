@@ -25,12 +25,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -98,8 +100,9 @@ struct Window {
     RealBoxes dialogs;
     std::unique_ptr<TForm1> form;
 
-    Window() {
+    explicit Window(const QString& settingsFile = {}) {
         FormOptions options;
+        options.settingsFile = settingsFile;
         options.startFolder = linkwerk::app::pathFromQt(dir.path());
         options.volumes = {QStringLiteral("/")};
         options.errorCaption = QStringLiteral("Linkwerk");
@@ -167,6 +170,7 @@ private slots:
     void hiddenFoldersOnlyWhenAskedFor();
     void droppedFolderAndProjectOpen();
     void previewShowsLocalPicturesOnly();
+    void recentProjectsAreKept();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -594,6 +598,45 @@ void DesktopTest::previewShowsLocalPicturesOnly() {
     QVERIFY(!shown(QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("fremd.png"))).toString()));
     QVERIFY(!shown(QStringLiteral("link.png"))); // a link beneath that leads elsewhere
     QVERIFY(!shown(QStringLiteral("https://example.org/bild.png")));
+}
+
+// "Datei > Zuletzt geöffnet" lists the last eight projects loaded or saved, the latest
+// first, in a settings file that holds nothing else; the first start points to the sets.
+void DesktopTest::recentProjectsAreKept() {
+    QTemporaryDir config;
+    const QString settings = config.filePath(QStringLiteral("linkwerk.conf"));
+    QStringList saved;
+    {
+        Window w(settings);
+        QVERIFY(w.get<QLabel>("StatusBar1Text")->text().contains(QStringLiteral("Datei > Vorlagen")));
+        QVERIFY(!w.get<QMenu>("ZuletztGeoeffnet1")->isEnabled());
+        for (int i = 0; i < 10; ++i) {
+            saved << config.filePath(QStringLiteral("p%1.PRJ").arg(i));
+            w.dialogs.answers << saved.last();
+            w.form->Projektspeichern1Click();
+        }
+        w.dialogs.answers << saved[3]; // again: it moves to the top
+        Seen replace;
+        answerWhenAsked(replace, QStringLiteral("Ja"));
+        w.form->Projektspeichern1Click();
+        QVERIFY(replace.answered);
+    }
+    Window w(settings);
+    QVERIFY(!w.get<QLabel>("StatusBar1Text")->text().contains(QStringLiteral("Vorlagen")));
+    auto* menu = w.get<QMenu>("ZuletztGeoeffnet1");
+    QStringList shown;
+    for (QAction* entry : menu->actions())
+        shown << entry->text();
+    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown.first(), QStringLiteral("&1 ") + saved[3]);
+    QCOMPARE(shown[1], QStringLiteral("&2 ") + saved[9]);
+    QCOMPARE(QSettings(settings, QSettings::IniFormat).allKeys(),
+             QStringList{QStringLiteral("Projekte/Zuletzt")});
+    // An entry loads its project.
+    writeBytes(saved[9], "\r\n\r\n\r\n\r\n\r\nweiter.html\r\n1\r\n");
+    menu->actions()[1]->trigger();
+    QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("weiter.html"));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk ") + saved[9]);
 }
 
 QTEST_MAIN(DesktopTest)

@@ -448,7 +448,7 @@ void Form1Test::menuOrder() {
     QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
     QCOMPARE(texts(datei->actions()),
              QStringList({"ProjektLaden1=Projekt &Laden", "Projektspeichern1=Projekt &Speichern",
-                          "-", "=&Vorlagen"}));
+                          "-", "=&Vorlagen", "=&Zuletzt geöffnet"}));
     QCOMPARE(datei->actions()[2]->objectName(), QStringLiteral("N1"));
     QCOMPARE(datei->actions()[3]->menu(), w.get<QMenu>("Vorlagen1"));
     QCOMPARE(texts(generieren->actions()),
