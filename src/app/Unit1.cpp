@@ -31,11 +31,10 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -44,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -325,8 +325,7 @@ void TForm1::setDefaultSize() {
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
-    const QSize wanted =
-        size() + client - centralWidget()->size();
+    const QSize wanted = size() + client - centralWidget()->size();
     // Centred on the screen the window starts on, and no larger than it. The window
     // manager's frame is not known before the window is shown: leave room for one.
     const QMargins frame(6, 36, 6, 6);
@@ -526,8 +525,7 @@ void TForm1::Generate() {
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
-            if (const std::string hint = idleFieldHint(ws_, "„Optionen > Felder“");
-                !hint.empty())
+            if (const std::string hint = idleFieldHint(ws_, "„Optionen > Felder“"); !hint.empty())
                 done += QStringLiteral(" – ") + toQt(hint);
             showStatusText(done);
             break;
@@ -1036,8 +1034,8 @@ void TForm1::showOutputPath() {
     // The label ends under the radio group: a path too long is cut in its middle, and
     // the whole path is in its tooltip.
     // The file or folder the next Generieren writes to, in the mode chosen now.
-    ui->Label6->showText(toQt(nextTarget(
-        ws_, ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile)));
+    ui->Label6->showText(
+        toQt(nextTarget(ws_, ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile)));
 }
 
 void TForm1::showFileList() {
@@ -1200,8 +1198,8 @@ void TForm1::refreshPreview() {
     readPageControls(page);
     // Pictures of the page from beneath the source and the output folder.
     const QString pageFolder = pathToQt(previewPageFolder(page));
-    preview_->setFolders(pageFolder, {pathToQt(paths::resolve(ws_.currentDir, ws_.state.SourceDir)),
-                                      pageFolder});
+    preview_->setFolders(
+        pageFolder, {pathToQt(paths::resolve(ws_.currentDir, ws_.state.SourceDir)), pageFolder});
     const PreviewPage shown =
         previewPage(std::move(page), ws_.files, ui->ListBox1->currentIndex().row());
     preview_->showPage(toQt(shown.title), toQt(shownText(shown)), toQt(shown.note));

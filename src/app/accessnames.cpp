@@ -2,9 +2,9 @@
 #include "app/accessnames.h"
 #include "ui_Unit1.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>

@@ -108,10 +108,9 @@ int run(int argc, char** argv) {
     for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
         // The recent projects, and nothing else, in ~/.config/linkwerk/linkwerk.conf.
         FormOptions options;
-        options.settingsFile =
-            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("linkwerk"),
-                      QStringLiteral("linkwerk"))
-                .fileName();
+        options.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                         QStringLiteral("linkwerk"), QStringLiteral("linkwerk"))
+                                   .fileName();
         auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs, options));
         form->show();
         if (i < projects.size())

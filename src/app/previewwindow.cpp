@@ -94,7 +94,8 @@ void PreviewWindow::setFolders(const QString& pageFolder, const QStringList& all
         if (!canonical.isEmpty())
             roots.push_back(pathFromQt(canonical));
     }
-    const QUrl base = QUrl::fromLocalFile(pageFolder.endsWith(u'/') ? pageFolder : pageFolder + u'/');
+    const QUrl base =
+        QUrl::fromLocalFile(pageFolder.endsWith(u'/') ? pageFolder : pageFolder + u'/');
     if (roots == view->allowed && view->document()->baseUrl() == base)
         return;
     view->allowed = std::move(roots);

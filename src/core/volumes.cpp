@@ -18,12 +18,11 @@ constexpr std::array<std::string_view, 23> kernelFileSystems = {
     "autofs",     "hugetlbfs",  "fusectl",  "configfs",  "binfmt_misc", "nsfs",
     "efivarfs",   "rpc_pipefs", "ramfs",    "selinuxfs", "squashfs",
 };
-constexpr std::array<std::string_view, 5> runtimeTrees = {"/proc", "/sys", "/dev", "/run",
-                                                          "/snap"};
+constexpr std::array<std::string_view, 5> runtimeTrees = {"/proc", "/sys", "/dev", "/run", "/snap"};
 
 bool isUnder(std::string_view path, std::string_view root) {
-    return path == root || (path.starts_with(root) && path.size() > root.size() &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/');
 }
 
 // A field of mountinfo with its octal escapes (\040 space, \011 tab, \012 newline, \134
@@ -95,9 +94,8 @@ std::vector<std::string> mountedUserVolumes() {
         return {"/"};
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::string> roots = userVolumes(text);
-    std::erase_if(roots, [](const std::string& root) {
-        return root != "/" && !paths::isDirectory(root);
-    });
+    std::erase_if(roots,
+                  [](const std::string& root) { return root != "/" && !paths::isDirectory(root); });
     return roots;
 }
 

@@ -19,21 +19,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QImage>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -178,8 +178,10 @@ void DesktopTest::questionsAnsweredByTheirButtons_data() {
     QTest::addColumn<QString>("press");
     QTest::addColumn<bool>("written");
     for (const char* asked : {"collision", "empty list"}) {
-        QTest::addRow("%s, Ja", asked) << QString::fromLatin1(asked) << QStringLiteral("Ja") << true;
-        QTest::addRow("%s, Nein", asked) << QString::fromLatin1(asked) << QStringLiteral("Nein") << false;
+        QTest::addRow("%s, Ja", asked)
+            << QString::fromLatin1(asked) << QStringLiteral("Ja") << true;
+        QTest::addRow("%s, Nein", asked)
+            << QString::fromLatin1(asked) << QStringLiteral("Nein") << false;
     }
 }
 
@@ -197,8 +199,8 @@ void DesktopTest::questionsAnsweredByTheirButtons() {
     writeBytes(w.path(QStringLiteral("a.mp3")), "x");
     writeBytes(w.path(QStringLiteral("a.html")), "old");
     const bool collision = asked == QStringLiteral("collision");
-    w.get<QComboBox>("ComboBox1")->setCurrentText(collision ? QStringLiteral("*.*")
-                                                            : QStringLiteral("*.flac"));
+    w.get<QComboBox>("ComboBox1")
+        ->setCurrentText(collision ? QStringLiteral("*.*") : QStringLiteral("*.flac"));
     w.click("Button1");
     if (collision) {
         w.get<QRadioButton>("RadioButton2")->setChecked(true);
@@ -284,14 +286,22 @@ void DesktopTest::perLinkPagesGoWhereTheUserLookedLast_data() {
     // opened from "Vorlagen". The pages go where the tree or AusgabeDatei went last.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("pages");
-    QTest::newRow("tree") << "t" << "Fotos";
-    QTest::newRow("tree, AusgabeDatei") << "ta" << "Web";
-    QTest::newRow("AusgabeDatei, tree") << "at" << "Fotos";
-    QTest::newRow("tree, template") << "tv" << "Fotos";
-    QTest::newRow("template, tree") << "vt" << "Fotos";
-    QTest::newRow("AusgabeDatei, template") << "av" << "Web";
-    QTest::newRow("template, AusgabeDatei") << "va" << "Web";
-    QTest::newRow("template alone") << "v" << "";
+    QTest::newRow("tree") << "t"
+                          << "Fotos";
+    QTest::newRow("tree, AusgabeDatei") << "ta"
+                                        << "Web";
+    QTest::newRow("AusgabeDatei, tree") << "at"
+                                        << "Fotos";
+    QTest::newRow("tree, template") << "tv"
+                                    << "Fotos";
+    QTest::newRow("template, tree") << "vt"
+                                    << "Fotos";
+    QTest::newRow("AusgabeDatei, template") << "av"
+                                            << "Web";
+    QTest::newRow("template, AusgabeDatei") << "va"
+                                            << "Web";
+    QTest::newRow("template alone") << "v"
+                                    << "";
 }
 
 void DesktopTest::perLinkPagesGoWhereTheUserLookedLast() {
@@ -334,7 +344,7 @@ void DesktopTest::everyControlHasAName() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     const QSet<QAccessible::Role> controls = {
-        QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::PushButton, QAccessible::CheckBox,     QAccessible::RadioButton,
         QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::List,
         QAccessible::Tree,       QAccessible::ButtonMenu,   QAccessible::Table};
     QMap<QString, QAccessibleInterface*> byObject;
@@ -350,8 +360,8 @@ void DesktopTest::everyControlHasAName() {
                 (node->role() == QAccessible::ComboBox && name == node->text(QAccessible::Value)))
                 nameless << widget->objectName() + u'/' +
                                 QLatin1String(widget->metaObject()->className()) + u'/' +
-                                widget->parentWidget()->objectName() + QStringLiteral(" (") +
-                                name + u')';
+                                widget->parentWidget()->objectName() + QStringLiteral(" (") + name +
+                                u')';
             byObject.insert(widget->objectName(), node);
             if (node->role() == QAccessible::List || node->role() == QAccessible::Tree)
                 return; // its rows are named by their text
@@ -364,9 +374,12 @@ void DesktopTest::everyControlHasAName() {
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
 
     const std::pair<const char*, const char*> names[] = {
-        {"ComboBox1", "Filter"},          {"EditHomeUrl", "Home URL"},
-        {"DriveComboBox1", "Laufwerk"},   {"DirectoryListBox1", "Ordner"},
-        {"ListBox1", "Dateiliste"},       {"RadioButton1", "Eine Datei"},
+        {"ComboBox1", "Filter"},
+        {"EditHomeUrl", "Home URL"},
+        {"DriveComboBox1", "Laufwerk"},
+        {"DirectoryListBox1", "Ordner"},
+        {"ListBox1", "Dateiliste"},
+        {"RadioButton1", "Eine Datei"},
         {"RadioButton2", "Pro Link Eine Datei"},
     };
     for (const auto& [object, name] : names) {
@@ -432,9 +445,9 @@ void DesktopTest::desktopFontsAndPalettes() {
         QCOMPARE(w.get<QWidget>("SpeedButton1")->size(),
                  QSize(qRound(23 * fontScale), qRound(22 * fontScale)));
         // No caption cut: each control is as wide as its text needs.
-        for (const char* name : {"Label1", "Button1", "CheckBoxvor", "CheckBoxakt", "CheckBoxnach",
-                                 "CheckBoxDatvor", "CheckBoxDatnach", "Label2", "Button3",
-                                 "BitBtn1", "RadioButton1", "RadioButton2"}) {
+        for (const char* name :
+             {"Label1", "Button1", "CheckBoxvor", "CheckBoxakt", "CheckBoxnach", "CheckBoxDatvor",
+              "CheckBoxDatnach", "Label2", "Button3", "BitBtn1", "RadioButton1", "RadioButton2"}) {
             auto* control = w.get<QWidget>(name);
             QVERIFY2(control->sizeHint().width() <= control->width(), name);
         }
@@ -487,10 +500,10 @@ void DesktopTest::helpListsEveryPageAndFitsTheScreen() {
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QRect room = w.form->screen()->availableGeometry();
     QVERIFY2(room.contains(window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                .arg(window->x())
-                                                                .arg(window->y())
-                                                                .arg(window->width())
-                                                                .arg(window->height())));
+                                                               .arg(window->x())
+                                                               .arg(window->y())
+                                                               .arg(window->width())
+                                                               .arg(window->height())));
 }
 
 // Projekt Speichern says so and names the project in the title; a home address changed
@@ -595,7 +608,8 @@ void DesktopTest::previewShowsLocalPicturesOnly() {
     };
     QVERIFY(shown(QStringLiteral("bild.png")));
     QVERIFY(shown(QUrl::fromLocalFile(w.path(QStringLiteral("bild.png"))).toString()));
-    QVERIFY(!shown(QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("fremd.png"))).toString()));
+    QVERIFY(
+        !shown(QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("fremd.png"))).toString()));
     QVERIFY(!shown(QStringLiteral("link.png"))); // a link beneath that leads elsewhere
     QVERIFY(!shown(QStringLiteral("https://example.org/bild.png")));
 }
@@ -608,7 +622,8 @@ void DesktopTest::recentProjectsAreKept() {
     QStringList saved;
     {
         Window w(settings);
-        QVERIFY(w.get<QLabel>("StatusBar1Text")->text().contains(QStringLiteral("Datei > Vorlagen")));
+        QVERIFY(
+            w.get<QLabel>("StatusBar1Text")->text().contains(QStringLiteral("Datei > Vorlagen")));
         QVERIFY(!w.get<QMenu>("ZuletztGeoeffnet1")->isEnabled());
         for (int i = 0; i < 10; ++i) {
             saved << config.filePath(QStringLiteral("p%1.PRJ").arg(i));

@@ -458,8 +458,7 @@ void Form1Test::menuOrder() {
     QCOMPARE(texts(options->actions()),
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …", "-",
-                          "Unterordner1=&Unterordner einbeziehen",
-                          "=&Sortierung", "-",
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung", "-",
                           "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
