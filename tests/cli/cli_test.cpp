@@ -585,8 +585,7 @@ const PagesCase pagesCases[] = {
      "escape",
      {"generate", "--output", "index.html"},
      {{"index.html", "<a href=\"50%25.mp3\">50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n"
-                     "<a href=\"Gr\xFC\xDF"
-                     "e.mp3\">"}}},
+                     "<a href=\"Gr\xFC\xDF" "e.mp3\">"}}},
     {"escape none",
      "escape",
      {"generate", "--escape", "none", "--output", "index.html"},
@@ -598,17 +597,14 @@ const PagesCase pagesCases[] = {
     {"escape all",
      "escape",
      {"generate", "--escape", "all", "--output", "index.html"},
-     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F"
-                     "e.mp3\">Gr\xFC\xDF"
-                     "e.mp3</a>"}}},
+     {{"index.html", "<a href=\"Gr%C3%BC%C3%9F" "e.mp3\">Gr\xFC\xDF" "e.mp3</a>"}}},
     // The page's declaration wins over the start charset, and stderr says so.
     {"declared charset wins",
      "escape",
      {"generate", "--header", "kopf-utf8.txt", "--output", "index.html"},
-     {{"index.html",
-       "<meta charset=\"utf-8\"></head><body>\r\n\r\n<a href=\"50%25.mp3\">"
-       "50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n<a href=\"Gr\xC3\xBC\xC3\x9F"
-       "e.mp3\">"}},
+     {{"index.html", "<meta charset=\"utf-8\"></head><body>\r\n\r\n<a href=\"50%25.mp3\">"
+                     "50%.mp3</a>\r\n<a href=\"a%23b.mp3\">a#b.mp3</a>\r\n<a href=\"Gr\xC3\xBC\xC3\x9F"
+                     "e.mp3\">"}},
      "linkwerk: Hinweis: Geschrieben in UTF-8, wie die Seite selbst erklärt (utf-8), nicht in "
      "Windows-1252 wie unter „Zeichensatz“ eingestellt.\n"},
     // Fields: words replaced with --fields, the page in another folder still reaching
