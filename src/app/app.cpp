@@ -106,7 +106,7 @@ int run(int argc, char** argv) {
             projects << pathToQt(argv[i]);
     std::vector<std::unique_ptr<TForm1>> windows;
     for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
-        // The recent projects, and nothing else, in ~/.config/linkwerk/linkwerk.conf.
+        // The recent projects, and nothing else, in ~/.config/linkwerk/linkwerk.ini.
         FormOptions options;
         options.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope,
                                          QStringLiteral("linkwerk"), QStringLiteral("linkwerk"))

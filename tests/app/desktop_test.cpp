@@ -618,7 +618,7 @@ void DesktopTest::previewShowsLocalPicturesOnly() {
 // first, in a settings file that holds nothing else; the first start points to the sets.
 void DesktopTest::recentProjectsAreKept() {
     QTemporaryDir config;
-    const QString settings = config.filePath(QStringLiteral("linkwerk.conf"));
+    const QString settings = config.filePath(QStringLiteral("linkwerk.ini"));
     QStringList saved;
     {
         Window w(settings);
