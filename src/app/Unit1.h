@@ -146,8 +146,9 @@ private:
     bool saveEditor(TemplateEditor editor);
     // A save dialog whose answer has `suffix` added when typed without one; a file
     // that is there already is replaced only after a question (when `replaces`).
+    // `label` says what is saved, before the name field (empty: the platform's).
     QString saveFileName(const QString& title, const QString& folder, const QString& filter,
-                         const QString& suffix, bool replaces);
+                         const QString& suffix, bool replaces, const QString& label = {});
     // Before `editors`' text is dropped: when one was changed since it was loaded or
     // saved, asks to save it first. False when the user cancelled.
     bool mayDropChanges(const QList<TemplateEditor>& editors);

@@ -47,7 +47,15 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& title, const 
 
 QString QtDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
                                    const QString& filter, const QString& defaultSuffix) {
+    return getSaveFileNameFor(parent, title, folder, filter, defaultSuffix, {});
+}
+
+QString QtDialogs::getSaveFileNameFor(QWidget* parent, const QString& title,
+                                      const QString& folder, const QString& filter,
+                                      const QString& defaultSuffix, const QString& label) {
     QFileDialog dialog(parent, title, folder, filter);
+    if (!label.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, label);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);

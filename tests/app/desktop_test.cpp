@@ -70,6 +70,13 @@ public:
         asked << folder;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
+    QStringList labels; // the labels of save dialogs that have one
+    QString getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                               const QString& filter, const QString& suffix,
+                               const QString& label) override {
+        labels << title + u'|' + label;
+        return getSaveFileName(parent, title, folder, filter, suffix);
+    }
     // Boxes that only tell something are recorded: these tests look at questions.
     QStringList told;
     void information(QWidget*, const QString&, const QString& text) override { told << text; }
@@ -171,6 +178,7 @@ private slots:
     void droppedFolderAndProjectOpen();
     void previewShowsLocalPicturesOnly();
     void recentProjectsAreKept();
+    void templateSaveDialogsSayWhichText();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -652,6 +660,27 @@ void DesktopTest::recentProjectsAreKept() {
     menu->actions()[1]->trigger();
     QCOMPARE(w.get<QLineEdit>("EditHomeUrl")->text(), QStringLiteral("weiter.html"));
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Linkwerk ") + saved[9]);
+}
+
+// Projekt Speichern with three changed texts offers to save them first: each save
+// dialog keeps its title and says in its label which text it saves.
+void DesktopTest::templateSaveDialogsSayWhichText() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    for (const char* memo : {"Memo1", "Memo3", "Memo2"})
+        w.get<QPlainTextEdit>(memo)->appendPlainText(QStringLiteral("neu"));
+    w.dialogs.answers << w.path(QStringLiteral("kopf.txt")) << w.path(QStringLiteral("link.txt"))
+                      << w.path(QStringLiteral("ende.txt")) << w.path(QStringLiteral("p.PRJ"));
+    Seen seen;
+    answerWhenAsked(seen, QStringLiteral("Ja"));
+    w.form->Projektspeichern1Click();
+    QVERIFY(seen.answered);
+    QCOMPARE(w.dialogs.labels,
+             QStringList({QStringLiteral("Geben Sie einen Dateinamen ein|Kopf speichern als:"),
+                          QStringLiteral("Erstellen Sie eine Textdatei|Link-Vorlage speichern als:"),
+                          QStringLiteral("Erstellen Sie eine Textdatei|Ende speichern als:")}));
+    QVERIFY(QFile::exists(w.path(QStringLiteral("p.PRJ"))));
 }
 
 QTEST_MAIN(DesktopTest)
