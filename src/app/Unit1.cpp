@@ -643,8 +643,9 @@ QString TForm1::saveFileName(const QString& title, const QString& folder, const 
     QString start = folder;
     for (;;) {
         const QString chosen =
-            label.isEmpty() ? dialogs_.getSaveFileName(this, title, start, filter, suffix)
-                            : dialogs_.getSaveFileNameFor(this, title, start, filter, suffix, label);
+            label.isEmpty()
+                ? dialogs_.getSaveFileName(this, title, start, filter, suffix)
+                : dialogs_.getSaveFileNameFor(this, title, start, filter, suffix, label);
         if (chosen.isEmpty())
             return {};
         const QString path = withDefaultSuffix(chosen, suffix);
@@ -713,9 +714,10 @@ bool TForm1::saveEditor(TemplateEditor which) {
     // The header's dialog asks for a name, the others for a text file.
     const QString& title = which == TemplateEditor::Header ? NameTitle : TextFileTitle;
     // The title is the same for several texts: the label says which one is saved.
-    const QString label = which == TemplateEditor::Header         ? QStringLiteral("Kopf speichern als:")
-                          : which == TemplateEditor::LinkTemplate ? QStringLiteral("Link-Vorlage speichern als:")
-                                                                  : QStringLiteral("Ende speichern als:");
+    const QString label = which == TemplateEditor::Header ? QStringLiteral("Kopf speichern als:")
+                          : which == TemplateEditor::LinkTemplate
+                              ? QStringLiteral("Link-Vorlage speichern als:")
+                              : QStringLiteral("Ende speichern als:");
     const QString chosen = saveFileName(title, pathToQt(ws_.currentDir), TemplateFilter,
                                         QStringLiteral("txt"), true, label);
     if (chosen.isEmpty())
