@@ -50,9 +50,9 @@ QString QtDialogs::getSaveFileName(QWidget* parent, const QString& title, const 
     return getSaveFileNameFor(parent, title, folder, filter, defaultSuffix, {});
 }
 
-QString QtDialogs::getSaveFileNameFor(QWidget* parent, const QString& title,
-                                      const QString& folder, const QString& filter,
-                                      const QString& defaultSuffix, const QString& label) {
+QString QtDialogs::getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                                      const QString& filter, const QString& defaultSuffix,
+                                      const QString& label) {
     QFileDialog dialog(parent, title, folder, filter);
     if (!label.isEmpty())
         dialog.setLabelText(QFileDialog::FileName, label);

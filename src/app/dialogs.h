@@ -32,9 +32,9 @@ public:
 
     // The same, with `label` before the name field saying what is saved ("Kopf speichern
     // als:"); the title stays as given. Without a label of its own: the one above.
-    virtual QString getSaveFileNameFor(QWidget* parent, const QString& title,
-                                       const QString& folder, const QString& filter,
-                                       const QString& defaultSuffix, const QString& label) {
+    virtual QString getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                                       const QString& filter, const QString& defaultSuffix,
+                                       const QString& label) {
         (void)label;
         return getSaveFileName(parent, title, folder, filter, defaultSuffix);
     }

@@ -676,10 +676,11 @@ void DesktopTest::templateSaveDialogsSayWhichText() {
     answerWhenAsked(seen, QStringLiteral("Ja"));
     w.form->Projektspeichern1Click();
     QVERIFY(seen.answered);
-    QCOMPARE(w.dialogs.labels,
-             QStringList({QStringLiteral("Geben Sie einen Dateinamen ein|Kopf speichern als:"),
-                          QStringLiteral("Erstellen Sie eine Textdatei|Link-Vorlage speichern als:"),
-                          QStringLiteral("Erstellen Sie eine Textdatei|Ende speichern als:")}));
+    QCOMPARE(
+        w.dialogs.labels,
+        QStringList({QStringLiteral("Geben Sie einen Dateinamen ein|Kopf speichern als:"),
+                     QStringLiteral("Erstellen Sie eine Textdatei|Link-Vorlage speichern als:"),
+                     QStringLiteral("Erstellen Sie eine Textdatei|Ende speichern als:")}));
     QVERIFY(QFile::exists(w.path(QStringLiteral("p.PRJ"))));
 }
 
