@@ -2,9 +2,11 @@
 #include "app/Unit1.h"
 #include "ui_Unit1.h"
 
+#include "app/accessnames.h"
 #include "app/banneraction.h"
 #include "app/crossing.h"
 #include "app/dialogs.h"
+#include "app/elidedlabel.h"
 #include "app/filelistview.h"
 #include "app/foldertree.h"
 #include "app/formlook.h"
@@ -13,6 +15,7 @@
 #include "app/previewwindow.h"
 #include "app/progressrun.h"
 
+#include "core/beforewriting.h"
 #include "core/codepage.h"
 #include "core/fields.h"
 #include "core/folderscan.h"
@@ -32,6 +35,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -41,10 +46,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -63,6 +70,8 @@ std::string workingFolder() {
 }
 
 const QString InformationCaption = QStringLiteral("Information");
+// Questions are captioned with the program's name, as its other questions are.
+const QString QuestionCaption = QStringLiteral("Linkwerk");
 const QString OpenTitle = QStringLiteral("Wählen Sie eine Text oder Html Datei aus");
 const QString NameTitle = QStringLiteral("Geben Sie einen Dateinamen ein");
 const QString TextFileTitle = QStringLiteral("Erstellen Sie eine Textdatei");
@@ -92,14 +101,20 @@ QString statusFromCore(const std::string& text) {
 TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), dialogs_(dialogs),
       options_(std::move(options)) {
+    installAccessibleInterfaces();
     ui->setupUi(this);
     createMenuEntries();
     createStatusBar();
-    look::applyFonts(*ui);
+    // Drawn larger where the desktop's font is larger than usual.
+    const double scale = look::layoutScale();
+    look::scaleLayout(*ui, scale);
+    look::applyFonts(*ui, scale);
     look::fitCaptions(*ui);
     look::setTabOrder(*ui);
     look::showPictures(*ui);
+    nameControls(*ui);
 
+    ui->Label6->setElideMode(Qt::ElideMiddle);
     folderTree_ = new FolderTree(ui->DriveComboBox1, ui->DirectoryListBox1, this);
     // Tabs of the templates as wide as eight spaces, as in a plain text editor. Tab moves
     // on to the next control as everywhere else; Ctrl+Tab types a tab (eventFilter).
@@ -125,7 +140,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
         });
     }
 
-    stretcher_ = std::make_unique<look::Stretcher>(*ui);
+    stretcher_ = std::make_unique<look::Stretcher>(*ui, scale);
     ui->Form1Client->installEventFilter(this);
     ui->Form1Client->setMinimumSize(stretcher_->minimumClient());
     // On a screen too small even for the least size the client area scrolls; the menu
@@ -139,6 +154,7 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
     scroll->setWidget(takeCentralWidget());
     setCentralWidget(scroll);
 
+    setAcceptDrops(true);
     connectHandlers();
     FormCreate();
     setDefaultSize();
@@ -263,6 +279,12 @@ void TForm1::createMenuEntries() {
     descending_->setObjectName(QStringLiteral("Absteigend1"));
     descending_->setCheckable(true);
 
+    // The folder tree: hidden folders (".config") only when asked for.
+    options->addSeparator();
+    hiddenFolders_ = options->addAction(QStringLiteral("Versteckte &Ordner zeigen"));
+    hiddenFolders_->setObjectName(QStringLiteral("VersteckteOrdner1"));
+    hiddenFolders_->setCheckable(true);
+
     createPresetMenu();
 }
 
@@ -274,14 +296,43 @@ void TForm1::createPresetMenu() {
         QAction* entry = presets->addAction(toQt(preset.name));
         connect(entry, &QAction::triggered, this, [this, preset] { applyPreset(preset); });
     }
+    recent_ = ui->Datei1->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+    recent_->setObjectName(QStringLiteral("ZuletztGeoeffnet1"));
+}
+
+void TForm1::showRecentProjects() {
+    recent_->clear();
+    QStringList recent;
+    if (!options_.settingsFile.isEmpty())
+        recent = QSettings(options_.settingsFile, QSettings::IniFormat)
+                     .value(QStringLiteral("Projekte/Zuletzt"))
+                     .toStringList();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const QString path = recent[i];
+        QString shown = pathForDisplay(path);
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction* entry = recent_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            bool mayLoad = false;
+            command([this, &mayLoad] {
+                readControls();
+                mayLoad = mayDropChanges(allEditors()) && mayDropProject();
+            });
+            if (mayLoad)
+                openProject(path);
+        });
+    }
+    recent_->setEnabled(!recent.isEmpty());
 }
 
 void TForm1::createStatusBar() {
     // Panel mode until the first "Einlesen", then one text over the whole width.
     statusPanel_ = new QLabel(QStringLiteral("Status"), this);
     statusPanel_->setObjectName(QStringLiteral("StatusBar1Panel"));
-    statusPanel_->setFixedWidth(50);
-    statusText_ = new QLabel(this);
+    // At least as wide as the layout's panel, wider where the desktop's font needs it.
+    statusPanel_->setMinimumWidth(50);
+    // A long text never widens the window: it is cut where it ends, whole in its tooltip.
+    statusText_ = new ElidedLabel(this);
     statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
     statusText_->hide();
     ui->StatusBar1->addWidget(statusPanel_);
@@ -289,13 +340,13 @@ void TForm1::createStatusBar() {
 }
 
 void TForm1::setDefaultSize() {
-    resize(look::ClientWidth, look::ClientHeight);
+    const QSize client = stretcher_->defaultClient();
+    resize(client);
     // Menu bar and status bar come on top of the client area; their heights depend on
     // the style, so measure what the client got and make up the difference.
     if (QLayout* frame = layout())
         frame->activate();
-    const QSize wanted =
-        size() + QSize(look::ClientWidth, look::ClientHeight) - centralWidget()->size();
+    const QSize wanted = size() + client - centralWidget()->size();
     // Centred on the screen the window starts on, and no larger than it. The window
     // manager's frame is not known before the window is shown: leave room for one.
     const QMargins frame(6, 36, 6, 6);
@@ -318,6 +369,7 @@ void TForm1::connectHandlers() {
     });
     // How the list is read and ordered acts at once on a list already read.
     connect(subfolders_, &QAction::triggered, this, &TForm1::listingChanged);
+    connect(hiddenFolders_, &QAction::toggled, folderTree_, &FolderTree::setShowHidden);
     connect(sortOrders_, &QActionGroup::triggered, this, &TForm1::listingChanged);
     connect(descending_, &QAction::triggered, this, &TForm1::listingChanged);
     // Enter in the filter box reads the folder, as the button does.
@@ -339,6 +391,8 @@ void TForm1::connectHandlers() {
             &TForm1::Info1Click);
     connect(ui->Hilfe1, &QAction::triggered, this, &TForm1::Hilfe1Click);
     connect(ui->Ende2, &QAction::triggered, this, &TForm1::Ende2Click);
+    // Label6 names what the next Generieren writes to, which the mode decides.
+    connect(ui->RadioButton2, &QRadioButton::toggled, this, [this] { showOutputPath(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -355,6 +409,11 @@ void TForm1::FormCreate() {
 
     folderTree_->setVolumes(options_.volumes.isEmpty() ? realVolumes() : options_.volumes);
     showProject();
+    showRecentProjects();
+    // The first start: where ready-made pages are.
+    if (!options_.settingsFile.isEmpty() && !QFileInfo::exists(options_.settingsFile))
+        showStatusText(QStringLiteral("Tipp: Fertige Seiten für Musik, Fotos und mehr gibt es "
+                                      "unter „Datei > Vorlagen“."));
     ui->ListBox1->fileModel()->setList(&ws_.files);
 }
 
@@ -364,10 +423,8 @@ void TForm1::DriveComboBox1Change() {
 }
 
 void TForm1::DirectoryListBox1Change() {
-    const std::string folder = pathFromQt(folderTree_->folder());
-    ws_.treeFolder = folder;
-    ws_.currentDir = folder;
-    ws_.state.SourceDir = folder;
+    treeMovedTo(ws_, pathFromQt(folderTree_->folder()));
+    showOutputPath();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -375,7 +432,7 @@ void TForm1::DirectoryListBox1Change() {
 
 void TForm1::command(const std::function<void()>& body) {
     // The message of an earlier command no longer holds.
-    statusText_->clear();
+    statusText_->showText(QString());
     try {
         body();
     } catch (const IoError& error) {
@@ -423,7 +480,7 @@ void TForm1::listingChanged() {
     if (!ws_.state.FilesRead)
         return; // the next "Einlesen" takes the options
     if (listArranged_ &&
-        !dialogs_.question(this, InformationCaption,
+        !dialogs_.question(this, QuestionCaption,
                            QStringLiteral("Die Dateiliste wurde von Hand geändert. Neu einlesen "
                                           "und die eigene Reihenfolge verwerfen?"))) {
         // The menu goes on showing how the list was read.
@@ -449,25 +506,13 @@ void TForm1::Generate() {
         if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
             !chooseOutput())
             return;
-        ProgressRun progress(this, Phase::Pages);
-        const auto confirm = [this](const std::vector<PageCollision>& collisions) {
-            return dialogs_.question(
-                this, InformationCaption,
-                QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
-                               "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > mit "
-                               "Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
-                               "Trotzdem generieren?")
-                    .arg(statusFromCore(collisionLines(collisions))));
-        };
-        // Files missing because their folder could not be read: the user decides.
-        if (ws_.state.FilesRead && !ws_.skippedFolders.empty() &&
-            !dialogs_.question(
-                this, InformationCaption,
-                QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
-                               "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
-                    .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+        // Every question comes before the progress box exists: a box that shows up later
+        // would cover the question, and the question could no longer be answered.
+        if (!askBeforeGenerating())
             return;
-        const GenerateResult result = linkwerk::Generate(ws_, progress.callback(), confirm);
+        ProgressRun progress(this, Phase::Pages);
+        // Asked already: the run itself asks nothing.
+        const GenerateResult result = linkwerk::Generate(ws_, progress.callback());
         switch (result.outcome) {
         case GenerateOutcome::NotRead:
             dialogs_.information(this, InformationCaption,
@@ -511,6 +556,8 @@ void TForm1::Generate() {
             if (pagesOutsideListedFolder(ws_))
                 done += QStringLiteral(" – ") +
                         toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
+            if (const std::string hint = idleFieldHint(ws_, "„Optionen > Felder“"); !hint.empty())
+                done += QStringLiteral(" – ") + toQt(hint);
             showStatusText(done);
             break;
         }
@@ -522,6 +569,37 @@ void TForm1::Generate() {
         if (result.written + result.current > 0)
             lastPage_ = pathToQt(firstPagePath(ws_));
     });
+}
+
+bool TForm1::askBeforeGenerating() {
+    const GenerateQuestions asked = generateQuestions(ws_);
+    // Files missing because their folder could not be read: the user decides.
+    if (asked.skippedFolders &&
+        !dialogs_.question(
+            this, QuestionCaption,
+            QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
+                           "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
+                .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+        return false;
+    if (!asked.collisions.empty() &&
+        !dialogs_.question(this, QuestionCaption,
+                           QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
+                                          "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > "
+                                          "mit Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
+                                          "Trotzdem generieren?")
+                               .arg(statusFromCore(collisionLines(asked.collisions))))) {
+        showStatusText(QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
+                                      "Dateien der Liste überschreiben."));
+        return false;
+    }
+    if (!asked.emptyReplaces.empty() &&
+        !dialogs_.question(this, QuestionCaption,
+                           toQt(emptyListText(shownText(asked.emptyReplaces))) +
+                               QStringLiteral(".\nTrotzdem generieren?"))) {
+        showStatusText(QStringLiteral("Nichts geschrieben: die Liste ist leer."));
+        return false;
+    }
+    return true;
 }
 
 void TForm1::ImBrowser1Click() {
@@ -560,6 +638,8 @@ void TForm1::applyPreset(const Preset& preset) {
             QTextCursor cursor(memo->document());
             cursor.select(QTextCursor::Document);
             cursor.insertText(text);
+            // A set of the program's own is nothing the user would lose.
+            memo->document()->setModified(false);
         }
         showPageControls();
         QString name = toQt(preset.name);
@@ -585,25 +665,27 @@ bool TForm1::chooseOutput() {
         saveFileName(QString(), pathToQt(folder), OutputFilter, QStringLiteral("html"),
                      ws_.mode == Mode::OneFile);
     if (!chosen.isEmpty()) {
-        const std::string path = acceptChosen(chosen);
-        ws_.state.OutputPath = outputTargetFor(ws_.mode, path);
+        outputChosen(ws_, ws_.mode, acceptChosen(chosen));
     }
     showOutputPath();
     return !chosen.isEmpty();
 }
 
 QString TForm1::saveFileName(const QString& title, const QString& folder, const QString& filter,
-                             const QString& suffix, bool replaces) {
+                             const QString& suffix, bool replaces, const QString& label) {
     QString start = folder;
     for (;;) {
-        const QString chosen = dialogs_.getSaveFileName(this, title, start, filter, suffix);
+        const QString chosen =
+            label.isEmpty()
+                ? dialogs_.getSaveFileName(this, title, start, filter, suffix)
+                : dialogs_.getSaveFileNameFor(this, title, start, filter, suffix, label);
         if (chosen.isEmpty())
             return {};
         const QString path = withDefaultSuffix(chosen, suffix);
         const QFileInfo file(path);
         if (!replaces || !file.exists() || file.isDir())
             return path;
-        if (dialogs_.question(this, InformationCaption,
+        if (dialogs_.question(this, QuestionCaption,
                               QStringLiteral("„%1“ ist schon vorhanden.\nMöchten Sie die Datei "
                                              "ersetzen?")
                                   .arg(path)))
@@ -664,8 +746,13 @@ void TForm1::saveTemplate(TemplateEditor which) {
 bool TForm1::saveEditor(TemplateEditor which) {
     // The header's dialog asks for a name, the others for a text file.
     const QString& title = which == TemplateEditor::Header ? NameTitle : TextFileTitle;
+    // The title is the same for several texts: the label says which one is saved.
+    const QString label = which == TemplateEditor::Header ? QStringLiteral("Kopf speichern als:")
+                          : which == TemplateEditor::LinkTemplate
+                              ? QStringLiteral("Link-Vorlage speichern als:")
+                              : QStringLiteral("Ende speichern als:");
     const QString chosen = saveFileName(title, pathToQt(ws_.currentDir), TemplateFilter,
-                                        QStringLiteral("txt"), true);
+                                        QStringLiteral("txt"), true, label);
     if (chosen.isEmpty())
         return false;
     linkwerk::saveTemplate(ws_, which, acceptChosen(chosen));
@@ -755,6 +842,8 @@ void TForm1::SaveProject() {
             return;
         // The user's own project: loading it again never asks about its paths.
         linkwerk::SaveOwnProject(ws_, acceptChosen(chosen));
+        projectSaved(chosen);
+        showStatusText(QStringLiteral("Projekt gespeichert: ") + pathForDisplay(chosen));
     });
 }
 
@@ -768,7 +857,7 @@ void TForm1::ProjektLaden1Click() {
         if (chosen.isEmpty())
             return;
         if (LoadProject(acceptChosen(chosen)))
-            setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+            projectSaved(chosen);
     });
 }
 
@@ -780,8 +869,45 @@ void TForm1::openProject(const QString& file) {
         const QString chosen =
             QDir::cleanPath(file.startsWith(u'/') ? file : pathToQt(workingFolder()) + u'/' + file);
         if (LoadProject(acceptChosen(chosen)))
-            setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(chosen));
+            projectSaved(chosen);
     });
+}
+
+void TForm1::projectSaved(const QString& path) {
+    if (!options_.settingsFile.isEmpty()) {
+        QSettings settings(options_.settingsFile, QSettings::IniFormat);
+        std::vector<std::string> recent;
+        for (const QString& p : settings.value(QStringLiteral("Projekte/Zuletzt")).toStringList())
+            recent.push_back(pathFromQt(p));
+        QStringList kept;
+        for (const std::string& p : recentProjectsAfter(std::move(recent), pathFromQt(path)))
+            kept << pathToQt(p);
+        settings.setValue(QStringLiteral("Projekte/Zuletzt"), kept);
+        showRecentProjects();
+    }
+    project_ = path;
+    projectMark_ = projectMark(ws_);
+    setWindowTitle(QStringLiteral("Linkwerk ") + pathForDisplay(path));
+}
+
+bool TForm1::mayDropProject() {
+    if (project_.isEmpty() || projectMark(ws_) == projectMark_)
+        return true;
+    const QString text =
+        QStringLiteral("Ausgabeziel, Home URL oder Generierungsoption des Projekts „%1“ wurden "
+                       "geändert und nicht gespeichert.\nMöchten Sie das Projekt speichern?")
+            .arg(pathForDisplay(project_));
+    switch (dialogs_.askToSave(this, QStringLiteral("Linkwerk"), text)) {
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
+    }
+    linkwerk::SaveOwnProject(ws_, pathFromQt(project_));
+    projectMark_ = projectMark(ws_);
+    return true;
 }
 
 bool TForm1::LoadProject(const std::string& path) {
@@ -837,9 +963,17 @@ void TForm1::Info1Click() {
 }
 
 void TForm1::Hilfe1Click() {
-    if (help_ == nullptr)
+    if (help_ == nullptr) {
         help_ = new HelpWindow(options_.help.isEmpty() ? helpLocation() : options_.help, this);
-    else
+        // Within the screen the window is on, its frame included, and centred there.
+        const QMargins frame(6, 36, 6, 6);
+        const QRect room = screen()->availableGeometry();
+        const QSize size = help_->size().boundedTo(room.size().shrunkBy(frame));
+        help_->resize(size);
+        const QSize framed = size.grownBy(frame);
+        help_->move(room.x() + std::max(0, (room.width() - framed.width()) / 2),
+                    room.y() + std::max(0, (room.height() - framed.height()) / 2));
+    } else
         help_->showContents();
     help_->show();
     help_->raise();
@@ -850,12 +984,49 @@ void TForm1::Ende2Click() {
     close();
 }
 
+QString TForm1::droppedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir() || (file.isFile() && file.suffix().compare(u"prj", Qt::CaseInsensitive) == 0))
+        return file.absoluteFilePath();
+    return {};
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (QFileInfo(path).isDir()) {
+        // As if opened in the tree.
+        folderTree_->showFolder(path);
+        DirectoryListBox1Change();
+        return;
+    }
+    bool mayLoad = false;
+    command([this, &mayLoad] {
+        readControls();
+        mayLoad = mayDropChanges(allEditors()) && mayDropProject();
+    });
+    if (mayLoad)
+        openProject(path);
+}
+
 // Ende and the title bar's close both end here.
 void TForm1::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     command([this, &mayClose] {
         readControls();
-        mayClose = mayDropChanges(allEditors());
+        mayClose = mayDropChanges(allEditors()) && mayDropProject();
     });
     if (mayClose)
         QMainWindow::closeEvent(event);
@@ -918,10 +1089,11 @@ void TForm1::showEditor(TemplateEditor which) {
 }
 
 void TForm1::showOutputPath() {
-    const QString path = toQt(ws_.state.OutputPath);
-    ui->Label6->setText(path);
-    // The label ends under the radio group; the whole path is in its tooltip.
-    ui->Label6->setToolTip(path);
+    // The label ends under the radio group: a path too long is cut in its middle, and
+    // the whole path is in its tooltip.
+    // The file or folder the next Generieren writes to, in the mode chosen now.
+    ui->Label6->showText(
+        toQt(nextTarget(ws_, ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile)));
 }
 
 void TForm1::showFileList() {
@@ -939,7 +1111,7 @@ void TForm1::showListing() {
 void TForm1::showStatusText(const QString& text) {
     statusPanel_->hide();
     statusText_->show();
-    statusText_->setText(text);
+    statusText_->showText(text);
 }
 
 // Shows what a project sets (and the start state): tree, output target, editors, home
@@ -991,6 +1163,12 @@ QPlainTextEdit* TForm1::editor(TemplateEditor which) const {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Form1Client && event->type() == QEvent::Resize)
         stretcher_->place(ui->Form1Client->size());
+    // Another palette (a dark one chosen on the desktop): the layout's colours are looked
+    // at again against it, once every control has taken it.
+    if (watched == ui->Form1Client && (event->type() == QEvent::PaletteChange ||
+                                       event->type() == QEvent::ApplicationPaletteChange))
+        QMetaObject::invokeMethod(
+            this, [this] { look::applyColours(*ui); }, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* memo = qobject_cast<QPlainTextEdit*>(watched);
@@ -1073,7 +1251,13 @@ void TForm1::refreshPreview() {
     Workspace page;
     page.state = ws_.state;
     page.currentDir = ws_.currentDir;
+    page.treeFolder = ws_.treeFolder;
+    page.pagesFollowTree = ws_.pagesFollowTree;
     readPageControls(page);
+    // Pictures of the page from beneath the source and the output folder.
+    const QString pageFolder = pathToQt(previewPageFolder(page));
+    preview_->setFolders(
+        pageFolder, {pathToQt(paths::resolve(ws_.currentDir, ws_.state.SourceDir)), pageFolder});
     const PreviewPage shown =
         previewPage(std::move(page), ws_.files, ui->ListBox1->currentIndex().row());
     preview_->showPage(toQt(shown.title), toQt(shownText(shown)), toQt(shown.note));

@@ -38,6 +38,7 @@ struct Preset;
 namespace linkwerk::app {
 
 class Dialogs;
+class ElidedLabel;
 namespace look {
 class Stretcher;
 }
@@ -55,6 +56,10 @@ struct FormOptions {
     QString errorCaption;
     // The help's table of contents; empty: helpLocation().
     QUrl help;
+    // The file (QSettings, INI) that keeps the recent projects, and nothing else; empty:
+    // none are kept (tests). Missing: the first start, whose status line points to
+    // "Datei > Vorlagen".
+    QString settingsFile;
 };
 
 class TForm1 final : public QMainWindow {
@@ -100,11 +105,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A folder dropped from a file manager opens in the tree, a project file is loaded.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The folder or project a drop brings (a local path), or empty.
+    static QString droppedPath(const QMimeData* data);
     void createMenuEntries();
     void createStatusBar();
     void createPresetMenu();
+    // "Datei > Zuletzt geöffnet" from the settings file.
+    void showRecentProjects();
     void watchControlsForPreview();
     void setDefaultSize();
     void connectHandlers();
@@ -113,11 +125,20 @@ private:
     void command(const std::function<void()>& body);
     void showError(const QString& text);
 
+    // The questions of Generieren, asked before any work begins; false when one was
+    // answered "Nein" (nothing is to be written).
+    bool askBeforeGenerating();
     // The AusgabeDatei dialog; false when cancelled.
     bool chooseOutput();
     // Whether the output target is a folder (the start state) rather than a file.
     bool outputIsFolder() const;
     void SaveProject();
+    // A project was loaded from or saved to `path`: the title names it, and what Ende
+    // asks about is measured from here.
+    void projectSaved(const QString& path);
+    // Before the project's output, home address or mode changed since then is dropped:
+    // asks to save it first. False when the user cancelled.
+    bool mayDropProject();
     // False when the user declined the project's paths outside its folder.
     bool LoadProject(const std::string& path);
     void openTemplate(TemplateEditor editor);
@@ -126,8 +147,9 @@ private:
     bool saveEditor(TemplateEditor editor);
     // A save dialog whose answer has `suffix` added when typed without one; a file
     // that is there already is replaced only after a question (when `replaces`).
+    // `label` says what is saved, before the name field (empty: the platform's).
     QString saveFileName(const QString& title, const QString& folder, const QString& filter,
-                         const QString& suffix, bool replaces);
+                         const QString& suffix, bool replaces, const QString& label = {});
     // Before `editors`' text is dropped: when one was changed since it was loaded or
     // saved, asks to save it first. False when the user cancelled.
     bool mayDropChanges(const QList<TemplateEditor>& editors);
@@ -172,6 +194,9 @@ private:
 
     FolderTree* folderTree_ = nullptr;
     std::string startOutput_; // the output target before any was chosen
+    QString project_;         // the project last loaded or saved; empty: none
+    QMenu* recent_ = nullptr; // Datei > Zuletzt geöffnet
+    std::string projectMark_; // its projectMark() then
     bool listArranged_ = false; // the user changed the list since it was read
 
     // "Optionen": how "Einlesen" lists.
@@ -186,9 +211,10 @@ private:
     QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
     QAction* pageNamesFull_ = nullptr;
     QAction* fields_ = nullptr; // Optionen > Felder {…}
+    QAction* hiddenFolders_ = nullptr; // Optionen > Versteckte Ordner zeigen
 
     QLabel* statusPanel_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    ElidedLabel* statusText_ = nullptr;
     QPointer<HelpWindow> help_;
     QString lastPage_; // the page "Im Browser öffnen" shows: the first one the last run wrote
     QPointer<PreviewWindow> preview_;

@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTranslator>
 
@@ -105,7 +106,12 @@ int run(int argc, char** argv) {
             projects << pathToQt(argv[i]);
     std::vector<std::unique_ptr<TForm1>> windows;
     for (qsizetype i = 0; i < std::max<qsizetype>(projects.size(), 1); ++i) {
-        auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs));
+        // The recent projects, and nothing else, in ~/.config/linkwerk/linkwerk.ini.
+        FormOptions options;
+        options.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                         QStringLiteral("linkwerk"), QStringLiteral("linkwerk"))
+                                   .fileName();
+        auto& form = windows.emplace_back(std::make_unique<TForm1>(dialogs, options));
         form->show();
         if (i < projects.size())
             form->openProject(projects[i]);

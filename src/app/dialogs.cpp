@@ -47,7 +47,15 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& title, const 
 
 QString QtDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
                                    const QString& filter, const QString& defaultSuffix) {
+    return getSaveFileNameFor(parent, title, folder, filter, defaultSuffix, {});
+}
+
+QString QtDialogs::getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                                      const QString& filter, const QString& defaultSuffix,
+                                      const QString& label) {
     QFileDialog dialog(parent, title, folder, filter);
+    if (!label.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, label);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix.startsWith(u'.') ? defaultSuffix.mid(1) : defaultSuffix);
@@ -128,7 +136,7 @@ bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
     form->addRow(QStringLiteral("Längste &Kante:"), size);
     auto* format = new QComboBox(&dialog);
     format->setObjectName(QStringLiteral("VorschauFormat"));
-    format->addItem(QStringLiteral("JPEG (Qualität 85, Transparentes weiß)"));
+    format->addItem(QStringLiteral("JPEG (Qualität 85, Transparentes wird weiß)"));
     format->addItem(QStringLiteral("WebP (behält Transparenz)"));
     format->setCurrentIndex(settings.format == ThumbFormat::Webp ? 1 : 0);
     form->addRow(QStringLiteral("&Format:"), format);

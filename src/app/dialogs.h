@@ -30,6 +30,15 @@ public:
     virtual QString getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter, const QString& defaultSuffix) = 0;
 
+    // The same, with `label` before the name field saying what is saved ("Kopf speichern
+    // als:"); the title stays as given. Without a label of its own: the one above.
+    virtual QString getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                                       const QString& filter, const QString& defaultSuffix,
+                                       const QString& label) {
+        (void)label;
+        return getSaveFileName(parent, title, folder, filter, defaultSuffix);
+    }
+
     // Information icon, one OK button.
     virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Stop icon, one OK button.
@@ -57,6 +66,9 @@ public:
                             const QString& filter) override;
     QString getSaveFileName(QWidget* parent, const QString& title, const QString& folder,
                             const QString& filter, const QString& defaultSuffix) override;
+    QString getSaveFileNameFor(QWidget* parent, const QString& title, const QString& folder,
+                               const QString& filter, const QString& defaultSuffix,
+                               const QString& label) override;
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& caption, const QString& text) override;
     bool question(QWidget* parent, const QString& caption, const QString& text) override;

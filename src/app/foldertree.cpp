@@ -3,12 +3,13 @@
 
 #include "app/crossing.h"
 
+#include "core/volumes.h"
+
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QStorageInfo>
 #include <QTreeView>
 
 #include <dirent.h>
@@ -20,16 +21,6 @@
 namespace linkwerk::app {
 
 namespace {
-
-bool isKernelFileSystem(const QByteArray& type) {
-    static const QSet<QByteArray> kernel = {
-        "proc",       "sysfs",      "devtmpfs", "devpts",    "cgroup",      "cgroup2",
-        "securityfs", "debugfs",    "tracefs",  "mqueue",    "pstore",      "bpf",
-        "autofs",     "hugetlbfs",  "fusectl",  "configfs",  "binfmt_misc", "nsfs",
-        "efivarfs",   "rpc_pipefs", "ramfs",    "selinuxfs", "squashfs",
-    };
-    return kernel.contains(type);
-}
 
 std::atomic<std::uint64_t> lookedUp{0};
 
@@ -48,23 +39,10 @@ bool isUnder(const QString& path, const QString& root) {
 } // namespace
 
 QStringList realVolumes() {
-    static const QStringList runtimeTrees = {QStringLiteral("/proc"), QStringLiteral("/sys"),
-                                             QStringLiteral("/dev"), QStringLiteral("/run"),
-                                             QStringLiteral("/snap")};
-    QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (!volume.isValid() || !volume.isReady() || roots.contains(root))
-            continue;
-        if (isKernelFileSystem(volume.fileSystemType()) || !QFileInfo(root).isDir())
-            continue;
-        bool runtime = false;
-        for (const QString& tree : runtimeTrees)
-            runtime = runtime || isUnder(root, tree);
-        if (!runtime)
-            roots.append(root);
-    }
-    std::sort(roots.begin() + 1, roots.end());
+    // The kernel's list of mounts, read once.
+    QStringList roots;
+    for (const std::string& root : mountedUserVolumes())
+        roots << pathToQt(root);
     return roots;
 }
 
@@ -92,6 +70,8 @@ void FolderLister::list(const QString& folder, quint64 generation) {
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            if (name[0] == '.' && !hidden_.load(std::memory_order_relaxed))
+                continue;
             bool isFolder = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
                 lookedUp.fetch_add(1);
@@ -109,7 +89,7 @@ void FolderLister::list(const QString& folder, quint64 generation) {
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
     : QAbstractItemModel(parent), folderIcon_(QFileIconProvider().icon(QFileIconProvider::Folder)),
-      lister_(new FolderLister(stop_)) {
+      lister_(new FolderLister(stop_, hidden_)) {
     lister_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, lister_, &QObject::deleteLater);
     connect(this, &FolderTreeModel::listingWanted, lister_, &FolderLister::list);
@@ -357,6 +337,14 @@ void FolderTree::showSelectedVolume() {
     struct stat st {};
     if (::stat(pathFromQt(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         folder = volume;
+    showFolder(folder);
+}
+
+void FolderTree::setShowHidden(bool show) {
+    model_->setShowHidden(show);
+    // Listed afresh from the volume's root down to the folder shown.
+    const QString folder = folder_;
+    shownVolume_.clear();
     showFolder(folder);
 }
 

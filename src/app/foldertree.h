@@ -36,7 +36,10 @@ QString volumeOf(const QStringList& volumes, const QString& folder);
 class FolderLister final : public QObject {
     Q_OBJECT
 public:
-    explicit FolderLister(std::atomic<bool>& stop) : stop_(stop) {}
+    // `hidden`: whether folders whose names start with '.' are listed (without: all are).
+    FolderLister(std::atomic<bool>& stop, std::atomic<bool>& hidden)
+        : stop_(stop), hidden_(hidden) {}
+    explicit FolderLister(std::atomic<bool>& stop) : FolderLister(stop, listsAll) {}
 
     // Entries whose type the folder listing did not give (links, some file systems) and
     // had to be looked up one by one, since the program started.
@@ -49,7 +52,9 @@ signals:
     void listed(const QString& folder, const QStringList& subfolders, quint64 generation);
 
 private:
+    static inline std::atomic<bool> listsAll{true};
     std::atomic<bool>& stop_;
+    std::atomic<bool>& hidden_;
 };
 
 // Folders only, one volume at a time: the volume's root is the single top entry; the
@@ -65,6 +70,8 @@ public:
 
     // Shows the volume with the given root.
     void showVolume(const QString& root);
+    // Whether hidden folders (".config") are listed; from the next listing on.
+    void setShowHidden(bool show) { hidden_ = show; }
     // The tree entry of a folder of the shown volume, made at once with the entries on
     // the way to it; their neighbours follow in the background. Invalid when the folder
     // is not on the volume.
@@ -111,6 +118,7 @@ private:
     quint64 generation_ = 0;
     QIcon folderIcon_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> hidden_{false};
     QThread thread_;
     FolderLister* lister_;
 };
@@ -129,6 +137,9 @@ public:
     // Moves the tree to a folder without a change signal: the drive selector follows to
     // the folder's volume, the folder is expanded and selected, with room below it.
     void showFolder(const QString& folder);
+    // Lists hidden folders too, or no longer ("Optionen > Versteckte Ordner zeigen"); the
+    // folder shown stays, hidden or not.
+    void setShowHidden(bool show);
     // The volume now selected in the drive selector, at the folder last visited on it.
     void showSelectedVolume();
     FolderTreeModel* model() const { return model_; }

@@ -2,11 +2,14 @@
 #include "app/formlook.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace linkwerk::app::look {
 
@@ -46,29 +49,86 @@ QIcon pictureIcon(const QString& themeName) {
 
 } // namespace
 
-void applyFonts(Ui::TForm1& ui) {
+double layoutScale() {
+    // A desktop's usual font, as KDE and most desktops give it.
+    constexpr double usualPoints = 10.0;
+    const QFont font = QApplication::font();
+    double points = font.pointSizeF();
+    if (points <= 0) // given in pixels: at 96 dpi 10 pt are 13 1/3 pixels
+        points = font.pixelSize() * 72.0 / 96.0;
+    return std::max(1.0, points / usualPoints);
+}
+
+void scaleLayout(Ui::TForm1& ui, double scale) {
+    if (scale == 1.0)
+        return;
+    const auto scaled = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    for (QWidget* w : ui.Form1Client->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        // Controls a layout places follow their group; the rest stand where the layout
+        // puts them, in pixels.
+        if (w->isWindow() || parent == nullptr || parent->layout() != nullptr)
+            continue;
+        const QRect r = w->geometry();
+        w->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
+    }
+    for (QToolButton* b : {ui.SpeedButton1, ui.SpeedButton2, ui.SpeedButton3, ui.SpeedButton4,
+                           ui.SpeedButton5, ui.SpeedButton6})
+        b->setIconSize(b->iconSize() * scale);
+}
+
+void applyFonts(Ui::TForm1& ui, double scale) {
+    const auto scaled = [scale](int pixels) {
+        return std::max(1, static_cast<int>(std::lround(pixels * scale)));
+    };
     // The layout's font is MS Sans Serif; Arial and its metric twins come closest here.
     QFont base = ui.Form1Client->font();
     base.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
                       QStringLiteral("Helvetica")});
     base.setStyleHint(QFont::SansSerif);
-    base.setPixelSize(11);
+    base.setPixelSize(scaled(11));
     // The menu bar and the status bar keep the desktop's font, as they did the system's.
     ui.Form1Client->setFont(base);
     for (const FontNote& note : fontNotes) {
         auto* control = ui.Form1Client->findChild<QWidget*>(QLatin1String(note.control));
         Q_ASSERT(control != nullptr);
         QFont f = base;
-        f.setPixelSize(note.pixels);
+        f.setPixelSize(scaled(note.pixels));
         f.setBold(note.bold);
         control->setFont(f);
-        if (note.text != Qt::color0) {
-            QPalette p = control->palette();
-            p.setColor(QPalette::ButtonText, note.text);
-            p.setColor(QPalette::WindowText, note.text);
-            control->setPalette(p);
-        }
+    }
+    applyColours(ui);
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void applyColours(Ui::TForm1& ui) {
+    constexpr double least = 4.5; // WCAG AA for text
+    const QPalette window = ui.Form1Client->palette();
+    for (const FontNote& note : fontNotes) {
+        if (note.text == Qt::color0)
+            continue;
+        auto* control = ui.Form1Client->findChild<QWidget*>(QLatin1String(note.control));
+        if (control == nullptr)
+            continue; // the window is still being built
+        const QColor colour(note.text);
+        const bool stands = contrastRatio(colour, window.color(QPalette::Window)) >= least &&
+                            contrastRatio(colour, window.color(QPalette::Button)) >= least;
+        QPalette p = control->palette();
+        p.setColor(QPalette::ButtonText, stands ? colour : window.color(QPalette::ButtonText));
+        p.setColor(QPalette::WindowText, stands ? colour : window.color(QPalette::WindowText));
+        control->setPalette(p);
     }
 }
 
@@ -189,22 +249,24 @@ QRect previewPlace(const QRect& window, int editorsLeft, const QRect& screen, QS
     return {left, top, width, std::min(height, window.bottom() + 1 - top)};
 }
 
-Stretcher::Stretcher(Ui::TForm1& ui) : ui_(ui) {
+Stretcher::Stretcher(Ui::TForm1& ui, double scale) : ui_(ui) {
+    const auto scaled = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    defaultClient_ = {scaled(ClientWidth), scaled(ClientHeight)};
     for (QWidget* w : ui.Form1Client->findChildren<QWidget*>())
         base_.insert(w, w->geometry());
-    headerGive_ = std::max(0, ui.GroupBox1->height() - HeaderLeast);
-    linkGive_ = std::max(0, ui.Memo3->height() - LinkLeast);
-    footerGive_ = std::max(0, ui.GroupBox3->height() - FooterLeast);
-    const int listGive = std::max(0, ui.ListBox1->height() - ListLeast);
+    headerGive_ = std::max(0, ui.GroupBox1->height() - scaled(HeaderLeast));
+    linkGive_ = std::max(0, ui.Memo3->height() - scaled(LinkLeast));
+    footerGive_ = std::max(0, ui.GroupBox3->height() - scaled(FooterLeast));
+    const int listGive = std::max(0, ui.ListBox1->height() - scaled(ListLeast));
     heightGive_ = std::min(headerGive_ + linkGive_ + footerGive_, listGive);
     // The room right of "Einlesen" (its caption may have widened it), then the filter box.
-    buttonRoom_ =
-        std::max(0, ui.GroupBox5->width() - 1 - ui.Button1->geometry().right() - GroupMargin);
-    widthGive_ = buttonRoom_ + FilterGive;
+    buttonRoom_ = std::max(0, ui.GroupBox5->width() - 1 - ui.Button1->geometry().right() -
+                                  scaled(GroupMargin));
+    widthGive_ = buttonRoom_ + scaled(FilterGive);
 }
 
 QSize Stretcher::minimumClient() const {
-    const QRect all = ui_.Form1Client->childrenRect().united(QRect(0, 0, ClientWidth, ClientHeight));
+    const QRect all = ui_.Form1Client->childrenRect().united(QRect(QPoint(0, 0), defaultClient_));
     return {all.right() + 1 - widthGive_, all.bottom() + 1 - heightGive_};
 }
 
@@ -212,8 +274,8 @@ void Stretcher::place(QSize client) {
     Ui::TForm1& ui = ui_;
     // Growing, the list and the editors share the new room; shrinking, the explorer column
     // gives up width and the list and the editors height, each as much as it can spare.
-    const int dx = std::max(client.width() - ClientWidth, -widthGive_);
-    const int dy = std::max(client.height() - ClientHeight, -heightGive_);
+    const int dx = std::max(client.width() - defaultClient_.width(), -widthGive_);
+    const int dy = std::max(client.height() - defaultClient_.height(), -heightGive_);
     int left = dx / 2;       // to the file list
     int right = dx - left;   // to the editors
     int filter = 0;          // from the filter box, once the room beside "Einlesen" is used

@@ -4,6 +4,7 @@
 // made larger. Nothing here reads or changes what the commands work on.
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QRect>
 #include <QSize>
@@ -21,8 +22,26 @@ namespace linkwerk::app::look {
 inline constexpr int ClientWidth = 1000;
 inline constexpr int ClientHeight = 659;
 
-// The layout's fonts and colours (MS Sans Serif and its nearest metric twins here).
-void applyFonts(Ui::TForm1& ui);
+// How much larger than the layout's pixels the controls are drawn: the application font's
+// size against a desktop's usual 10 pt, never below 1 (at the usual font the layout keeps
+// its pixels; a 20 pt desktop font draws everything twice as large).
+double layoutScale();
+
+// Positions and sizes of the client area's controls, and the pictures' size, `scale` times
+// the layout's. Nothing changes at 1.
+void scaleLayout(Ui::TForm1& ui, double scale);
+
+// The layout's fonts (MS Sans Serif and its nearest metric twins here), `scale` times
+// their pixel sizes.
+void applyFonts(Ui::TForm1& ui, double scale = 1.0);
+
+// The layout's colours (navy mode buttons, red "Generieren"), each only where it stands out
+// from the palette's window and button colours by a contrast of 4.5:1 at least (WCAG AA);
+// elsewhere the palette's own text colour. Again after the palette changed.
+void applyColours(Ui::TForm1& ui);
+
+// The contrast ratio of two colours as WCAG 2 defines it, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
 // A control whose caption would be cut takes the free room to its right, and where there
 // is none its font gets smaller until the caption fits.
 void fitCaptions(Ui::TForm1& ui);
@@ -41,8 +60,11 @@ QRect previewPlace(const QRect& window, int editorsLeft, const QRect& screen, QS
 // explorer column gives up width; the rest keeps its place relative to them.
 class Stretcher {
 public:
-    // Remembers where the layout puts every control of `ui`'s client area.
-    explicit Stretcher(Ui::TForm1& ui);
+    // Remembers where the layout puts every control of `ui`'s client area, drawn `scale`
+    // times the layout's pixels (scaleLayout).
+    explicit Stretcher(Ui::TForm1& ui, double scale = 1.0);
+    // The client area's default size: the layout's, scaled.
+    QSize defaultClient() const { return defaultClient_; }
     void place(QSize client);
     // The client area's smallest size: the list and the editors at their least, no
     // control cut off. Below it the window scrolls.
@@ -51,6 +73,7 @@ public:
 private:
     Ui::TForm1& ui_;
     QHash<QWidget*, QRect> base_;
+    QSize defaultClient_;
     // What may be given up below the default size, in pixels.
     int headerGive_ = 0, linkGive_ = 0, footerGive_ = 0, heightGive_ = 0;
     int buttonRoom_ = 0, widthGive_ = 0;

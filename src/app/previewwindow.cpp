@@ -1,24 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/previewwindow.h"
 
+#include "app/crossing.h"
+
+#include "core/preview.h"
+
+#include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace linkwerk::app {
 
 namespace {
 
-// A browser that loads nothing: pictures and style sheets the page names stay out, so
-// the preview never reads a file.
+// A browser that loads only pictures beneath the allowed folders (source and output):
+// style sheets, other files and everything on the network stay out.
 class OfflineBrowser final : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl&) override { return {}; }
+    std::vector<std::string> allowed;
+    QVariant loadResource(int type, const QUrl& name) override {
+        // An empty answer would let the document read the file itself: what is refused
+        // is answered with nothing in it.
+        const QVariant refused =
+            type == QTextDocument::ImageResource ? QVariant(QImage()) : QVariant(QString());
+        if (type != QTextDocument::ImageResource || allowed.empty())
+            return refused;
+        const QUrl url = document()->baseUrl().resolved(name);
+        if (!url.isLocalFile())
+            return refused;
+        // Links followed: a link beneath the folders that leads elsewhere is elsewhere.
+        const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        if (file.isEmpty() || !previewMayShow(pathFromQt(file), allowed))
+            return refused;
+        QImageReader reader(file);
+        const QImage image = reader.read();
+        return QVariant(image);
+    }
 };
 
 // Sets a text and keeps the scroll position, so that the view stays where the user was.
@@ -61,12 +86,30 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     resize(720, 640);
 }
 
+void PreviewWindow::setFolders(const QString& pageFolder, const QStringList& allowed) {
+    auto* view = static_cast<OfflineBrowser*>(view_);
+    std::vector<std::string> roots;
+    for (const QString& folder : allowed) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty())
+            roots.push_back(pathFromQt(canonical));
+    }
+    const QUrl base =
+        QUrl::fromLocalFile(pageFolder.endsWith(u'/') ? pageFolder : pageFolder + u'/');
+    if (roots == view->allowed && view->document()->baseUrl() == base)
+        return;
+    view->allowed = std::move(roots);
+    view->document()->setBaseUrl(base);
+    foldersChanged_ = true; // pictures may come or go
+}
+
 void PreviewWindow::showPage(const QString& name, const QString& text, const QString& note) {
     setWindowTitle(QStringLiteral("Vorschau – ") + name);
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
-    if (text == text_ && revision_ > 0)
+    if (text == text_ && revision_ > 0 && !foldersChanged_)
         return;
+    foldersChanged_ = false;
     text_ = text;
     ++revision_;
     // Only the tab in front is filled now; the other one when it comes to the front.

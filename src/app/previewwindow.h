@@ -23,6 +23,9 @@ public:
     // note below the tabs (hidden when empty). An unchanged page is left alone, so the
     // view keeps its place.
     void showPage(const QString& name, const QString& text, const QString& note);
+    // Where the page's relative links start (its folder), and the folders pictures may be
+    // shown from (beneath them only; nothing else is read, nothing from the network).
+    void setFolders(const QString& pageFolder, const QStringList& allowed);
 
     QTextBrowser* view() const { return view_; }
     QPlainTextEdit* source() const { return source_; }
@@ -43,12 +46,13 @@ private:
     void fillCurrentTab();
 
     QTabWidget* tabs_;
-    QTextBrowser* view_;
+    QTextBrowser* view_; // a LocalBrowser
     QPlainTextEdit* source_;
     QLabel* note_;
     QString text_;
     int revision_ = 0;
     bool viewStale_ = false, sourceStale_ = false;
+    bool foldersChanged_ = false;
 };
 
 } // namespace linkwerk::app

@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "cli/textout.h"
+#include "core/beforewriting.h"
 #include "core/codepage.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
@@ -549,6 +550,8 @@ int generate(const ParsedOptions& o) {
             textErr() << "linkwerk: Hinweis: " << note << ".\n";
         if (pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
             textErr() << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
+        if (const std::string field = idleFieldHint(ws, settings::fieldsCli); !field.empty())
+            textErr() << "linkwerk: " << field << ".\n";
     };
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
@@ -563,6 +566,9 @@ int generate(const ParsedOptions& o) {
         hint();
         return 0;
     }
+    // An empty list replaces the page there by one without links: never in silence.
+    if (const std::string replaced = emptyListReplaces(ws); !replaced.empty() && !quiet)
+        textErr() << "linkwerk: Warnung: " << emptyListText(shownText(replaced)) << ".\n";
     const bool force = o.has("--force");
     std::string collisions;
     const GenerateResult result = Generate(

@@ -6,7 +6,10 @@
 
 namespace linkwerk {
 
-std::string perLinkFolder(const Workspace& ws) {
+namespace {
+
+// The folder OutputPath names: itself when it ends in '/' or is a folder, else its folder.
+std::string outputPathFolder(const Workspace& ws) {
     const std::string& out = ws.state.OutputPath;
     if (out.empty())
         return ws.currentDir;
@@ -15,6 +18,14 @@ std::string perLinkFolder(const Workspace& ws) {
         return full;
     const std::string_view folder = paths::folderPartWithSlash(full);
     return folder.empty() ? ws.currentDir : std::string(folder);
+}
+
+} // namespace
+
+std::string perLinkFolder(const Workspace& ws) {
+    if (ws.pagesFollowTree && !ws.treeFolder.empty())
+        return ws.treeFolder;
+    return outputPathFolder(ws);
 }
 
 std::string outputFolder(const Workspace& ws, Mode mode) {
@@ -30,8 +41,26 @@ std::string outputTargetFor(Mode mode, std::string_view chosenPath) {
     return std::string(paths::folderPartWithSlash(chosenPath));
 }
 
+void treeMovedTo(Workspace& ws, const std::string& folder) {
+    ws.treeFolder = folder;
+    ws.currentDir = folder;
+    ws.state.SourceDir = folder;
+    ws.pagesFollowTree = true;
+}
+
+void outputChosen(Workspace& ws, Mode mode, std::string_view chosenPath) {
+    ws.state.OutputPath = outputTargetFor(mode, chosenPath);
+    ws.pagesFollowTree = false;
+}
+
+std::string nextTarget(const Workspace& ws, Mode mode) {
+    if (mode == Mode::OneFile)
+        return ws.state.OutputPath;
+    return paths::withTrailingSlash(perLinkFolder(ws));
+}
+
 std::string outputDialogFolder(const Workspace& ws) {
-    return perLinkFolder(ws);
+    return outputPathFolder(ws);
 }
 
 std::string firstPagePath(const Workspace& ws) {

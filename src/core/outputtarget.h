@@ -10,9 +10,23 @@
 
 namespace linkwerk {
 
-// Where the per-link pages go: OutputPath itself when it ends in '/' or names an
-// existing folder, else its folder part; relative paths against the current folder.
+// Where the per-link pages go: the folder the tree moved to last when it moved after the
+// output was chosen (pagesFollowTree); else OutputPath itself when it ends in '/' or names
+// an existing folder, else its folder part; relative paths against the current folder.
 std::string perLinkFolder(const Workspace& ws);
+
+// The tree moved to `folder`: it is the source folder, the current folder, and the folder
+// of the next per-link pages. (File dialogs for templates and projects move the current
+// folder only: pages never follow them.)
+void treeMovedTo(Workspace& ws, const std::string& folder);
+
+// AusgabeDatei chose `chosenPath` in `mode`: OutputPath as outputTargetFor gives it, and
+// the next per-link pages go into its folder until the tree moves.
+void outputChosen(Workspace& ws, Mode mode, std::string_view chosenPath);
+
+// What the next Generieren of `mode` writes to, as the window names it: OutputPath in
+// one-file mode, the folder of the pages (with '/') per link.
+std::string nextTarget(const Workspace& ws, Mode mode);
 
 // The folder the names and pages of a run are written relative to, with one trailing
 // '/': the output file's folder in one-file mode, the folder of the pages per link.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview.h"
 
+#include "core/beforewriting.h"
+
 #include "core/generator.h"
 #include "core/ioerror.h"
 
@@ -83,7 +85,32 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
     }
     if (const std::string note = charsetNote(charset); !note.empty())
         shown.note = shown.note.empty() ? note + "." : note + ". " + shown.note;
+    // A field typed while fields are off comes out as typed: said before anything else.
+    if (const std::string hint = idleFieldHint(page, "„Optionen > Felder“"); !hint.empty())
+        shown.note = shown.note.empty() ? hint + "." : hint + ". " + shown.note;
     return shown;
+}
+
+std::string previewPageFolder(const Workspace& ws) {
+    if (ws.mode == Mode::OneFile) {
+        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
+            return paths::withTrailingSlash(target);
+    }
+    return outputFolder(ws, ws.mode);
+}
+
+bool previewMayShow(std::string_view file, const std::vector<std::string>& folders) {
+    if (file.empty() || file.front() != '/' || file.find("/../") != std::string_view::npos)
+        return false;
+    for (const std::string& folder : folders) {
+        const std::string root = paths::withTrailingSlash(folder);
+        if (root.size() > 1 && file.size() > root.size() && file.starts_with(root))
+            return true;
+        if (root == "/" && file.size() > 1)
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::size_t> previewLinkRow(Mode mode, const FileList& files, std::ptrdiff_t current,

@@ -28,6 +28,14 @@ struct PreviewPage {
 // references written for what the code page cannot hold show as such.
 std::string shownText(const PreviewPage& page);
 
+// The folder the previewed page's relative links start from, with '/': the output folder
+// of the mode, or OutputPath itself while it names a folder (no file chosen yet).
+std::string previewPageFolder(const Workspace& ws);
+
+// Whether the preview may show the picture at `file` (an absolute path, links resolved):
+// only files beneath one of `folders` (the source and the output folder), never others.
+bool previewMayShow(std::string_view file, const std::vector<std::string>& folders);
+
 // The entry the per-link preview shows: the current one, or the first when there is none.
 std::size_t previewRow(std::ptrdiff_t current, std::size_t count);
 

@@ -5,6 +5,7 @@
 #include "core/editortext.h"
 #include "core/ioerror.h"
 #include "core/linereader.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/templates.h"
@@ -212,7 +213,10 @@ const std::vector<ProjectSetting>& projectSettings() {
 std::string projectText(const Workspace& ws) {
     std::string text = editorText({
         ws.state.SourceDir,
-        ws.state.OutputPath,
+        // Per link the pages' folder, which the tree gives once it moved after the output
+        // was chosen: loaded again, the pages go where they went.
+        ws.mode == Mode::PerLink && ws.pagesFollowTree ? nextTarget(ws, Mode::PerLink)
+                                                       : ws.state.OutputPath,
         ws.state.HeaderFile,
         ws.state.LinkFile,
         ws.state.FooterFile,
@@ -229,6 +233,30 @@ std::string projectText(const Workspace& ws) {
         text += "\r\n";
     }
     return text;
+}
+
+std::vector<std::string> recentProjectsAfter(std::vector<std::string> recent,
+                                             const std::string& opened, std::size_t most) {
+    std::erase(recent, opened);
+    recent.insert(recent.begin(), opened);
+    if (recent.size() > most)
+        recent.resize(most);
+    return recent;
+}
+
+std::string projectMark(const Workspace& ws) {
+    const std::string text = projectText(ws);
+    // Lines 2, 6 and 7, each with its line end.
+    std::string mark;
+    std::size_t at = 0;
+    for (int line = 1; line <= 7 && at < text.size(); ++line) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        if (line == 2 || line == 6 || line == 7)
+            mark.append(text, at, next - at);
+        at = next;
+    }
+    return mark;
 }
 
 void checkProjectValues(const Workspace& ws, const std::string& path) {
@@ -301,6 +329,7 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
     if (treeFailure)
         throw *treeFailure;
     ws.state.OutputPath = std::move(output);
+    ws.pagesFollowTree = false;
 
     // Lines 3 to 5: an empty line names no file, and that editor keeps its text.
     for (const TemplateEditor which : templateEditors) {
@@ -318,13 +347,30 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
     else if (mode == "2")
         ws.mode = Mode::PerLink;
 
-    for (const ProjectSetting& setting : projectSettings())
-        setting.apply(ws, setting.value(startWorkspace()));
+    // The lines after line 7, and whether one of them is a setting this program knows.
+    std::vector<std::string> rest;
+    bool holdsSettings = false;
+    while (!in.atEnd()) {
+        rest.push_back(in.readLine());
+        const std::string_view line = rest.back();
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        for (const ProjectSetting& setting : projectSettings())
+            holdsSettings = holdsSettings || setting.name == line.substr(0, eq);
+    }
+    // A project that names settings was saved with them all: those it has no line for
+    // were at their start values. A project of seven lines alone names none and leaves
+    // them as they are (pattern and switches are no part of it).
+    if (holdsSettings)
+        for (const ProjectSetting& setting : projectSettings())
+            setting.apply(ws, setting.value(startWorkspace()));
     // A value this program does not know (a typing error, or a project of a later
     // version) keeps the start value, and the user is told which line it was.
     std::vector<std::string> warnings;
-    for (std::size_t number = 8; !in.atEnd(); ++number) {
-        const std::string line = in.readLine();
+    std::size_t number = 7;
+    for (const std::string& line : rest) {
+        ++number;
         const auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;

@@ -28,6 +28,16 @@ const std::vector<ProjectSetting>& projectSettings();
 // from the start state, CR LF after each.
 std::string projectText(const Workspace& ws);
 
+// The list of recent projects ("Datei > Zuletzt geöffnet") after `opened` was loaded or
+// saved: it comes first, once, and at most `most` are kept.
+std::vector<std::string> recentProjectsAfter(std::vector<std::string> recent,
+                                             const std::string& opened, std::size_t most = 8);
+
+// What of a project the window asks about before it is dropped: its output target, home
+// address and mode (lines 2, 6 and 7) as they would be saved now. Equal marks: nothing of
+// these changed since the project was loaded or saved.
+std::string projectMark(const Workspace& ws);
+
 // Refuses (IoError naming `path`) a project whose values could not be read back as
 // they are: any value, settings included, holding CR, LF or Ctrl-Z.
 void checkProjectValues(const Workspace& ws, const std::string& path);
@@ -53,7 +63,11 @@ public:
 // Reads a project and applies it line by line. Throws IoError; what was applied before
 // the failure stays applied. An empty template line means "no file": that editor keeps
 // its text. Moving the tree to line 1's folder sets treeFolder, currentDir and SourceDir.
-// Settings the project has no line for take their start values; unknown names and lines
+// When the project holds a setting's line, the settings it has no line for take their
+// start values; a project without any (the seven lines alone) leaves every setting, the
+// pattern and the switches as they are. The project's output target (line 2) is where
+// the next pages go, per link too, until the tree moves or AusgabeDatei chooses again.
+// Unknown names and lines
 // without '=' are passed over. A known name with a value it does not know keeps the start
 // value: one German warning per such line is returned (UTF-8), naming line and value.
 std::vector<std::string> LoadProject(Workspace& ws, std::string_view path);

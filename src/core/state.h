@@ -130,6 +130,9 @@ struct Workspace {
     std::string currentDir;
     // The folder shown by the folder tree (DirectoryListBox1).
     std::string treeFolder;
+    // Per-link pages go into treeFolder rather than OutputPath's folder: the tree moved
+    // after AusgabeDatei chose (or a project set) the output (treeMovedTo, outputChosen).
+    bool pagesFollowTree = false;
 
     // Controls.
     // ListBox1: in reading order, then as the user arranged it. An entry whose name on

@@ -463,7 +463,7 @@ void Form1Test::menuOrder() {
     QCOMPARE(about->title(), QStringLiteral("&Hilfe"));
     QCOMPARE(texts(datei->actions()),
              QStringList({"ProjektLaden1=Projekt &Laden", "Projektspeichern1=Projekt &Speichern",
-                          "-", "=&Vorlagen"}));
+                          "-", "=&Vorlagen", "=&Zuletzt geöffnet"}));
     QCOMPARE(datei->actions()[2]->objectName(), QStringLiteral("N1"));
     QCOMPARE(datei->actions()[3]->menu(), w.get<QMenu>("Vorlagen1"));
     QCOMPARE(texts(generieren->actions()),
@@ -474,7 +474,8 @@ void Form1Test::menuOrder() {
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …",
                           "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …", "-",
-                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung"}));
+                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung", "-",
+                          "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
@@ -1608,11 +1609,10 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("AlleZeichen1")->isChecked());
     QCOMPARE(w.statusText(), QStringLiteral("Vorlagensatz „HTML5-Linkliste“ übernommen."));
 
-    // The set's texts are not saved anywhere: the next set asks first.
-    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
-                             linkwerk::app::SaveAnswer::Discard};
+    // A set of the program's own counts as unchanged: the next set asks nothing.
+    const qsizetype boxes = w.dialogs.boxes.size();
     menu->actions()[2]->trigger(); // per link
-    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
+    QCOMPARE(w.dialogs.boxes.size(), boxes);
     QVERIFY(w.get<QRadioButton>("RadioButton2")->isChecked());
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"#\"")));
     QVERIFY(w.editor("Memo3").contains(QStringLiteral("href=\"|\"")));
@@ -1625,7 +1625,10 @@ void Form1Test::presetsFillEditorsAndSettings() {
 
     w.get<QAction>("Felder1")->trigger();
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
+    // The undone editor holds a text of the user's now: the next set asks about it.
+    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard};
     menu->actions()[5]->trigger(); // M3U: names as they are, fields on
+    QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("save?"));
     QCOMPARE(w.editor("Memo1"), QStringLiteral("#EXTM3U\n"));
     QCOMPARE(w.editor("Memo3"),
              QStringLiteral("#EXTINF:{Sekunden|\"-1\"},{Interpret\" - \"Titel|Titel|Stamm}\n"
@@ -1634,8 +1637,6 @@ void Form1Test::presetsFillEditorsAndSettings() {
     QVERIFY(w.get<QAction>("UTF81")->isChecked());
     QVERIFY(w.get<QAction>("KodierenAus1")->isChecked());
     QVERIFY(w.get<QAction>("Felder1")->isChecked());
-    w.dialogs.saveAnswers = {linkwerk::app::SaveAnswer::Discard, linkwerk::app::SaveAnswer::Discard,
-                             linkwerk::app::SaveAnswer::Discard};
     menu->actions()[0]->trigger(); // the start state: fields off again
     QVERIFY(!w.get<QAction>("Felder1")->isChecked());
 
@@ -1848,8 +1849,9 @@ void Form1Test::treeListsFoldersWithoutLookingAtFiles() {
     QCOMPARE(listed[0][1].toStringList(), folders);
     QCOMPARE(listed[0][2].toULongLong(), 7u);
 
-    // The window's tree shows the same, and only folders.
+    // The window's tree shows the same, and only folders (hidden ones when asked for).
     Window w;
+    w.trigger("VersteckteOrdner1");
     auto* tree = w.get<QTreeView>("DirectoryListBox1");
     auto* model = qobject_cast<FolderTreeModel*>(tree->model());
     QVERIFY(model != nullptr);

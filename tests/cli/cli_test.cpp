@@ -628,7 +628,9 @@ const PagesCase pagesCases[] = {
     {"fields off at start",
      "fields",
      {"generate", "--template", "seiten/vorlage.txt", "--output", "index.html"},
-     {{"index.html", "<li>{Nr}. <a href=\"{Pfad}\">{Titel|Stamm}</a> ({Groesse}) {Unbekannt}"}}},
+     {{"index.html", "<li>{Nr}. <a href=\"{Pfad}\">{Titel|Stamm}</a> ({Groesse}) {Unbekannt}"}},
+     // The first field word is named, with the option that replaces it.
+     "linkwerk: Hinweis: {Nr} bleibt als Text stehen; Felder werden nur mit --fields ersetzt.\n"},
     {"the options after a preset win",
      "pair",
      {"generate", "--mode", "one", "--preset", "seite-pro-datei", "--output", "x.html"},
@@ -1535,6 +1537,38 @@ TEST(CliChecks, ProjectPathsOutsideItsFolderNeedConsent) {
         EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 0);
         writeBytes(dl / "p.PRJ", project + "\r\n");
         EXPECT_EQ(s.run({"generate", "--project", "p.PRJ"}, how).exitCode, 1);
+    }
+}
+
+// Nothing lost in silence: an empty list over a page there, and a field typed while fields
+// are off, are told on stderr (not with -q); the run writes all the same.
+TEST(CliChecks, EmptyListAndIdleFieldsAreToldOnStderr) {
+    Scratch s;
+    s.fill("pair");
+    writeBytes(s.work() / "index.html", "old page");
+    writeBytes(s.work() / "kopf.txt", "<title>{Titel}</title>");
+    const std::string empty = "linkwerk: Warnung: Die Liste ist leer: „@WORK@/index.html“ wird "
+                              "durch eine Seite ohne Links ersetzt.\n";
+    const std::string field = "linkwerk: Hinweis: {Titel} bleibt als Text stehen; Felder werden "
+                              "nur mit --fields ersetzt.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"generate", "--filter", "*.flac", "--output", "index.html"}, empty},
+        {{"generate", "-q", "--filter", "*.flac", "--output", "index.html"}, ""},
+        {{"generate", "--header", "kopf.txt", "--output", "index.html"}, field},
+        {{"generate", "--header", "kopf.txt", "--output", "index.html", "--fields"}, ""},
+        {{"generate", "-q", "--header", "kopf.txt", "--output", "index.html"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args[1]);
+        writeBytes(s.work() / "index.html", "old page");
+        const Outcome o = s.run(c.args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_NE(readBytes(s.work() / "index.html"), "old page");
     }
 }
 

@@ -133,11 +133,16 @@ TEST(Project, SettingsAfterTheSevenLines) {
         back.settings.pageNames =
             c.pageNames == PageNames::Full ? PageNames::Stem : PageNames::Full;
         back.settings.fields = !c.fields;
+        const linkwerk::Settings before = back.settings;
         LoadProject(back, dir / "p.prj");
-        EXPECT_EQ(back.settings.fields, c.fields);
-        EXPECT_EQ(back.settings.charset, c.charset) << "missing lines load the start values";
-        EXPECT_EQ(back.settings.escaping, c.escape);
-        EXPECT_EQ(back.settings.pageNames, c.pageNames);
+        // Seven lines alone leave the settings as they were; with any setting's line the
+        // missing ones take their start values.
+        const bool sevenOnly = c.lines.empty();
+        EXPECT_EQ(back.settings.fields, sevenOnly ? before.fields : c.fields);
+        EXPECT_EQ(back.settings.charset, sevenOnly ? before.charset : c.charset)
+            << "missing lines load the start values";
+        EXPECT_EQ(back.settings.escaping, sevenOnly ? before.escaping : c.escape);
+        EXPECT_EQ(back.settings.pageNames, sevenOnly ? before.pageNames : c.pageNames);
     }
 
     // Loading passes over what it does not know.
@@ -186,15 +191,18 @@ TEST(Project, ListSettingsRoundTrip) {
         SaveProject(ws, dir / "p.prj");
         EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
 
-        // Loading sets every one of them, the missing ones to their start values.
+        // Loading sets every one of them, the missing ones to their start values; seven
+        // lines alone leave them as they were.
         Workspace back = Workspace::startState(dir.path());
         back.filter = "*.txt";
         back.listing = {!c.subfolders, SortOrder::Size, !c.descending};
+        const Workspace before = back;
         LoadProject(back, dir / "p.prj");
-        EXPECT_EQ(back.filter, c.filter);
-        EXPECT_EQ(back.listing.subfolders, c.subfolders);
-        EXPECT_EQ(back.listing.sort, c.sort);
-        EXPECT_EQ(back.listing.descending, c.descending);
+        const Workspace& want = c.lines.empty() ? before : ws;
+        EXPECT_EQ(back.filter, want.filter);
+        EXPECT_EQ(back.listing.subfolders, want.listing.subfolders);
+        EXPECT_EQ(back.listing.sort, want.listing.sort);
+        EXPECT_EQ(back.listing.descending, want.listing.descending);
     }
     // A value it does not know leaves the start value.
     writeFile(dir / "p.prj", seven + "Sortierung=Zufall\r\nUnterordner=ja\r\nSortierung=name\r\n");
@@ -227,13 +235,15 @@ TEST(Project, PlaceholderSwitchesRoundTrip) {
         SaveProject(ws, dir / "p.prj");
         EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
 
-        // Loading sets all five; a project without the line switches every one on.
+        // Loading sets all five; seven lines alone leave them as they were.
         Workspace back = Workspace::startState(dir.path());
         back.switches = {false, true, false, true, false};
+        const Switches before = back.switches;
         LoadProject(back, dir / "p.prj");
+        const Switches& want = c.lines.empty() ? before : c.switches;
         for (bool Switches::*each : {&Switches::datVor, &Switches::datNach, &Switches::vor,
                                      &Switches::akt, &Switches::nach})
-            EXPECT_EQ(back.switches.*each, c.switches.*each);
+            EXPECT_EQ(back.switches.*each, want.*each);
     }
     // A character that is no placeholder leaves every switch on.
     writeFile(dir / "p.prj", seven + "Platzhalter=#x\r\n");
@@ -543,10 +553,12 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
 
         Workspace back = Workspace::startState(dir.path());
         back.settings.thumbs = {999, ThumbFormat::Webp, "x", 100'000'000};
+        const ThumbSettings before = back.settings.thumbs;
         LoadProject(back, dir / "p.prj");
-        EXPECT_EQ(back.settings.thumbs.size, c.thumbs.size);
-        EXPECT_EQ(back.settings.thumbs.format, c.thumbs.format);
-        EXPECT_EQ(back.settings.thumbs.folder, c.thumbs.folder);
+        const ThumbSettings& want = c.lines.empty() ? before : c.thumbs; // seven lines alone
+        EXPECT_EQ(back.settings.thumbs.size, want.size);
+        EXPECT_EQ(back.settings.thumbs.format, want.format);
+        EXPECT_EQ(back.settings.thumbs.folder, want.folder);
     }
     // A folder that leaves the output folder, or a size out of range, is refused with a
     // warning and keeps the start value.
