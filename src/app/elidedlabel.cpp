@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace linkwerk::app {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -23,7 +25,8 @@ void ElidedLabel::showText(const QString& text) {
 QString ElidedLabel::shownText() const {
     QString line = text();
     line.replace(u'\n', u' ');
-    const int room = contentsRect().width() - 2 * margin() - 2 * indent();
+    // indent() is -1 unless set ("as the style says"): no room is won by it.
+    const int room = contentsRect().width() - 2 * margin() - 2 * std::max(0, indent());
     return fontMetrics().elidedText(line, mode_, std::max(0, room));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/beforewriting.h"
 
+#include "core/ownoutput.h"
+
 #include "core/fields.h"
 #include "core/generator.h"
 #include "core/ioerror.h"
@@ -15,6 +17,12 @@ GenerateQuestions generateQuestions(const Workspace& ws) {
     GenerateQuestions q;
     if (!ws.state.FilesRead)
         return q;
+    // Asked about the list the run generates from: without the files it writes itself.
+    if (const std::vector<std::size_t> own = ownOutputRows(ws); !own.empty()) {
+        Workspace without = ws;
+        without.files.remove(own);
+        return generateQuestions(without);
+    }
     q.skippedFolders = !ws.skippedFolders.empty();
     if (ws.mode == Mode::OneFile) {
         q.collisions = findOutputCollisions(ws);

@@ -194,8 +194,8 @@ void DesktopTest::questionsAnsweredByTheirButtons_data() {
 }
 
 // The questions of Generieren are real boxes; their buttons act, and no progress box is
-// made before them. Collision: per link with "*.*", a.mp3 and a.html, the page of a.mp3
-// would replace a.html. Empty list: "*.flac" finds nothing, and the page there would be
+// made before them. Collision: per link with "*.*", a.mp3 and a.wav would both have the
+// page a.html, which stands there already. Empty list: "*.flac" finds nothing, and the page there would be
 // replaced by one without links.
 void DesktopTest::questionsAnsweredByTheirButtons() {
     QFETCH(QString, asked);
@@ -207,6 +207,8 @@ void DesktopTest::questionsAnsweredByTheirButtons() {
     writeBytes(w.path(QStringLiteral("a.mp3")), "x");
     writeBytes(w.path(QStringLiteral("a.html")), "old");
     const bool collision = asked == QStringLiteral("collision");
+    if (collision)
+        writeBytes(w.path(QStringLiteral("a.wav")), "y");
     w.get<QComboBox>("ComboBox1")
         ->setCurrentText(collision ? QStringLiteral("*.*") : QStringLiteral("*.flac"));
     w.click("Button1");
