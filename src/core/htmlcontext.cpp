@@ -212,8 +212,9 @@ std::string csvField(const Context& c, std::string_view value) {
 // Inside a JavaScript string, template literal or comment: every ASCII character but
 // letters, digits, space and "_.-," as \xHH, and the two line separators JavaScript ends
 // lines at as \u2028, \u2029. Nothing left can end the string, the comment or the
-// <script>, or be read as markup in an attribute.
-std::string jsEscaped(std::string_view s) {
+// <script>, or be read as markup in an attribute. In a regular expression ('regex') '.'
+// and '-' too, so that the value matches itself.
+std::string jsEscaped(std::string_view s, bool regex = false) {
     std::string out;
     out.reserve(s.size() + 8);
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -227,7 +228,8 @@ std::string jsEscaped(std::string_view s) {
             } else {
                 out += ch;
             }
-        } else if (isAlnum(ch) || ch == ' ' || ch == '_' || ch == '.' || ch == '-' || ch == ',') {
+        } else if (isAlnum(ch) || ch == ' ' || ch == '_' || ch == ',' ||
+                   (!regex && (ch == '.' || ch == '-'))) {
             out += ch;
         } else {
             out += "\\x";
@@ -282,6 +284,8 @@ ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
     foreignRaw_ = other.foreignRaw_;
     jsEscape_ = other.jsEscape_;
     jsPrev_ = other.jsPrev_;
+    jsRegexNext_ = other.jsRegexNext_;
+    jsWord_ = other.jsWord_;
     commentDashes_ = other.commentDashes_;
     foreign_ = other.foreign_;
     cdata_ = other.cdata_;
@@ -309,6 +313,8 @@ ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
 
 bool ContextScanner::operator==(const ContextScanner& o) const {
     const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
+    if (jsRegexNext_ != o.jsRegexNext_ || jsWord_ != o.jsWord_)
+        return false;
     return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ && css_ == o.css_ &&
            endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ && rawScript_ == o.rawScript_ &&
            rawStyle_ == o.rawStyle_ && foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ &&
@@ -486,8 +492,14 @@ void ContextScanner::value() {
     if (!js && !css)
         return;
     jsEscape_ = false;
+    if (js && js_ == Js::Slash) // after a '/' the value is a regular expression or a divisor
+        js_ = jsRegexNext_ ? Js::Regex : Js::Code;
     // In code the value is a quoted string; in a comment it breaks "*" + "/".
     jsPrev_ = (js ? js_ == Js::Code : css_ == Css::Code) ? '"' : 0;
+    if (js && js_ == Js::Code) {
+        jsRegexNext_ = false; // a string ends an expression
+        jsWord_.clear();
+    }
     if (css) {
         cssWord_.clear();
         if (css_ == Css::UrlStart)
@@ -510,10 +522,25 @@ Context ContextScanner::innerContext() const {
     case Attr::Srcdoc:
         return inner_ ? inner_->context() : Context(Kind::Stop, kWhyDeep);
     }
-    if (attr_ == Attr::Js)
-        return {js_ == Js::Code                          ? Kind::JsCode
-                : js_ == Js::Line || js_ == Js::Block ? Kind::JsComment
-                                                      : Kind::JsString};
+    if (attr_ == Attr::Js) {
+        switch (js_) {
+        case Js::Code:
+            return {Kind::JsCode};
+        case Js::Slash:
+            return {jsRegexNext_ ? Kind::JsRegex : Kind::JsCode};
+        case Js::Regex:
+        case Js::RegexClass:
+            return {Kind::JsRegex};
+        case Js::Line:
+        case Js::Block:
+            return {Kind::JsComment};
+        case Js::Single:
+        case Js::Double:
+        case Js::Template:
+            break;
+        }
+        return {Kind::JsString};
+    }
     return {css_ == Css::Code      ? Kind::CssCode
             : css_ == Css::Comment ? Kind::CssComment
             : css_ == Css::Single || css_ == Css::Double ? Kind::CssString
@@ -543,6 +570,7 @@ Context ContextScanner::context() const {
         ContextScanner inside;
         inside.attr_ = rawScript_ ? Attr::Js : Attr::Css;
         inside.js_ = js_;
+        inside.jsRegexNext_ = jsRegexNext_;
         inside.css_ = css_;
         return inside.innerContext();
     }
@@ -616,6 +644,8 @@ void ContextScanner::endOfTag() {
         css_ = Css::Code;
         jsEscape_ = false;
         jsPrev_ = 0;
+        jsRegexNext_ = true;
+        jsWord_.clear();
         cssWord_.clear();
     }
 }
@@ -645,6 +675,8 @@ void ContextScanner::startValue() {
     css_ = Css::Code;
     jsEscape_ = false;
     jsPrev_ = 0;
+    jsRegexNext_ = true;
+    jsWord_.clear();
     entity_.clear();
     cssWord_.clear();
     urlBlank_ = attr_ == Attr::Url;
@@ -715,9 +747,8 @@ void ContextScanner::flushEntity() {
 void ContextScanner::stepJs(char c) {
     switch (js_) {
     case Js::Code:
-        if (jsPrev_ == '/' && (c == '/' || c == '*')) {
-            js_ = c == '/' ? Js::Line : Js::Block;
-            jsPrev_ = 0;
+        if (c == '/') {
+            js_ = Js::Slash;
             return;
         }
         if (c == '\'' || c == '"' || c == '`') {
@@ -726,21 +757,123 @@ void ContextScanner::stepJs(char c) {
             jsEscape_ = false;
             return;
         }
-        jsPrev_ = c;
+        jsToken(c);
+        return;
+    case Js::Slash:
+        if (c == '/' || c == '*') {
+            js_ = c == '/' ? Js::Line : Js::Block;
+            jsPrev_ = 0;
+            return;
+        }
+        jsEscape_ = false;
+        if (jsRegexNext_) {
+            js_ = Js::Regex;
+        } else { // a division: an operator, after which an expression starts
+            js_ = Js::Code;
+            jsRegexNext_ = true;
+            jsWord_.clear();
+            jsPrev_ = '/';
+        }
+        stepJs(c);
+        return;
+    case Js::Regex:
+    case Js::RegexClass:
+        if (jsEscape_) {
+            jsEscape_ = false;
+        } else if (c == '\\') {
+            jsEscape_ = true;
+        } else if (c == '\n' || c == '\r') {
+            js_ = Js::Code; // no regular expression spans lines: read on as code
+            jsRegexNext_ = true;
+            jsWord_.clear();
+            jsPrev_ = c;
+        } else if (js_ == Js::RegexClass) {
+            if (c == ']')
+                js_ = Js::Regex;
+        } else if (c == '[') {
+            js_ = Js::RegexClass; // a '/' inside [...] does not end it
+        } else if (c == '/') {
+            js_ = Js::Code; // its flags, if any, end an expression as a name does
+            jsRegexNext_ = false;
+            jsWord_.clear();
+            jsPrev_ = c;
+        }
         return;
     case Js::Single:
     case Js::Double:
     case Js::Template:
-        if (endsString(c, js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`', false))
+        if (endsString(c, js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`', false)) {
             js_ = Js::Code;
+            jsRegexNext_ = false; // a string ends an expression
+            jsWord_.clear();
+            jsPrev_ = c;
+        }
         return;
     case Js::Line:
-        if (c == '\n' || c == '\r')
+        if (c == '\n' || c == '\r') {
             js_ = Js::Code;
+            jsPrev_ = c;
+        }
         return;
     case Js::Block:
         if (endsBlockComment(c))
             js_ = Js::Code;
+        return;
+    }
+}
+
+namespace {
+
+bool isJsWordChar(char c) {
+    return isAlnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Keywords after which an expression starts: a '/' after them opens a regular expression.
+bool isRegexPrecederKeyword(std::string_view w) {
+    static constexpr std::array<std::string_view, 14> keywords = {
+        "break", "case",       "continue", "delete", "do",  "else",   "finally",
+        "in",    "instanceof", "return",   "throw",  "try", "typeof", "void",
+    };
+    return std::find(keywords.begin(), keywords.end(), w) != keywords.end();
+}
+
+} // namespace
+
+// Whether a '/' after this character starts a regular expression or divides: after what
+// can end an expression (a name, a number, a closing ')' or ']', "++" and "--") it
+// divides; after an operator, an opening bracket, ';', '{', '}' or a keyword such as
+// "return" an expression starts. Blanks and comments leave it as it was.
+void ContextScanner::jsToken(char c) {
+    const char prev = jsPrev_;
+    jsPrev_ = c;
+    if (isSpace(c))
+        return;
+    if (isJsWordChar(c)) {
+        if (!isJsWordChar(prev))
+            jsWord_.clear();
+        if (jsWord_.size() <= 10) // one more than the longest keyword: then none
+            jsWord_ += c;
+        jsRegexNext_ = isRegexPrecederKeyword(jsWord_);
+        return;
+    }
+    jsWord_.clear();
+    switch (c) {
+    case '+':
+    case '-':
+        // "a + /x/" but "a++ / 2": each further sign of a run turns it over
+        jsRegexNext_ = prev == c ? !jsRegexNext_ : true;
+        return;
+    case '.':
+        jsRegexNext_ = prev < '0' || prev > '9'; // "42. / 2"
+        return;
+    case ')':
+    case ']':
+        jsRegexNext_ = false;
+        return;
+    default:
+        // Every other punctuator ends an operator or opens a bracket, a statement or a
+        // block; '}' closes a block more often than an object literal that is divided.
+        jsRegexNext_ = std::string_view(",<>=*%&|^?!~([:;{}").find(c) != std::string_view::npos;
         return;
     }
 }
@@ -1078,6 +1211,10 @@ std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
     case Kind::JsString:
     case Kind::JsComment:
         s = jsEscaped(utf8Value);
+        break;
+    case Kind::JsRegex:
+        // Matched as it stands; empty, "//" would start a comment.
+        s = utf8Value.empty() ? "(?:)" : jsEscaped(utf8Value, true);
         break;
     case Kind::CssCode:
         s.assign(1, '"');

@@ -42,6 +42,7 @@ enum class Kind : std::uint8_t {
     JsCode,     // JavaScript outside strings and comments: inserted as a quoted string
     JsString,   // inside a JavaScript string or template literal
     JsComment,  // inside a JavaScript comment
+    JsRegex,    // inside a JavaScript regular expression literal
     CssCode,    // CSS outside strings, comments and url(): inserted as a quoted string
     CssString,  // inside a CSS string
     CssUrl,     // inside an unquoted url(...)
@@ -125,8 +126,19 @@ private:
     };
     // What an attribute's value holds.
     enum class Attr : std::uint8_t { Plain, Url, Srcset, Js, Css, Srcdoc };
-    // JavaScript (in <script> and on... attributes) around the value.
-    enum class Js : std::uint8_t { Code, Single, Double, Template, Line, Block };
+    // JavaScript (in <script> and on... attributes) around the value. Slash: a '/' in code,
+    // which the next character makes a comment, a regular expression or a division.
+    enum class Js : std::uint8_t {
+        Code,
+        Single,
+        Double,
+        Template,
+        Line,
+        Block,
+        Slash,
+        Regex,
+        RegexClass
+    };
     // CSS (in <style> and style attributes) around the value.
     enum class Css : std::uint8_t { Code, Single, Double, UrlStart, Url, Comment };
 
@@ -144,6 +156,7 @@ private:
     void valueChar(char c); // a decoded character of an attribute value
     void flushEntity();
     void stepJs(char c);
+    void jsToken(char c); // a character of JavaScript code outside strings and comments
     void stepCss(char c);
     // One character in a JavaScript or CSS string: whether it ends it (its quote, not
     // escaped; with `lineEnds`, also a line break).
@@ -165,6 +178,8 @@ private:
     bool foreignRaw_ = false;        // in <script> or <style> inside <svg> or <math>
     bool jsEscape_ = false;          // a backslash in a JavaScript or CSS string
     char jsPrev_ = 0;                // the previous character in JavaScript or CSS
+    bool jsRegexNext_ = true;        // a '/' in JavaScript code starts a regular expression
+    std::string jsWord_;             // the last identifier in JavaScript code, capped
     std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts)
     std::uint8_t foreign_ = 0;       // open <svg> and <math> elements
     std::uint8_t cdata_ = 0;         // of "<![CDATA[" and "]]>" matched so far

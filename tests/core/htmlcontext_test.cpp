@@ -24,9 +24,9 @@ namespace {
 // first, as its quote ('"' for either quote) or '=' when unquoted.
 std::string describe(const Context& c) {
     static const char* const kinds[] = {
-        "text",   "comment",    "value",     "url",       "srcset",
-        "jscode", "jsstring",   "jscomment", "csscode",   "cssstring",
-        "cssurl", "csscomment", "csv",       "csvquoted", "stop",
+        "text",       "comment",   "value",     "url",     "srcset",    "jscode",
+        "jsstring",   "jscomment", "jsregex",   "csscode", "cssstring", "cssurl",
+        "csscomment", "csv",       "csvquoted", "stop",
     };
     std::string d = kinds[static_cast<int>(c.kind)];
     for (std::uint8_t i = 0; i < c.wraps; ++i)
@@ -134,6 +134,46 @@ TEST(HtmlContext, SlotsLandWhereABrowserPutsThem) {
         {"<style></style><img src='", "url\""},
         {"<script/><a href='", "jsstring"},
         {"<plaintext></plaintext><a href=\"", "text"},
+        // JavaScript: a '/' after what ends an expression divides, anywhere else it starts
+        // a regular expression, whose quotes, [/] classes and \/ start no string
+        {"<script>var r = /'/; var x = ", "jscode"},
+        {"<script>var r = /\"/g; var x = ", "jscode"},
+        {"<script>var r = /[/']/; var x = ", "jscode"},
+        {"<script>var r = /[\\]/']/; var x = ", "jscode"},
+        {"<script>var r = /\\/'/; var x = ", "jscode"},
+        {"<script>var r = /", "jsregex"},
+        {"<script>var r = /'", "jsregex"},
+        {"<script>var r = /[/", "jsregex"},
+        {"<script>var r = /'/;</script><a href=\"", "url\""},
+        {"<script>x = a / 2; y = '", "jsstring"},
+        {"<script>x = a$1 / 2; y = '", "jsstring"},
+        {"<script>x = 10 / 2; y = '", "jsstring"},
+        {"<script>x = 1.5/2; y = '", "jsstring"},
+        {"<script>x = (a + b) / 2; y = '", "jsstring"},
+        {"<script>x = a[0] / 2; y = '", "jsstring"},
+        {"<script>x = \"a\" / 2; y = '", "jsstring"},
+        {"<script>x = /a/g / 2; y = '", "jsstring"},
+        {"<script>x = a++ / 2; y = '", "jsstring"},
+        {"<script>x = a + /'/; y = ", "jscode"},
+        {"<script>x = a - -/'/; y = ", "jscode"},
+        {"<script>x = a /= 2; y = '", "jsstring"},
+        {"<script>x = a ? /'/ : /\"/; y = ", "jscode"},
+        {"<script>function f(s) { return /'/.test(s); } var x = ", "jscode"},
+        {"<script>if (typeof /'/ == 'object') x = ", "jscode"},
+        {"<script>x = returned / 2; y = '", "jsstring"},
+        {"<script>if (a) { b(); } /'/.test(c); var x = ", "jscode"},
+        {"<script>x = a // it's\n / 2; y = '", "jsstring"},
+        {"<script>x = a /* it's / */ / 2; y = '", "jsstring"},
+        {"<script>return /* x */ /'/; y = ", "jscode"},
+        {"<script>// /'\nvar x = ", "jscode"},
+        {"<script>/*/ ' */ var x = ", "jscode"},
+        {"<script>x = a //", "jscomment"},
+        {"<script>x = a /*", "jscomment"},
+        // ... in event handlers too, with references decoded first
+        {"<a onclick=\"var r = /'/; f(", "jscode\""},
+        {"<a onclick=\"if (/&quot;/.test(s)) f(", "jscode\""},
+        {"<a onclick='x = a / 2 + \"", "jsstring\""},
+        {"<a onclick=\"return /", "jsregex\""},
         // the default page around the default template line
         {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n"
          "<head>\r\n\t<title>Bild</title>\r\n</head>\r\n<body>\r\n\r\n<a href=\"",
@@ -175,6 +215,10 @@ TEST(HtmlContext, EscapedValuesLeaveTheStateAlone) {
         {"<script>var s = `", "`;</script>"},
         {"<script>// ", "\n</script>"},
         {"<script>/* ", " */</script>"},
+        {"<script>var r = /", "/;</script>"},
+        {"<script>var r = /[", "]/;</script>"},
+        {"<script>var r = /'/; var x = ", ";</script>"},
+        {"<a onclick=\"return /^", "$/.test(s)\">"},
         {"<a onclick=\"play('", "')\">"},
         {"<a onclick='play(\"", "\")'>"},
         {"<a onclick=\"play(&quot;", "&quot;)\">"},
@@ -352,6 +396,9 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
         {"<script>var s = \"", "</script>", "\\x3C\\x2Fscript\\x3E"},
         {"<script>var s = ", "x", "\"x\""},
         {"<script>// ", "a\nb", "a\\x0Ab"},
+        {"<script>var r = /'/; var x = ", "a b.mp3", "\"a b.mp3\""},
+        {"<script>var r = /^", "a.b-c (1)/*", "a\\x2Eb\\x2Dc \\x281\\x29\\x2F\\x2A"},
+        {"<script>var r = /", "", "(?:)"},
         // CSS: strings and url()
         {"<p style=\"background:url(", "a b(1).jpg", "a%20b%281%29.jpg"},
         {"<p style=\"background:url('", "it's.jpg", "it%27s.jpg"},
