@@ -266,64 +266,25 @@ std::string cssEscaped(std::string_view s) {
 ContextScanner::ContextScanner() = default;
 ContextScanner::~ContextScanner() = default;
 
-ContextScanner::ContextScanner(const ContextScanner& other) {
-    *this = other;
-}
+ContextScanner::Inner::~Inner() = default;
 
-ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
-    if (this == &other)
-        return *this;
-    state_ = other.state_;
-    attr_ = other.attr_;
-    js_ = other.js_;
-    css_ = other.css_;
-    endTag_ = other.endTag_;
-    selfClosing_ = other.selfClosing_;
-    rawScript_ = other.rawScript_;
-    rawStyle_ = other.rawStyle_;
-    foreignRaw_ = other.foreignRaw_;
-    jsEscape_ = other.jsEscape_;
-    jsPrev_ = other.jsPrev_;
-    jsRegexNext_ = other.jsRegexNext_;
-    jsWord_ = other.jsWord_;
-    commentDashes_ = other.commentDashes_;
-    foreign_ = other.foreign_;
-    cdata_ = other.cdata_;
-    tagName_ = other.tagName_;
-    attrName_ = other.attrName_;
-    rawEnd_ = other.rawEnd_;
-    rawMatched_ = other.rawMatched_;
-    entity_ = other.entity_;
-    cssWord_ = other.cssWord_;
-    inner_ = other.inner_ ? std::make_unique<ContextScanner>(*other.inner_) : nullptr;
-    depth_ = other.depth_;
-    alone_ = other.alone_;
-    scheme_ = other.scheme_;
-    urlBlank_ = other.urlBlank_;
-    urlRef_ = other.urlRef_;
-    freshAlone_ = other.freshAlone_;
-    freshScheme_ = other.freshScheme_;
-    ahead_ = other.ahead_;
-    csv_ = other.csv_;
-    csvQuoted_ = other.csvQuoted_;
-    csvClosed_ = other.csvClosed_;
-    csvStart_ = other.csvStart_;
+ContextScanner::Inner::Inner(const Inner& other)
+    : page_(other.page_ ? std::make_unique<ContextScanner>(*other.page_) : nullptr) {}
+
+ContextScanner::Inner& ContextScanner::Inner::operator=(const Inner& other) {
+    if (this != &other)
+        page_ = other.page_ ? std::make_unique<ContextScanner>(*other.page_) : nullptr;
     return *this;
 }
 
-bool ContextScanner::operator==(const ContextScanner& o) const {
-    const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
-    if (jsRegexNext_ != o.jsRegexNext_ || jsWord_ != o.jsWord_)
-        return false;
-    return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ && css_ == o.css_ &&
-           endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ && rawScript_ == o.rawScript_ &&
-           rawStyle_ == o.rawStyle_ && foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ &&
-           jsPrev_ == o.jsPrev_ && commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ &&
-           cdata_ == o.cdata_ && tagName_ == o.tagName_ && attrName_ == o.attrName_ &&
-           rawEnd_ == o.rawEnd_ && rawMatched_ == o.rawMatched_ && entity_ == o.entity_ &&
-           cssWord_ == o.cssWord_ && depth_ == o.depth_ && urlBlank_ == o.urlBlank_ &&
-           csv_ == o.csv_ && csvQuoted_ == o.csvQuoted_ && csvClosed_ == o.csvClosed_ &&
-           csvStart_ == o.csvStart_;
+bool ContextScanner::Inner::operator==(const Inner& other) const {
+    return page_ == nullptr ? other.page_ == nullptr
+                            : other.page_ != nullptr && *page_ == *other.page_;
+}
+
+void ContextScanner::Inner::open(std::uint8_t depth) {
+    page_ = std::make_unique<ContextScanner>();
+    page_->depth_ = depth;
 }
 
 ContextScanner ContextScanner::csv() {
@@ -335,22 +296,23 @@ ContextScanner ContextScanner::csv() {
 bool ContextScanner::waiting() const {
     if (inner_ && attr_ == Attr::Srcdoc && inner_->waiting())
         return true;
-    return (freshAlone_ && alone_ == Watch::Open) || (freshScheme_ && scheme_ == Watch::Open);
+    return (look_.freshAlone && look_.alone == Watch::Open) ||
+           (look_.freshScheme && look_.scheme == Watch::Open);
 }
 
 ContextScanner ContextScanner::ahead() const {
     ContextScanner copy = *this;
     for (ContextScanner* s = &copy; s != nullptr; s = s->inner_.get())
-        s->ahead_ = true;
+        s->look_.ahead = true;
     return copy;
 }
 
 void ContextScanner::settle(Context& c) const {
     if (inner_ && attr_ == Attr::Srcdoc)
         inner_->settle(c);
-    if (freshAlone_ && alone_ != Watch::No)
+    if (look_.freshAlone && look_.alone != Watch::No)
         c.emptyAsQuotes = true;
-    if (freshScheme_ && scheme_ != Watch::No)
+    if (look_.freshScheme && look_.scheme != Watch::No)
         c.schemeGuard = true;
 }
 
@@ -380,24 +342,24 @@ void ContextScanner::stepCsv(char c) {
 void ContextScanner::watchUrl(char c) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
         urlBlank_ = false;
-    if (scheme_ != Watch::Open)
+    if (look_.scheme != Watch::Open)
         return;
-    if (!urlRef_.empty()) {
+    if (!look_.urlRef.empty()) {
         // "&name", "&#58", "&#x3A": a numeric one ends at its first non-digit.
-        const bool numeric = urlRef_.size() > 1 && urlRef_[1] == '#';
-        const bool hex = numeric && urlRef_.size() > 2 && lower(urlRef_[2]) == 'x';
+        const bool numeric = look_.urlRef.size() > 1 && look_.urlRef[1] == '#';
+        const bool hex = numeric && look_.urlRef.size() > 2 && lower(look_.urlRef[2]) == 'x';
         const bool digit =
             (c >= '0' && c <= '9') || (hex && ((lower(c) >= 'a' && lower(c) <= 'f')));
-        const bool more = urlRef_.size() == 1              ? isAlnum(c) || c == '#'
-                          : numeric && urlRef_.size() == 2 ? digit || lower(c) == 'x'
-                          : numeric                        ? digit
-                                                           : isAlnum(c);
-        if (more && urlRef_.size() < 12) {
-            urlRef_ += c;
+        const bool more = look_.urlRef.size() == 1              ? isAlnum(c) || c == '#'
+                          : numeric && look_.urlRef.size() == 2 ? digit || lower(c) == 'x'
+                          : numeric                             ? digit
+                                                                : isAlnum(c);
+        if (more && look_.urlRef.size() < 12) {
+            look_.urlRef += c;
             return;
         }
-        const std::string ref = std::move(urlRef_);
-        urlRef_.clear();
+        const std::string ref = std::move(look_.urlRef);
+        look_.urlRef.clear();
         // "&#58" needs no ';'; a name that is no reference stands for itself.
         const std::string text = decodeReference(ref);
         for (const char d : text.empty() ? ref : text)
@@ -406,30 +368,30 @@ void ContextScanner::watchUrl(char c) {
             return;
     }
     if (c == '&') {
-        urlRef_.assign(1, '&');
+        look_.urlRef.assign(1, '&');
         return;
     }
     watchUrlDecoded(c);
 }
 
 void ContextScanner::watchUrlDecoded(char c) {
-    if (scheme_ != Watch::Open)
+    if (look_.scheme != Watch::Open)
         return;
     if (c == ':')
-        scheme_ = Watch::Yes;
+        look_.scheme = Watch::Yes;
     else if (c == '/' || c == '?' || c == '#')
-        scheme_ = Watch::No;
+        look_.scheme = Watch::No;
 }
 
 void ContextScanner::endUrlValue() {
-    if (scheme_ == Watch::Open && !urlRef_.empty()) {
-        const std::string text = decodeReference(urlRef_);
+    if (look_.scheme == Watch::Open && !look_.urlRef.empty()) {
+        const std::string text = decodeReference(look_.urlRef);
         for (const char d : text)
             watchUrlDecoded(d);
     }
-    urlRef_.clear();
-    if (scheme_ == Watch::Open)
-        scheme_ = Watch::No;
+    look_.urlRef.clear();
+    if (look_.scheme == Watch::Open)
+        look_.scheme = Watch::No;
     urlBlank_ = false;
 }
 
@@ -445,18 +407,18 @@ void ContextScanner::value() {
         return;
     }
     // What the text after the last value decided belongs to that value.
-    if (!ahead_)
-        freshAlone_ = freshScheme_ = false;
+    if (!look_.ahead)
+        look_.freshAlone = look_.freshScheme = false;
     // A value right after another is not alone in its attribute value.
-    if (alone_ == Watch::Open)
-        alone_ = Watch::No;
+    if (look_.alone == Watch::Open)
+        look_.alone = Watch::No;
     // At a URL's start, what follows may give the value a scheme.
     const bool urlValue = state_ == State::BeforeAttrValue || state_ == State::AttrValueDouble ||
                           state_ == State::AttrValueSingle || state_ == State::AttrValueUnquoted;
-    if (!ahead_ && urlValue && attr_ == Attr::Url && urlBlank_) {
-        scheme_ = Watch::Open;
-        freshScheme_ = true;
-        urlRef_.clear();
+    if (!look_.ahead && urlValue && attr_ == Attr::Url && urlBlank_) {
+        look_.scheme = Watch::Open;
+        look_.freshScheme = true;
+        look_.urlRef.clear();
     }
     urlBlank_ = false;
     // An escaped value holds none of the characters that move the states below; being
@@ -467,9 +429,9 @@ void ContextScanner::value() {
         // The value starts an unquoted attribute value, which is fresh inside; whether
         // it stands alone there, the next character tells.
         state_ = State::AttrValueUnquoted;
-        if (!ahead_) {
-            alone_ = Watch::Open;
-            freshAlone_ = true;
+        if (!look_.ahead) {
+            look_.alone = Watch::Open;
+            look_.freshAlone = true;
         }
         return;
     case State::CommentStart:
@@ -682,8 +644,7 @@ void ContextScanner::startValue() {
     urlBlank_ = attr_ == Attr::Url;
     inner_.reset();
     if (attr_ == Attr::Srcdoc && depth_ < kMaxDepth) {
-        inner_ = std::make_unique<ContextScanner>();
-        inner_->depth_ = static_cast<std::uint8_t>(depth_ + 1);
+        inner_.open(static_cast<std::uint8_t>(depth_ + 1));
     }
 }
 
@@ -952,8 +913,8 @@ void ContextScanner::step(char c) {
         stepCsv(c);
         return;
     }
-    if (alone_ == Watch::Open)
-        alone_ =
+    if (look_.alone == Watch::Open)
+        look_.alone =
             state_ == State::AttrValueUnquoted && (isSpace(c) || c == '>') ? Watch::Yes : Watch::No;
     switch (state_) {
     case State::Data:

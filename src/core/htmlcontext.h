@@ -79,8 +79,8 @@ class ContextScanner {
 public:
     ContextScanner();
     ~ContextScanner();
-    ContextScanner(const ContextScanner& other);
-    ContextScanner& operator=(const ContextScanner& other);
+    ContextScanner(const ContextScanner& other) = default;
+    ContextScanner& operator=(const ContextScanner& other) = default;
 
     // A scanner for a page named *.csv: fields, separated by , ; tab or line ends, and
     // their double quotes.
@@ -99,7 +99,7 @@ public:
     void settle(Context& c) const;
 
     // The same state: values land alike from here on.
-    bool operator==(const ContextScanner& other) const;
+    bool operator==(const ContextScanner& other) const = default;
 
 private:
     enum class State : std::uint8_t {
@@ -165,6 +165,37 @@ private:
     bool endsBlockComment(char c);
     Context innerContext() const; // inside an attribute value, before its wrap
 
+    // srcdoc's page, a scanner of its own: copied and compared with the one around it.
+    class Inner {
+    public:
+        Inner() = default;
+        ~Inner();
+        Inner(const Inner& other);
+        Inner& operator=(const Inner& other);
+        bool operator==(const Inner& other) const;
+        void open(std::uint8_t depth); // a fresh page, `depth` pages deep
+        void reset() { page_.reset(); }
+        ContextScanner* get() const { return page_.get(); }
+        ContextScanner* operator->() const { return page_.get(); }
+        explicit operator bool() const { return page_ != nullptr; }
+
+    private:
+        std::unique_ptr<ContextScanner> page_;
+    };
+
+    // What the value placed last waits for in the text after it (waiting(), settle()).
+    // It tells that value's form, not where values land from here on: scanners that
+    // differ only in it are the same state.
+    struct Lookout {
+        Watch alone = Watch::Off;  // the value alone in an unquoted value
+        Watch scheme = Watch::Off; // ':' after a value at a URL's start
+        std::string urlRef;        // a reference being read after such a value
+        bool freshAlone = false;   // alone and scheme are the last value's
+        bool freshScheme = false;
+        bool ahead = false; // a copy reading on: its values open no watch
+        bool operator==(const Lookout&) const { return true; }
+    };
+
     static constexpr std::size_t nameCap = 16; // longer than every name the scanner tests
 
     State state_ = State::Data;
@@ -189,15 +220,10 @@ private:
     std::size_t rawMatched_ = 0;     // how much of rawEnd_ the last characters matched
     std::string entity_;             // a character reference being read in a value
     std::string cssWord_;            // the last letters read in CSS code, for "url("
-    std::unique_ptr<ContextScanner> inner_; // srcdoc's page
-    std::uint8_t depth_ = 0;                // srcdoc pages around this one
-    Watch alone_ = Watch::Off;              // the value alone in an unquoted value
-    Watch scheme_ = Watch::Off;             // ':' after a value at a URL's start
-    bool urlBlank_ = false;                 // the URL value holds only blanks so far
-    std::string urlRef_;                    // a reference being read after such a value
-    bool freshAlone_ = false;               // alone_ and scheme_ are the last value's
-    bool freshScheme_ = false;
-    bool ahead_ = false;     // a copy reading on: its values open no watch
+    Inner inner_;                    // srcdoc's page
+    std::uint8_t depth_ = 0;         // srcdoc pages around this one
+    bool urlBlank_ = false;          // the URL value holds only blanks so far
+    Lookout look_;
     bool csv_ = false;       // a CSV page
     bool csvQuoted_ = false; // inside a quoted field
     bool csvClosed_ = false; // right after a quote that closed one
