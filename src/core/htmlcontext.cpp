@@ -751,224 +751,278 @@ void ContextScanner::step(char c) {
             state_ == State::AttrValueUnquoted && (isSpace(c) || c == '>') ? Watch::Yes : Watch::No;
     switch (state_) {
     case State::Data:
-        if (c == '<')
-            state_ = State::TagOpen;
+        stepData(c);
         return;
-
     case State::TagOpen:
-        if (isAlpha(c)) {
-            endTag_ = false;
-            selfClosing_ = false;
-            tagName_.assign(1, lower(c));
-            state_ = State::TagName;
-        } else if (c == '/') {
-            state_ = State::EndTagOpen;
-        } else if (c == '!') {
-            state_ = State::MarkupDeclaration;
-        } else if (c == '?') {
-            state_ = State::BogusComment;
-        } else {
-            state_ = State::Data;
-            step(c); // "<<" may still open a tag
-        }
+        stepTagOpen(c);
         return;
-
     case State::EndTagOpen:
-        if (isAlpha(c)) {
-            endTag_ = true;
-            selfClosing_ = false;
-            tagName_.assign(1, lower(c));
-            state_ = State::TagName;
-        } else if (c == '>') {
-            state_ = State::Data;
-        } else {
-            state_ = State::BogusComment;
-        }
+        stepEndTagOpen(c);
         return;
-
     case State::TagName:
-        if (isSpace(c))
-            state_ = State::BeforeAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            appendCapped(tagName_, c, nameCap);
+        stepTagName(c);
         return;
-
     case State::BeforeAttrName:
-        if (isSpace(c))
-            return;
-        if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c); // also '=', which then starts the name
+        stepBeforeAttrName(c);
         return;
-
     case State::AttrName:
-        if (isSpace(c))
-            state_ = State::AfterAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '=')
-            startValue();
-        else if (c == '>')
-            endOfTag();
-        else
-            appendCapped(attrName_, c, nameCap);
+        stepAttrName(c);
         return;
-
     case State::AfterAttrName:
-        if (isSpace(c))
-            return;
-        if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '=')
-            startValue();
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c);
+        stepAfterAttrName(c);
         return;
-
     case State::BeforeAttrValue:
-        if (isSpace(c))
-            return;
-        if (c == '"') {
-            state_ = State::AttrValueDouble;
-        } else if (c == '\'') {
-            state_ = State::AttrValueSingle;
-        } else if (c == '>') {
-            endOfTag(); // "name=>": an empty value
-        } else {
-            state_ = State::AttrValueUnquoted;
-            valueChar(c);
-        }
+        stepBeforeAttrValue(c);
         return;
-
     case State::AttrValueDouble:
     case State::AttrValueSingle:
-        if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
-            flushEntity();
-            endUrlValue();
-            state_ = State::AfterAttrValue;
-        } else {
-            valueChar(c);
-        }
+        stepQuotedValue(c);
         return;
-
     case State::AttrValueUnquoted:
-        if (isSpace(c)) {
-            flushEntity();
-            endUrlValue();
-            state_ = State::BeforeAttrName;
-        } else if (c == '>') {
-            flushEntity();
-            endUrlValue();
-            endOfTag();
-        } else {
-            valueChar(c);
-        }
+        stepUnquotedValue(c);
         return;
-
     case State::AfterAttrValue:
-        if (isSpace(c))
-            state_ = State::BeforeAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c); // a missing space: the next attribute begins at once
+        stepAfterAttrValue(c);
         return;
-
     case State::SelfClosing:
-        if (c == '>') {
-            selfClosing_ = true;
-            endOfTag(); // "<script/>" still opens a script: the slash is ignored
-        } else {
-            state_ = State::BeforeAttrName;
-            step(c);
-        }
+        stepSelfClosing(c);
         return;
-
     case State::MarkupDeclaration:
-        if (c == '[' && foreign_ > 0) {
-            state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
-            cdata_ = 0;
-        } else if (c == '-') {
-            state_ = State::CommentStart;
-        } else {
-            state_ = c == '>' ? State::Data : State::BogusComment;
-        }
+        stepMarkupDeclaration(c);
         return;
-
     case State::CommentStart:
-        if (c == '-') {
-            // "<!--": "<!-->" and "<!--->" already end the comment at their '>'
-            state_ = State::Comment;
-            commentDashes_ = 2;
-        } else {
-            state_ = c == '>' ? State::Data : State::BogusComment;
-        }
+        stepCommentStart(c);
         return;
-
     case State::Comment:
-        if (c == '-') {
-            // one dash after text or after "--!", two after any longer run
-            commentDashes_ = (commentDashes_ == 1 || commentDashes_ == 2) ? 2 : 1;
-        } else if (c == '>' && commentDashes_ >= 2) {
-            state_ = State::Data; // "-->", or "--!>"
-        } else if (c == '!' && commentDashes_ == 2) {
-            commentDashes_ = 3; // "--!" so far
-        } else {
-            commentDashes_ = 0;
-        }
+        stepComment(c);
         return;
-
     case State::BogusComment:
-        if (c == '>')
-            state_ = State::Data;
+        stepBogusComment(c);
         return;
-
     case State::Cdata:
-        if (c == ']')
-            cdata_ = cdata_ < 2 ? static_cast<std::uint8_t>(cdata_ + 1) : cdata_;
-        else if (c == '>' && cdata_ == 2)
-            state_ = State::Data;
-        else
-            cdata_ = 0;
+        stepCdata(c);
         return;
-
     case State::RawText:
-        if (rawMatched_ == rawEnd_.size()) {
-            // "</name" seen: it ends the element only if the name ends here
-            if (isSpace(c) || c == '/' || c == '>') {
-                endTag_ = true;
-                tagName_ = rawEnd_.substr(2);
-                rawScript_ = rawStyle_ = false;
-                state_ = State::TagName;
-                step(c);
-                return;
-            }
-            rawMatched_ = 0;
-        }
-        if (lower(c) == rawEnd_[rawMatched_])
-            ++rawMatched_;
-        else
-            rawMatched_ = c == '<' ? 1 : 0;
-        if (rawScript_)
-            stepJs(c);
-        else if (rawStyle_)
-            stepCss(c);
+        stepRawText(c);
         return;
-
     case State::PlainText:
-        return;
+        return; // the rest of the page is text
     }
+}
+
+void ContextScanner::stepData(char c) {
+    if (c == '<')
+        state_ = State::TagOpen;
+}
+
+void ContextScanner::stepTagOpen(char c) {
+    if (isAlpha(c)) {
+        endTag_ = false;
+        selfClosing_ = false;
+        tagName_.assign(1, lower(c));
+        state_ = State::TagName;
+    } else if (c == '/') {
+        state_ = State::EndTagOpen;
+    } else if (c == '!') {
+        state_ = State::MarkupDeclaration;
+    } else if (c == '?') {
+        state_ = State::BogusComment;
+    } else {
+        state_ = State::Data;
+        step(c); // "<<" may still open a tag
+    }
+}
+
+void ContextScanner::stepEndTagOpen(char c) {
+    if (isAlpha(c)) {
+        endTag_ = true;
+        selfClosing_ = false;
+        tagName_.assign(1, lower(c));
+        state_ = State::TagName;
+    } else if (c == '>') {
+        state_ = State::Data;
+    } else {
+        state_ = State::BogusComment;
+    }
+}
+
+void ContextScanner::stepTagName(char c) {
+    if (isSpace(c))
+        state_ = State::BeforeAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        appendCapped(tagName_, c, nameCap);
+}
+
+void ContextScanner::stepBeforeAttrName(char c) {
+    if (isSpace(c))
+        return;
+    if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c); // also '=', which then starts the name
+}
+
+void ContextScanner::stepAttrName(char c) {
+    if (isSpace(c))
+        state_ = State::AfterAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '=')
+        startValue();
+    else if (c == '>')
+        endOfTag();
+    else
+        appendCapped(attrName_, c, nameCap);
+}
+
+void ContextScanner::stepAfterAttrName(char c) {
+    if (isSpace(c))
+        return;
+    if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '=')
+        startValue();
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c);
+}
+
+void ContextScanner::stepBeforeAttrValue(char c) {
+    if (isSpace(c))
+        return;
+    if (c == '"') {
+        state_ = State::AttrValueDouble;
+    } else if (c == '\'') {
+        state_ = State::AttrValueSingle;
+    } else if (c == '>') {
+        endOfTag(); // "name=>": an empty value
+    } else {
+        state_ = State::AttrValueUnquoted;
+        valueChar(c);
+    }
+}
+
+void ContextScanner::stepQuotedValue(char c) {
+    if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
+        flushEntity();
+        endUrlValue();
+        state_ = State::AfterAttrValue;
+    } else {
+        valueChar(c);
+    }
+}
+
+void ContextScanner::stepUnquotedValue(char c) {
+    if (isSpace(c)) {
+        flushEntity();
+        endUrlValue();
+        state_ = State::BeforeAttrName;
+    } else if (c == '>') {
+        flushEntity();
+        endUrlValue();
+        endOfTag();
+    } else {
+        valueChar(c);
+    }
+}
+
+void ContextScanner::stepAfterAttrValue(char c) {
+    if (isSpace(c))
+        state_ = State::BeforeAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c); // a missing space: the next attribute begins at once
+}
+
+void ContextScanner::stepSelfClosing(char c) {
+    if (c == '>') {
+        selfClosing_ = true;
+        endOfTag(); // "<script/>" still opens a script: the slash is ignored
+    } else {
+        state_ = State::BeforeAttrName;
+        step(c);
+    }
+}
+
+void ContextScanner::stepMarkupDeclaration(char c) {
+    if (c == '[' && foreign_ > 0) {
+        state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
+        cdata_ = 0;
+    } else if (c == '-') {
+        state_ = State::CommentStart;
+    } else {
+        state_ = c == '>' ? State::Data : State::BogusComment;
+    }
+}
+
+void ContextScanner::stepCommentStart(char c) {
+    if (c == '-') {
+        // "<!--": "<!-->" and "<!--->" already end the comment at their '>'
+        state_ = State::Comment;
+        commentDashes_ = 2;
+    } else {
+        state_ = c == '>' ? State::Data : State::BogusComment;
+    }
+}
+
+void ContextScanner::stepComment(char c) {
+    if (c == '-') {
+        // one dash after text or after "--!", two after any longer run
+        commentDashes_ = (commentDashes_ == 1 || commentDashes_ == 2) ? 2 : 1;
+    } else if (c == '>' && commentDashes_ >= 2) {
+        state_ = State::Data; // "-->", or "--!>"
+    } else if (c == '!' && commentDashes_ == 2) {
+        commentDashes_ = 3; // "--!" so far
+    } else {
+        commentDashes_ = 0;
+    }
+}
+
+void ContextScanner::stepBogusComment(char c) {
+    if (c == '>')
+        state_ = State::Data;
+}
+
+void ContextScanner::stepCdata(char c) {
+    if (c == ']')
+        cdata_ = cdata_ < 2 ? static_cast<std::uint8_t>(cdata_ + 1) : cdata_;
+    else if (c == '>' && cdata_ == 2)
+        state_ = State::Data;
+    else
+        cdata_ = 0;
+}
+
+void ContextScanner::stepRawText(char c) {
+    if (rawMatched_ == rawEnd_.size()) {
+        // "</name" seen: it ends the element only if the name ends here
+        if (isSpace(c) || c == '/' || c == '>') {
+            endTag_ = true;
+            tagName_ = rawEnd_.substr(2);
+            rawScript_ = rawStyle_ = false;
+            state_ = State::TagName;
+            step(c);
+            return;
+        }
+        rawMatched_ = 0;
+    }
+    if (lower(c) == rawEnd_[rawMatched_])
+        ++rawMatched_;
+    else
+        rawMatched_ = c == '<' ? 1 : 0;
+    if (rawScript_)
+        stepJs(c);
+    else if (rawStyle_)
+        stepCss(c);
 }
 
 } // namespace linkwerk::html

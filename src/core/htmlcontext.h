@@ -146,6 +146,25 @@ private:
     enum class Watch : std::uint8_t { Off, Open, Yes, No };
 
     void step(char c);
+    // One character in each state (step() picks the one for state_).
+    void stepData(char c);
+    void stepTagOpen(char c);
+    void stepEndTagOpen(char c);
+    void stepTagName(char c);
+    void stepBeforeAttrName(char c);
+    void stepAttrName(char c);
+    void stepAfterAttrName(char c);
+    void stepBeforeAttrValue(char c);
+    void stepQuotedValue(char c); // AttrValueDouble, AttrValueSingle
+    void stepUnquotedValue(char c);
+    void stepAfterAttrValue(char c);
+    void stepSelfClosing(char c);
+    void stepMarkupDeclaration(char c);
+    void stepCommentStart(char c);
+    void stepComment(char c);
+    void stepBogusComment(char c);
+    void stepCdata(char c);
+    void stepRawText(char c);
     void stepCsv(char c);
     void watchUrl(char c);        // a character of a URL value, as the page holds it
     void watchUrlDecoded(char c); // ... with its references decoded
