@@ -91,17 +91,36 @@ std::string decode(std::string_view v) {
     return out;
 }
 
-// The shape of JavaScript or CSS: a letter per run of code, string (with its quote) or
-// comment; what a run holds is left out.
+// The shape of JavaScript or CSS: a letter per run of code, string (with its quote),
+// regular expression or comment; what a run holds is left out. In JavaScript a '/' that
+// follows an operator, an opening bracket or punctuation (not a name, a number, a closing
+// bracket or a string) starts a regular expression, up to a '/' outside [...].
 std::string scriptShape(std::string_view s, bool css) {
     std::string shape;
     const auto mark = [&](char c) {
         if (shape.empty() || shape.back() != c || c != 'c')
             shape += c;
     };
+    char last = 0; // the last character of code that is not a blank
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        const bool regexHere = last == 0 || std::string_view("(,=:[!&|?{};+-*%<>~^").find(last) !=
+                                                std::string_view::npos;
+        if (!css && c == '/' && i + 1 < s.size() && s[i + 1] != '/' && s[i + 1] != '*' &&
+            regexHere) {
+            std::size_t k = i + 1;
+            bool inClass = false;
+            while (k < s.size() && s[k] != '\n' && s[k] != '\r' && (inClass || s[k] != '/')) {
+                if (s[k] == '[' || s[k] == ']')
+                    inClass = s[k] == '[';
+                k += s[k] == '\\' ? 2 : 1;
+            }
+            shape += 'r';
+            if (k >= s.size() || s[k] != '/')
+                return shape + "!";
+            i = k;
+            last = 'r';
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
             const auto end = s.find("*/", i + 2);
             mark('m');
             if (end == std::string_view::npos)
@@ -121,8 +140,11 @@ std::string scriptShape(std::string_view s, bool css) {
             if (k >= s.size())
                 return shape + "!";
             i = k;
+            last = c;
         } else {
             mark('c');
+            if (!space(c))
+                last = c;
         }
     }
     return shape;
