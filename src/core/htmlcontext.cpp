@@ -969,7 +969,7 @@ void ContextScanner::stepCommentStart(char c) {
     if (c == '-') {
         // "<!--": "<!-->" and "<!--->" already end the comment at their '>'
         state_ = State::Comment;
-        commentDashes_ = 2;
+        commentDashes_ = 4;
     } else {
         state_ = c == '>' ? State::Data : State::BogusComment;
     }
@@ -977,8 +977,10 @@ void ContextScanner::stepCommentStart(char c) {
 
 void ContextScanner::stepComment(char c) {
     if (c == '-') {
-        // one dash after text or after "--!", two after any longer run
-        commentDashes_ = (commentDashes_ == 1 || commentDashes_ == 2) ? 2 : 1;
+        // one dash after text or after "--!", two after any longer run; "<!---" is the
+        // opener and one dash: "<!---!>" ends nothing, "<!----!>" does
+        const bool run = commentDashes_ == 1 || commentDashes_ == 2 || commentDashes_ == 5;
+        commentDashes_ = commentDashes_ == 4 ? 5 : run ? 2 : 1;
     } else if (c == '>' && commentDashes_ >= 2) {
         state_ = State::Data; // "-->", or "--!>"
     } else if (c == '!' && commentDashes_ == 2) {

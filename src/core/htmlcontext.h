@@ -230,7 +230,8 @@ private:
     char jsPrev_ = 0;                // the previous character in JavaScript or CSS
     bool jsRegexNext_ = true;        // a '/' in JavaScript code starts a regular expression
     std::string jsWord_;             // the last identifier in JavaScript code, capped
-    std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts)
+    std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts;
+                                     // 4: right after "<!--", 5: after "<!---")
     std::uint8_t foreign_ = 0;       // open <svg> and <math> elements
     std::uint8_t cdata_ = 0;         // of "<![CDATA[" and "]]>" matched so far
     std::string tagName_;            // lower case, at most nameCap characters
