@@ -2,9 +2,9 @@
 #include "core/htmlcontext.h"
 
 #include "core/codepage.h"
+#include "core/htmlchars.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace linkwerk::html {
@@ -20,22 +20,6 @@ constexpr std::string_view kWhyForeign =
 constexpr std::string_view kWhyEndTag = "steht in einem begonnenen End-Tag";
 constexpr std::string_view kWhyReference = "steht in einer begonnenen Zeichenreferenz";
 constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Seiten";
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAlnum(char c) {
-    return isAlpha(c) || (c >= '0' && c <= '9');
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Attributes whose value is a URL.
 bool isUrlAttribute(std::string_view name) {
@@ -110,214 +94,30 @@ std::string decodeReference(std::string_view ref) {
     return out;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendPercent(std::string& out, unsigned char b) {
-    out += '%';
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0F];
-}
-
-// & < > " ' as references; in an unquoted value also what would end it; in a comment
-// also '-' and '!', so that no name ends the comment ("-->", "--!>").
-void appendHtml(std::string& out, std::string_view s, bool unquoted, bool comment = false) {
-    for (char ch : s) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            if ((unquoted && (isSpace(ch) || ch == '=' || ch == '`')) ||
-                (comment && (ch == '-' || ch == '!'))) {
-                out += "&#";
-                out += std::to_string(static_cast<int>(ch));
-                out += ';';
-            } else {
-                out += ch;
-            }
-        }
-    }
-}
-
-// Whether the space at bytes[i] is one a browser or a server would not keep in a link:
-// in a run of spaces that starts or ends the value or touches a '/' (a browser strips
-// them at the ends of a link; at a folder's edge they are easily lost, too).
-bool edgeSpace(std::string_view bytes, std::size_t i) {
-    const std::size_t before = bytes.find_last_not_of(' ', i);
-    const std::size_t after = bytes.find_first_not_of(' ', i);
-    return before == std::string_view::npos || after == std::string_view::npos ||
-           bytes[before] == '/' || bytes[after] == '/';
-}
-
-// A link at "Nötige Zeichen": what would end the link early, make it a fragment, a
-// query or a scheme, or not reach the bytes on disk, as %XX; plus the bytes of `extra`.
-// Every byte outside ASCII is %XX too, UTF-8 by its bytes as any other: a server reads
-// the link alike whatever charset it gives the page.
-std::string urlNeeded(std::string_view bytes, std::string_view extra) {
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    bool beforeSlash = true;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char ch = bytes[i];
-        const auto b = static_cast<unsigned char>(ch);
-        if (ch == '/')
-            beforeSlash = false;
-        if (b < 0x20 || b >= 0x7F || ch == '%' || ch == '#' || ch == '?' || ch == '\\' ||
-            (ch == ':' && beforeSlash) || extra.find(ch) != std::string_view::npos ||
-            (ch == ' ' && edgeSpace(bytes, i)))
-            appendPercent(out, b);
-        else
-            out += ch;
-    }
-    return out;
-}
-
-// A CSV field: quotes doubled, the whole value in quotes where the template leaves the
-// field unquoted and the value holds a quote, a separator or a line break; at the
-// field's start a value a spreadsheet would take for a formula (= + - @, tab, CR) gets
-// a ' before it.
-std::string csvField(const Context& c, std::string_view value) {
-    const bool formula = c.fieldStart && !value.empty() &&
-                         std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
-    const bool quote = c.kind == Kind::Csv &&
-                       (formula || value.find_first_of("\",;\t\r\n") != std::string_view::npos);
-    std::string out;
-    out.reserve(value.size() + 4);
-    if (quote)
-        out += '"';
-    if (formula)
-        out += '\'';
-    for (const char ch : value) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
-    }
-    if (quote)
-        out += '"';
-    return out;
-}
-
-// Inside a JavaScript string, template literal or comment: every ASCII character but
-// letters, digits, space and "_.-," as \xHH, and the two line separators JavaScript ends
-// lines at as \u2028, \u2029. Nothing left can end the string, the comment or the
-// <script>, or be read as markup in an attribute.
-std::string jsEscaped(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 8);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char ch = s[i];
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) {
-            if (b == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
-                (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-                out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out += ch;
-            }
-        } else if (isAlnum(ch) || ch == ' ' || ch == '_' || ch == '.' || ch == '-' || ch == ',') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        }
-    }
-    return out;
-}
-
-// Inside a CSS string or comment: every ASCII character but letters, digits, space and
-// "_.-," as a hex escape ("\2a "), so that no quote, newline, "*/" or "</style" remains.
-std::string cssEscaped(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 8);
-    for (char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 || isAlnum(ch) || ch == ' ' || ch == '_' || ch == '.' || ch == '-' ||
-            ch == ',') {
-            out += ch;
-        } else {
-            out += '\\';
-            if (b >= 0x10)
-                out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-            out += ' ';
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 ContextScanner::ContextScanner() = default;
 ContextScanner::~ContextScanner() = default;
 
-ContextScanner::ContextScanner(const ContextScanner& other) {
-    *this = other;
-}
+ContextScanner::Inner::~Inner() = default;
 
-ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
-    if (this == &other)
-        return *this;
-    state_ = other.state_;
-    attr_ = other.attr_;
-    js_ = other.js_;
-    css_ = other.css_;
-    endTag_ = other.endTag_;
-    selfClosing_ = other.selfClosing_;
-    rawScript_ = other.rawScript_;
-    rawStyle_ = other.rawStyle_;
-    foreignRaw_ = other.foreignRaw_;
-    jsEscape_ = other.jsEscape_;
-    jsPrev_ = other.jsPrev_;
-    commentDashes_ = other.commentDashes_;
-    foreign_ = other.foreign_;
-    cdata_ = other.cdata_;
-    tagName_ = other.tagName_;
-    attrName_ = other.attrName_;
-    rawEnd_ = other.rawEnd_;
-    rawMatched_ = other.rawMatched_;
-    entity_ = other.entity_;
-    cssWord_ = other.cssWord_;
-    inner_ = other.inner_ ? std::make_unique<ContextScanner>(*other.inner_) : nullptr;
-    depth_ = other.depth_;
-    alone_ = other.alone_;
-    scheme_ = other.scheme_;
-    urlBlank_ = other.urlBlank_;
-    urlRef_ = other.urlRef_;
-    freshAlone_ = other.freshAlone_;
-    freshScheme_ = other.freshScheme_;
-    ahead_ = other.ahead_;
-    csv_ = other.csv_;
-    csvQuoted_ = other.csvQuoted_;
-    csvClosed_ = other.csvClosed_;
-    csvStart_ = other.csvStart_;
+ContextScanner::Inner::Inner(const Inner& other)
+    : page_(other.page_ ? std::make_unique<ContextScanner>(*other.page_) : nullptr) {}
+
+ContextScanner::Inner& ContextScanner::Inner::operator=(const Inner& other) {
+    if (this != &other)
+        page_ = other.page_ ? std::make_unique<ContextScanner>(*other.page_) : nullptr;
     return *this;
 }
 
-bool ContextScanner::operator==(const ContextScanner& o) const {
-    const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
-    return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ && css_ == o.css_ &&
-           endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ && rawScript_ == o.rawScript_ &&
-           rawStyle_ == o.rawStyle_ && foreignRaw_ == o.foreignRaw_ && jsEscape_ == o.jsEscape_ &&
-           jsPrev_ == o.jsPrev_ && commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ &&
-           cdata_ == o.cdata_ && tagName_ == o.tagName_ && attrName_ == o.attrName_ &&
-           rawEnd_ == o.rawEnd_ && rawMatched_ == o.rawMatched_ && entity_ == o.entity_ &&
-           cssWord_ == o.cssWord_ && depth_ == o.depth_ && urlBlank_ == o.urlBlank_ &&
-           csv_ == o.csv_ && csvQuoted_ == o.csvQuoted_ && csvClosed_ == o.csvClosed_ &&
-           csvStart_ == o.csvStart_;
+bool ContextScanner::Inner::operator==(const Inner& other) const {
+    return page_ == nullptr ? other.page_ == nullptr
+                            : other.page_ != nullptr && *page_ == *other.page_;
+}
+
+void ContextScanner::Inner::open(std::uint8_t depth) {
+    page_ = std::make_unique<ContextScanner>();
+    page_->depth_ = depth;
 }
 
 ContextScanner ContextScanner::csv() {
@@ -329,22 +129,23 @@ ContextScanner ContextScanner::csv() {
 bool ContextScanner::waiting() const {
     if (inner_ && attr_ == Attr::Srcdoc && inner_->waiting())
         return true;
-    return (freshAlone_ && alone_ == Watch::Open) || (freshScheme_ && scheme_ == Watch::Open);
+    return (look_.freshAlone && look_.alone == Watch::Open) ||
+           (look_.freshScheme && look_.scheme == Watch::Open);
 }
 
 ContextScanner ContextScanner::ahead() const {
     ContextScanner copy = *this;
     for (ContextScanner* s = &copy; s != nullptr; s = s->inner_.get())
-        s->ahead_ = true;
+        s->look_.ahead = true;
     return copy;
 }
 
 void ContextScanner::settle(Context& c) const {
     if (inner_ && attr_ == Attr::Srcdoc)
         inner_->settle(c);
-    if (freshAlone_ && alone_ != Watch::No)
+    if (look_.freshAlone && look_.alone != Watch::No)
         c.emptyAsQuotes = true;
-    if (freshScheme_ && scheme_ != Watch::No)
+    if (look_.freshScheme && look_.scheme != Watch::No)
         c.schemeGuard = true;
 }
 
@@ -374,24 +175,24 @@ void ContextScanner::stepCsv(char c) {
 void ContextScanner::watchUrl(char c) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
         urlBlank_ = false;
-    if (scheme_ != Watch::Open)
+    if (look_.scheme != Watch::Open)
         return;
-    if (!urlRef_.empty()) {
+    if (!look_.urlRef.empty()) {
         // "&name", "&#58", "&#x3A": a numeric one ends at its first non-digit.
-        const bool numeric = urlRef_.size() > 1 && urlRef_[1] == '#';
-        const bool hex = numeric && urlRef_.size() > 2 && lower(urlRef_[2]) == 'x';
+        const bool numeric = look_.urlRef.size() > 1 && look_.urlRef[1] == '#';
+        const bool hex = numeric && look_.urlRef.size() > 2 && lower(look_.urlRef[2]) == 'x';
         const bool digit =
             (c >= '0' && c <= '9') || (hex && ((lower(c) >= 'a' && lower(c) <= 'f')));
-        const bool more = urlRef_.size() == 1              ? isAlnum(c) || c == '#'
-                          : numeric && urlRef_.size() == 2 ? digit || lower(c) == 'x'
-                          : numeric                        ? digit
-                                                           : isAlnum(c);
-        if (more && urlRef_.size() < 12) {
-            urlRef_ += c;
+        const bool more = look_.urlRef.size() == 1              ? isAlnum(c) || c == '#'
+                          : numeric && look_.urlRef.size() == 2 ? digit || lower(c) == 'x'
+                          : numeric                             ? digit
+                                                                : isAlnum(c);
+        if (more && look_.urlRef.size() < 12) {
+            look_.urlRef += c;
             return;
         }
-        const std::string ref = std::move(urlRef_);
-        urlRef_.clear();
+        const std::string ref = std::move(look_.urlRef);
+        look_.urlRef.clear();
         // "&#58" needs no ';'; a name that is no reference stands for itself.
         const std::string text = decodeReference(ref);
         for (const char d : text.empty() ? ref : text)
@@ -400,30 +201,30 @@ void ContextScanner::watchUrl(char c) {
             return;
     }
     if (c == '&') {
-        urlRef_.assign(1, '&');
+        look_.urlRef.assign(1, '&');
         return;
     }
     watchUrlDecoded(c);
 }
 
 void ContextScanner::watchUrlDecoded(char c) {
-    if (scheme_ != Watch::Open)
+    if (look_.scheme != Watch::Open)
         return;
     if (c == ':')
-        scheme_ = Watch::Yes;
+        look_.scheme = Watch::Yes;
     else if (c == '/' || c == '?' || c == '#')
-        scheme_ = Watch::No;
+        look_.scheme = Watch::No;
 }
 
 void ContextScanner::endUrlValue() {
-    if (scheme_ == Watch::Open && !urlRef_.empty()) {
-        const std::string text = decodeReference(urlRef_);
+    if (look_.scheme == Watch::Open && !look_.urlRef.empty()) {
+        const std::string text = decodeReference(look_.urlRef);
         for (const char d : text)
             watchUrlDecoded(d);
     }
-    urlRef_.clear();
-    if (scheme_ == Watch::Open)
-        scheme_ = Watch::No;
+    look_.urlRef.clear();
+    if (look_.scheme == Watch::Open)
+        look_.scheme = Watch::No;
     urlBlank_ = false;
 }
 
@@ -439,18 +240,18 @@ void ContextScanner::value() {
         return;
     }
     // What the text after the last value decided belongs to that value.
-    if (!ahead_)
-        freshAlone_ = freshScheme_ = false;
+    if (!look_.ahead)
+        look_.freshAlone = look_.freshScheme = false;
     // A value right after another is not alone in its attribute value.
-    if (alone_ == Watch::Open)
-        alone_ = Watch::No;
+    if (look_.alone == Watch::Open)
+        look_.alone = Watch::No;
     // At a URL's start, what follows may give the value a scheme.
     const bool urlValue = state_ == State::BeforeAttrValue || state_ == State::AttrValueDouble ||
                           state_ == State::AttrValueSingle || state_ == State::AttrValueUnquoted;
-    if (!ahead_ && urlValue && attr_ == Attr::Url && urlBlank_) {
-        scheme_ = Watch::Open;
-        freshScheme_ = true;
-        urlRef_.clear();
+    if (!look_.ahead && urlValue && attr_ == Attr::Url && urlBlank_) {
+        look_.scheme = Watch::Open;
+        look_.freshScheme = true;
+        look_.urlRef.clear();
     }
     urlBlank_ = false;
     // An escaped value holds none of the characters that move the states below; being
@@ -461,9 +262,9 @@ void ContextScanner::value() {
         // The value starts an unquoted attribute value, which is fresh inside; whether
         // it stands alone there, the next character tells.
         state_ = State::AttrValueUnquoted;
-        if (!ahead_) {
-            alone_ = Watch::Open;
-            freshAlone_ = true;
+        if (!look_.ahead) {
+            look_.alone = Watch::Open;
+            look_.freshAlone = true;
         }
         return;
     case State::CommentStart:
@@ -486,8 +287,14 @@ void ContextScanner::value() {
     if (!js && !css)
         return;
     jsEscape_ = false;
+    if (js && js_ == Js::Slash) // after a '/' the value is a regular expression or a divisor
+        js_ = jsRegexNext_ ? Js::Regex : Js::Code;
     // In code the value is a quoted string; in a comment it breaks "*" + "/".
     jsPrev_ = (js ? js_ == Js::Code : css_ == Css::Code) ? '"' : 0;
+    if (js && js_ == Js::Code) {
+        jsRegexNext_ = false; // a string ends an expression
+        jsWord_.clear();
+    }
     if (css) {
         cssWord_.clear();
         if (css_ == Css::UrlStart)
@@ -510,10 +317,25 @@ Context ContextScanner::innerContext() const {
     case Attr::Srcdoc:
         return inner_ ? inner_->context() : Context(Kind::Stop, kWhyDeep);
     }
-    if (attr_ == Attr::Js)
-        return {js_ == Js::Code                          ? Kind::JsCode
-                : js_ == Js::Line || js_ == Js::Block ? Kind::JsComment
-                                                      : Kind::JsString};
+    if (attr_ == Attr::Js) {
+        switch (js_) {
+        case Js::Code:
+            return {Kind::JsCode};
+        case Js::Slash:
+            return {jsRegexNext_ ? Kind::JsRegex : Kind::JsCode};
+        case Js::Regex:
+        case Js::RegexClass:
+            return {Kind::JsRegex};
+        case Js::Line:
+        case Js::Block:
+            return {Kind::JsComment};
+        case Js::Single:
+        case Js::Double:
+        case Js::Template:
+            break;
+        }
+        return {Kind::JsString};
+    }
     return {css_ == Css::Code      ? Kind::CssCode
             : css_ == Css::Comment ? Kind::CssComment
             : css_ == Css::Single || css_ == Css::Double ? Kind::CssString
@@ -543,6 +365,7 @@ Context ContextScanner::context() const {
         ContextScanner inside;
         inside.attr_ = rawScript_ ? Attr::Js : Attr::Css;
         inside.js_ = js_;
+        inside.jsRegexNext_ = jsRegexNext_;
         inside.css_ = css_;
         return inside.innerContext();
     }
@@ -616,6 +439,8 @@ void ContextScanner::endOfTag() {
         css_ = Css::Code;
         jsEscape_ = false;
         jsPrev_ = 0;
+        jsRegexNext_ = true;
+        jsWord_.clear();
         cssWord_.clear();
     }
 }
@@ -645,13 +470,14 @@ void ContextScanner::startValue() {
     css_ = Css::Code;
     jsEscape_ = false;
     jsPrev_ = 0;
+    jsRegexNext_ = true;
+    jsWord_.clear();
     entity_.clear();
     cssWord_.clear();
     urlBlank_ = attr_ == Attr::Url;
     inner_.reset();
     if (attr_ == Attr::Srcdoc && depth_ < kMaxDepth) {
-        inner_ = std::make_unique<ContextScanner>();
-        inner_->depth_ = static_cast<std::uint8_t>(depth_ + 1);
+        inner_.open(static_cast<std::uint8_t>(depth_ + 1));
     }
 }
 
@@ -715,9 +541,8 @@ void ContextScanner::flushEntity() {
 void ContextScanner::stepJs(char c) {
     switch (js_) {
     case Js::Code:
-        if (jsPrev_ == '/' && (c == '/' || c == '*')) {
-            js_ = c == '/' ? Js::Line : Js::Block;
-            jsPrev_ = 0;
+        if (c == '/') {
+            js_ = Js::Slash;
             return;
         }
         if (c == '\'' || c == '"' || c == '`') {
@@ -726,21 +551,123 @@ void ContextScanner::stepJs(char c) {
             jsEscape_ = false;
             return;
         }
-        jsPrev_ = c;
+        jsToken(c);
+        return;
+    case Js::Slash:
+        if (c == '/' || c == '*') {
+            js_ = c == '/' ? Js::Line : Js::Block;
+            jsPrev_ = 0;
+            return;
+        }
+        jsEscape_ = false;
+        if (jsRegexNext_) {
+            js_ = Js::Regex;
+        } else { // a division: an operator, after which an expression starts
+            js_ = Js::Code;
+            jsRegexNext_ = true;
+            jsWord_.clear();
+            jsPrev_ = '/';
+        }
+        stepJs(c);
+        return;
+    case Js::Regex:
+    case Js::RegexClass:
+        if (jsEscape_) {
+            jsEscape_ = false;
+        } else if (c == '\\') {
+            jsEscape_ = true;
+        } else if (c == '\n' || c == '\r') {
+            js_ = Js::Code; // no regular expression spans lines: read on as code
+            jsRegexNext_ = true;
+            jsWord_.clear();
+            jsPrev_ = c;
+        } else if (js_ == Js::RegexClass) {
+            if (c == ']')
+                js_ = Js::Regex;
+        } else if (c == '[') {
+            js_ = Js::RegexClass; // a '/' inside [...] does not end it
+        } else if (c == '/') {
+            js_ = Js::Code; // its flags, if any, end an expression as a name does
+            jsRegexNext_ = false;
+            jsWord_.clear();
+            jsPrev_ = c;
+        }
         return;
     case Js::Single:
     case Js::Double:
     case Js::Template:
-        if (endsString(c, js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`', false))
+        if (endsString(c, js_ == Js::Single ? '\'' : js_ == Js::Double ? '"' : '`', false)) {
             js_ = Js::Code;
+            jsRegexNext_ = false; // a string ends an expression
+            jsWord_.clear();
+            jsPrev_ = c;
+        }
         return;
     case Js::Line:
-        if (c == '\n' || c == '\r')
+        if (c == '\n' || c == '\r') {
             js_ = Js::Code;
+            jsPrev_ = c;
+        }
         return;
     case Js::Block:
         if (endsBlockComment(c))
             js_ = Js::Code;
+        return;
+    }
+}
+
+namespace {
+
+bool isJsWordChar(char c) {
+    return isAlnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Keywords after which an expression starts: a '/' after them opens a regular expression.
+bool isRegexPrecederKeyword(std::string_view w) {
+    static constexpr std::array<std::string_view, 14> keywords = {
+        "break", "case",       "continue", "delete", "do",  "else",   "finally",
+        "in",    "instanceof", "return",   "throw",  "try", "typeof", "void",
+    };
+    return std::find(keywords.begin(), keywords.end(), w) != keywords.end();
+}
+
+} // namespace
+
+// Whether a '/' after this character starts a regular expression or divides: after what
+// can end an expression (a name, a number, a closing ')' or ']', "++" and "--") it
+// divides; after an operator, an opening bracket, ';', '{', '}' or a keyword such as
+// "return" an expression starts. Blanks and comments leave it as it was.
+void ContextScanner::jsToken(char c) {
+    const char prev = jsPrev_;
+    jsPrev_ = c;
+    if (isSpace(c))
+        return;
+    if (isJsWordChar(c)) {
+        if (!isJsWordChar(prev))
+            jsWord_.clear();
+        if (jsWord_.size() <= 10) // one more than the longest keyword: then none
+            jsWord_ += c;
+        jsRegexNext_ = isRegexPrecederKeyword(jsWord_);
+        return;
+    }
+    jsWord_.clear();
+    switch (c) {
+    case '+':
+    case '-':
+        // "a + /x/" but "a++ / 2": each further sign of a run turns it over
+        jsRegexNext_ = prev == c ? !jsRegexNext_ : true;
+        return;
+    case '.':
+        jsRegexNext_ = prev < '0' || prev > '9'; // "42. / 2"
+        return;
+    case ')':
+    case ']':
+        jsRegexNext_ = false;
+        return;
+    default:
+        // Every other punctuator ends an operator or opens a bracket, a statement or a
+        // block; '}' closes a block more often than an object literal that is divided.
+        jsRegexNext_ = std::string_view(",<>=*%&|^?!~([:;{}").find(c) != std::string_view::npos;
         return;
     }
 }
@@ -819,562 +746,285 @@ void ContextScanner::step(char c) {
         stepCsv(c);
         return;
     }
-    if (alone_ == Watch::Open)
-        alone_ =
+    if (look_.alone == Watch::Open)
+        look_.alone =
             state_ == State::AttrValueUnquoted && (isSpace(c) || c == '>') ? Watch::Yes : Watch::No;
     switch (state_) {
     case State::Data:
-        if (c == '<')
-            state_ = State::TagOpen;
+        stepData(c);
         return;
-
     case State::TagOpen:
-        if (isAlpha(c)) {
-            endTag_ = false;
-            selfClosing_ = false;
-            tagName_.assign(1, lower(c));
-            state_ = State::TagName;
-        } else if (c == '/') {
-            state_ = State::EndTagOpen;
-        } else if (c == '!') {
-            state_ = State::MarkupDeclaration;
-        } else if (c == '?') {
-            state_ = State::BogusComment;
-        } else {
-            state_ = State::Data;
-            step(c); // "<<" may still open a tag
-        }
+        stepTagOpen(c);
         return;
-
     case State::EndTagOpen:
-        if (isAlpha(c)) {
-            endTag_ = true;
-            selfClosing_ = false;
-            tagName_.assign(1, lower(c));
-            state_ = State::TagName;
-        } else if (c == '>') {
-            state_ = State::Data;
-        } else {
-            state_ = State::BogusComment;
-        }
+        stepEndTagOpen(c);
         return;
-
     case State::TagName:
-        if (isSpace(c))
-            state_ = State::BeforeAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            appendCapped(tagName_, c, nameCap);
+        stepTagName(c);
         return;
-
     case State::BeforeAttrName:
-        if (isSpace(c))
-            return;
-        if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c); // also '=', which then starts the name
+        stepBeforeAttrName(c);
         return;
-
     case State::AttrName:
-        if (isSpace(c))
-            state_ = State::AfterAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '=')
-            startValue();
-        else if (c == '>')
-            endOfTag();
-        else
-            appendCapped(attrName_, c, nameCap);
+        stepAttrName(c);
         return;
-
     case State::AfterAttrName:
-        if (isSpace(c))
-            return;
-        if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '=')
-            startValue();
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c);
+        stepAfterAttrName(c);
         return;
-
     case State::BeforeAttrValue:
-        if (isSpace(c))
-            return;
-        if (c == '"') {
-            state_ = State::AttrValueDouble;
-        } else if (c == '\'') {
-            state_ = State::AttrValueSingle;
-        } else if (c == '>') {
-            endOfTag(); // "name=>": an empty value
-        } else {
-            state_ = State::AttrValueUnquoted;
-            valueChar(c);
-        }
+        stepBeforeAttrValue(c);
         return;
-
     case State::AttrValueDouble:
     case State::AttrValueSingle:
-        if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
-            flushEntity();
-            endUrlValue();
-            state_ = State::AfterAttrValue;
-        } else {
-            valueChar(c);
-        }
+        stepQuotedValue(c);
         return;
-
     case State::AttrValueUnquoted:
-        if (isSpace(c)) {
-            flushEntity();
-            endUrlValue();
-            state_ = State::BeforeAttrName;
-        } else if (c == '>') {
-            flushEntity();
-            endUrlValue();
-            endOfTag();
-        } else {
-            valueChar(c);
-        }
+        stepUnquotedValue(c);
         return;
-
     case State::AfterAttrValue:
-        if (isSpace(c))
-            state_ = State::BeforeAttrName;
-        else if (c == '/')
-            state_ = State::SelfClosing;
-        else if (c == '>')
-            endOfTag();
-        else
-            startAttrName(c); // a missing space: the next attribute begins at once
+        stepAfterAttrValue(c);
         return;
-
     case State::SelfClosing:
-        if (c == '>') {
-            selfClosing_ = true;
-            endOfTag(); // "<script/>" still opens a script: the slash is ignored
-        } else {
-            state_ = State::BeforeAttrName;
-            step(c);
-        }
+        stepSelfClosing(c);
         return;
-
     case State::MarkupDeclaration:
-        if (c == '[' && foreign_ > 0) {
-            state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
-            cdata_ = 0;
-        } else if (c == '-') {
-            state_ = State::CommentStart;
-        } else {
-            state_ = c == '>' ? State::Data : State::BogusComment;
-        }
+        stepMarkupDeclaration(c);
         return;
-
     case State::CommentStart:
-        if (c == '-') {
-            // "<!--": "<!-->" and "<!--->" already end the comment at their '>'
-            state_ = State::Comment;
-            commentDashes_ = 2;
-        } else {
-            state_ = c == '>' ? State::Data : State::BogusComment;
-        }
+        stepCommentStart(c);
         return;
-
     case State::Comment:
-        if (c == '-') {
-            // one dash after text or after "--!", two after any longer run
-            commentDashes_ = (commentDashes_ == 1 || commentDashes_ == 2) ? 2 : 1;
-        } else if (c == '>' && commentDashes_ >= 2) {
-            state_ = State::Data; // "-->", or "--!>"
-        } else if (c == '!' && commentDashes_ == 2) {
-            commentDashes_ = 3; // "--!" so far
-        } else {
-            commentDashes_ = 0;
-        }
+        stepComment(c);
         return;
-
     case State::BogusComment:
-        if (c == '>')
-            state_ = State::Data;
+        stepBogusComment(c);
         return;
-
     case State::Cdata:
-        if (c == ']')
-            cdata_ = cdata_ < 2 ? static_cast<std::uint8_t>(cdata_ + 1) : cdata_;
-        else if (c == '>' && cdata_ == 2)
-            state_ = State::Data;
-        else
-            cdata_ = 0;
+        stepCdata(c);
         return;
-
     case State::RawText:
-        if (rawMatched_ == rawEnd_.size()) {
-            // "</name" seen: it ends the element only if the name ends here
-            if (isSpace(c) || c == '/' || c == '>') {
-                endTag_ = true;
-                tagName_ = rawEnd_.substr(2);
-                rawScript_ = rawStyle_ = false;
-                state_ = State::TagName;
-                step(c);
-                return;
-            }
-            rawMatched_ = 0;
-        }
-        if (lower(c) == rawEnd_[rawMatched_])
-            ++rawMatched_;
-        else
-            rawMatched_ = c == '<' ? 1 : 0;
-        if (rawScript_)
-            stepJs(c);
-        else if (rawStyle_)
-            stepCss(c);
+        stepRawText(c);
         return;
-
     case State::PlainText:
+        return; // the rest of the page is text
+    }
+}
+
+void ContextScanner::stepData(char c) {
+    if (c == '<')
+        state_ = State::TagOpen;
+}
+
+void ContextScanner::stepTagOpen(char c) {
+    if (isAlpha(c)) {
+        endTag_ = false;
+        selfClosing_ = false;
+        tagName_.assign(1, lower(c));
+        state_ = State::TagName;
+    } else if (c == '/') {
+        state_ = State::EndTagOpen;
+    } else if (c == '!') {
+        state_ = State::MarkupDeclaration;
+    } else if (c == '?') {
+        state_ = State::BogusComment;
+    } else {
+        state_ = State::Data;
+        step(c); // "<<" may still open a tag
+    }
+}
+
+void ContextScanner::stepEndTagOpen(char c) {
+    if (isAlpha(c)) {
+        endTag_ = true;
+        selfClosing_ = false;
+        tagName_.assign(1, lower(c));
+        state_ = State::TagName;
+    } else if (c == '>') {
+        state_ = State::Data;
+    } else {
+        state_ = State::BogusComment;
+    }
+}
+
+void ContextScanner::stepTagName(char c) {
+    if (isSpace(c))
+        state_ = State::BeforeAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        appendCapped(tagName_, c, nameCap);
+}
+
+void ContextScanner::stepBeforeAttrName(char c) {
+    if (isSpace(c))
         return;
-    }
+    if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c); // also '=', which then starts the name
 }
 
-std::string escape(const Context& c, std::string_view utf8Value, Escaping level,
-                   std::string_view raw) {
-    const std::string_view bytes = raw.empty() ? utf8Value : raw;
-    const auto link = [&](std::string_view extra) {
-        return level == Escaping::All ? percentEncode(bytes) : urlNeeded(bytes, extra);
-    };
-    std::string s;
-    switch (c.kind) {
-    case Kind::Text:
-        appendHtml(s, utf8Value, false);
-        break;
-    case Kind::Comment:
-        appendHtml(s, utf8Value, false, true);
-        break;
-    case Kind::Value:
-        s = utf8Value;
-        break;
-    case Kind::Url:
-        s = link({});
-        break;
-    case Kind::Srcset:
-        s = link(" ,\t\n\f\r");
-        break;
-    case Kind::CssUrl:
-        s = link(" \t\n\f\r()'\"\\<>&");
-        break;
-    case Kind::JsCode:
-        s.assign(1, '"');
-        s += jsEscaped(utf8Value);
-        s += '"';
-        break;
-    case Kind::JsString:
-    case Kind::JsComment:
-        s = jsEscaped(utf8Value);
-        break;
-    case Kind::CssCode:
-        s.assign(1, '"');
-        s += cssEscaped(utf8Value);
-        s += '"';
-        break;
-    case Kind::CssString:
-    case Kind::CssComment:
-        s = cssEscaped(utf8Value);
-        break;
-    case Kind::Csv:
-    case Kind::CsvQuoted:
-        return csvField(c, utf8Value);
-    case Kind::Stop:
-        return std::string(utf8Value);
-    }
-    // A value alone in an unquoted attribute value, empty, would leave the attribute
-    // without one: the next attribute would be read as its value.
-    std::uint8_t from = 0;
-    if (c.emptyAsQuotes && utf8Value.empty() && c.wraps > 0 && c.wrap[0] == Wrap::Unquoted) {
-        s = "\"\"";
-        from = 1;
-    }
-    // A value the template follows with ':' would be a scheme: "./" keeps it a path.
-    if (c.schemeGuard && c.kind == Kind::Url && !utf8Value.empty() && utf8Value.front() != '/')
-        s.insert(0, "./");
-    // Then as the attribute values around it need, from the innermost out.
-    for (std::uint8_t i = from; i < c.wraps; ++i) {
-        std::string wrapped;
-        wrapped.reserve(s.size() + 8);
-        appendHtml(wrapped, s, c.wrap[i] == Wrap::Unquoted);
-        s = std::move(wrapped);
-    }
-    return s;
+void ContextScanner::stepAttrName(char c) {
+    if (isSpace(c))
+        state_ = State::AfterAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '=')
+        startValue();
+    else if (c == '>')
+        endOfTag();
+    else
+        appendCapped(attrName_, c, nameCap);
 }
 
-namespace {
-
-// What a value holds that a place does not take as it stands: one bit per kind of place.
-enum : Plainness {
-    Known = 1,       // the other bits are worked out
-    NotText = 2,     // markup characters
-    NotUnquoted = 4, // ... or what ends an unquoted attribute value
-    NotComment = 8,  // ... or what ends a comment
-    NotUrl = 16,     // what ends, cuts or gives a scheme to a link
-    NotSrcset = 32,  // ... or what ends a srcset candidate
-    UrlSpace = 64,   // a space that starts or ends it or touches a '/': a link escapes it
-    NotAscii = 128,  // a byte from 0x80 up (see isAscii)
-};
-
-// Per byte, the places that do not take it: most names need nothing, and one look per
-// byte in a table finds that out for every place at once.
-struct PlainBytes {
-    std::array<Plainness, 256> refused{};
-
-    PlainBytes() {
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-            const bool text = !markup;
-            const bool unquoted = text && !isSpace(c) && c != '=' && c != '`';
-            const bool comment = text && c != '-' && c != '!';
-            // Links at "Nötige Zeichen": printable ASCII but what ends, cuts or gives a
-            // scheme to a link; bytes outside ASCII are escaped (NotAscii).
-            const bool url = b >= 0x80 || (b >= 0x20 && b < 0x7F && text && c != '%' && c != '#' &&
-                                           c != '?' && c != '\\' && c != ':');
-            const bool srcset = url && c != ' ' && c != ',';
-            refused[b] = static_cast<Plainness>(
-                (text ? 0 : NotText) | (unquoted ? 0 : NotUnquoted) | (comment ? 0 : NotComment) |
-                (url ? 0 : NotUrl) | (srcset ? 0 : NotSrcset) | (b < 0x80 ? 0 : NotAscii));
-        }
-    }
-};
-
-const PlainBytes plainBytes;
-
-// Whether a value holds a space that edgeSpace escapes in a link.
-bool hasEdgeSpace(std::string_view s) {
-    if (s.empty())
-        return false;
-    if (s.front() == ' ' || s.back() == ' ')
-        return true;
-    for (std::size_t k = s.find('/'); k != std::string_view::npos; k = s.find('/', k + 1))
-        if ((k > 0 && s[k - 1] == ' ') || (k + 1 < s.size() && s[k + 1] == ' '))
-            return true;
-    return false;
-}
-
-} // namespace
-
-Plainness plainness(std::string_view utf8Value) {
-    const auto& table = plainBytes.refused;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8Value.data());
-    const std::size_t n = utf8Value.size();
-    unsigned refused = Known, more = 0;
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) { // two chains, four bytes a round
-        refused |= table[bytes[k]] | table[bytes[k + 1]];
-        more |= table[bytes[k + 2]] | table[bytes[k + 3]];
-    }
-    for (; k < n; ++k)
-        refused |= table[bytes[k]];
-    refused |= more;
-    // A space or a comma: a space at an edge is escaped in a link.
-    if ((refused & NotSrcset) != 0 && hasEdgeSpace(utf8Value))
-        refused |= UrlSpace;
-    return static_cast<Plainness>(refused);
-}
-
-Plainness refusedAt(const Context& c, Escaping level) {
-    unsigned refusing = 0;
-    if (c.emptyAsQuotes || c.schemeGuard)
-        return 0; // the value's form depends on more than its bytes
-    const bool unquoted = c.wraps > 0 && c.wrap[0] == Wrap::Unquoted;
-    if (c.wraps <= 1) {
-        switch (c.kind) {
-        case Kind::Text: // in srcdoc's page a text may stand in an unquoted value
-        case Kind::Value:
-            refusing = unquoted ? NotUnquoted : NotText;
-            break;
-        case Kind::Comment:
-            refusing = unquoted ? 0 : NotComment;
-            break;
-        case Kind::Url:
-            if (level == Escaping::Needed)
-                refusing = (unquoted ? NotUrl | NotUnquoted : NotUrl) | NotAscii | UrlSpace;
-            break;
-        case Kind::Srcset:
-            if (level == Escaping::Needed)
-                // a comma ends the candidate, quoted or not
-                refusing = NotSrcset | (unquoted ? NotUnquoted : 0) | NotAscii;
-            break;
-        default:
-            break;
-        }
-    }
-    return static_cast<Plainness>(refusing);
-}
-
-namespace {
-
-// A link at "Nötige Zeichen" in a quoted or an unquoted attribute value, or in none,
-// appended in one pass: urlNeeded's %XX, then for the value around it the references
-// appendHtml gives (what urlNeeded leaves). The same bytes as escape() makes, without a
-// string between.
-struct UrlBytes {
-    enum : std::uint8_t { Keep, Percent, Colon, Slash, Space, Markup, Unquoted };
-    std::array<std::uint8_t, 256> kind{};
-    UrlBytes() {
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            std::uint8_t k = Keep;
-            if (b < 0x20 || b >= 0x7F || c == '%' || c == '#' || c == '?' || c == '\\')
-                k = Percent;
-            else if (c == ':')
-                k = Colon;
-            else if (c == '/')
-                k = Slash;
-            else if (c == ' ')
-                k = Space;
-            else if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-                k = Markup;
-            else if (c == '=' || c == '`')
-                k = Unquoted;
-            kind[static_cast<std::size_t>(b)] = k;
-        }
-    }
-};
-const UrlBytes urlBytes;
-
-// Url context only (no extra bytes): whether appendUrl can take it.
-bool linkInOnePass(const Context& c, Escaping level) {
-    return level == Escaping::Needed && c.kind == Kind::Url && c.wraps <= 1;
-}
-
-// Writes the link's bytes to `to`, which has room for six bytes per byte ("&quot;"), and
-// returns where they end.
-char* writeUrl(char* to, const Context& c, std::string_view bytes) {
-    const bool wrapped = c.wraps == 1, unquoted = wrapped && c.wrap[0] == Wrap::Unquoted;
-    const auto& kind = urlBytes.kind;
-    bool beforeSlash = true;
-    const auto put = [&to](std::string_view s) {
-        std::memcpy(to, s.data(), s.size());
-        to += s.size();
-    };
-    const auto percent = [&to](unsigned char b) {
-        to[0] = '%';
-        to[1] = kHex[b >> 4];
-        to[2] = kHex[b & 0x0F];
-        to += 3;
-    };
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // Most bytes go in as they are: a run of them at once (names are short).
-        while (i < n && kind[data[i]] == UrlBytes::Keep)
-            *to++ = static_cast<char>(data[i++]);
-        if (i == n)
-            break;
-        const char ch = bytes[i];
-        const auto b = data[i];
-        switch (kind[b]) {
-        case UrlBytes::Percent:
-            percent(b);
-            break;
-        case UrlBytes::Colon:
-            if (beforeSlash)
-                percent(b);
-            else
-                *to++ = ch;
-            break;
-        case UrlBytes::Slash:
-            beforeSlash = false;
-            *to++ = ch;
-            break;
-        case UrlBytes::Space:
-            if (edgeSpace(bytes, i))
-                percent(b);
-            else if (unquoted)
-                put("&#32;");
-            else
-                *to++ = ch;
-            break;
-        case UrlBytes::Markup:
-        case UrlBytes::Unquoted:
-            if (!wrapped)
-                *to++ = ch;
-            else if (ch == '&')
-                put("&amp;");
-            else if (ch == '<')
-                put("&lt;");
-            else if (ch == '>')
-                put("&gt;");
-            else if (ch == '"')
-                put("&quot;");
-            else if (ch == '\'')
-                put("&#39;");
-            else if (unquoted)
-                put(ch == '=' ? "&#61;" : "&#96;");
-            else
-                *to++ = ch;
-            break;
-        default:
-            *to++ = ch;
-        }
-    }
-    return to;
-}
-
-void appendUrl(std::string& out, const Context& c, std::string_view bytes) {
-    constexpr std::size_t kShort = 256; // a name's bytes: written on the stack first
-    if (bytes.size() <= kShort) {
-        char room[kShort * 6];
-        const char* end = writeUrl(room, c, bytes);
-        out.append(room, static_cast<std::size_t>(end - room));
+void ContextScanner::stepAfterAttrName(char c) {
+    if (isSpace(c))
         return;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + bytes.size() * 6);
-    char* end = writeUrl(out.data() + at, c, bytes);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '=')
+        startValue();
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c);
 }
 
-} // namespace
+void ContextScanner::stepBeforeAttrValue(char c) {
+    if (isSpace(c))
+        return;
+    if (c == '"') {
+        state_ = State::AttrValueDouble;
+    } else if (c == '\'') {
+        state_ = State::AttrValueSingle;
+    } else if (c == '>') {
+        endOfTag(); // "name=>": an empty value
+    } else {
+        state_ = State::AttrValueUnquoted;
+        valueChar(c);
+    }
+}
 
-void appendEscaped(std::string& out, const Context& c, std::string_view utf8Value, Escaping level,
-                   std::string_view raw, Plainness known) {
-    // the bits that keep the value from going in as it stands
-    const unsigned refusing = raw.empty() ? refusedAt(c, level) : 0u;
-    if (refusing != 0) {
-        const Plainness p = known != 0 ? known : plainness(utf8Value);
-        if ((p & refusing) == 0) {
-            out += utf8Value;
+void ContextScanner::stepQuotedValue(char c) {
+    if (c == (state_ == State::AttrValueDouble ? '"' : '\'')) {
+        flushEntity();
+        endUrlValue();
+        state_ = State::AfterAttrValue;
+    } else {
+        valueChar(c);
+    }
+}
+
+void ContextScanner::stepUnquotedValue(char c) {
+    if (isSpace(c)) {
+        flushEntity();
+        endUrlValue();
+        state_ = State::BeforeAttrName;
+    } else if (c == '>') {
+        flushEntity();
+        endUrlValue();
+        endOfTag();
+    } else {
+        valueChar(c);
+    }
+}
+
+void ContextScanner::stepAfterAttrValue(char c) {
+    if (isSpace(c))
+        state_ = State::BeforeAttrName;
+    else if (c == '/')
+        state_ = State::SelfClosing;
+    else if (c == '>')
+        endOfTag();
+    else
+        startAttrName(c); // a missing space: the next attribute begins at once
+}
+
+void ContextScanner::stepSelfClosing(char c) {
+    if (c == '>') {
+        selfClosing_ = true;
+        endOfTag(); // "<script/>" still opens a script: the slash is ignored
+    } else {
+        state_ = State::BeforeAttrName;
+        step(c);
+    }
+}
+
+void ContextScanner::stepMarkupDeclaration(char c) {
+    if (c == '[' && foreign_ > 0) {
+        state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
+        cdata_ = 0;
+    } else if (c == '-') {
+        state_ = State::CommentStart;
+    } else {
+        state_ = c == '>' ? State::Data : State::BogusComment;
+    }
+}
+
+void ContextScanner::stepCommentStart(char c) {
+    if (c == '-') {
+        // "<!--": "<!-->" and "<!--->" already end the comment at their '>'
+        state_ = State::Comment;
+        commentDashes_ = 4;
+    } else {
+        state_ = c == '>' ? State::Data : State::BogusComment;
+    }
+}
+
+void ContextScanner::stepComment(char c) {
+    if (c == '-') {
+        // one dash after text or after "--!", two after any longer run; "<!---" is the
+        // opener and one dash: "<!---!>" ends nothing, "<!----!>" does
+        const bool run = commentDashes_ == 1 || commentDashes_ == 2 || commentDashes_ == 5;
+        commentDashes_ = commentDashes_ == 4 ? 5 : run ? 2 : 1;
+    } else if (c == '>' && commentDashes_ >= 2) {
+        state_ = State::Data; // "-->", or "--!>"
+    } else if (c == '!' && commentDashes_ == 2) {
+        commentDashes_ = 3; // "--!" so far
+    } else {
+        commentDashes_ = 0;
+    }
+}
+
+void ContextScanner::stepBogusComment(char c) {
+    if (c == '>')
+        state_ = State::Data;
+}
+
+void ContextScanner::stepCdata(char c) {
+    if (c == ']')
+        cdata_ = cdata_ < 2 ? static_cast<std::uint8_t>(cdata_ + 1) : cdata_;
+    else if (c == '>' && cdata_ == 2)
+        state_ = State::Data;
+    else
+        cdata_ = 0;
+}
+
+void ContextScanner::stepRawText(char c) {
+    if (rawMatched_ == rawEnd_.size()) {
+        // "</name" seen: it ends the element only if the name ends here
+        if (isSpace(c) || c == '/' || c == '>') {
+            endTag_ = true;
+            tagName_ = rawEnd_.substr(2);
+            rawScript_ = rawStyle_ = false;
+            state_ = State::TagName;
+            step(c);
             return;
         }
+        rawMatched_ = 0;
     }
-    if (linkInOnePass(c, level)) {
-        appendUrl(out, c, raw.empty() ? utf8Value : raw);
-        return;
-    }
-    out += escape(c, utf8Value, level, raw);
-}
-
-std::string percentEncode(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                          (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~' ||
-                          b == '/';
-        if (keep)
-            out += ch;
-        else
-            appendPercent(out, b);
-    }
-    return out;
+    if (lower(c) == rawEnd_[rawMatched_])
+        ++rawMatched_;
+    else
+        rawMatched_ = c == '<' ? 1 : 0;
+    if (rawScript_)
+        stepJs(c);
+    else if (rawStyle_)
+        stepCss(c);
 }
 
 } // namespace linkwerk::html

@@ -42,6 +42,7 @@ enum class Kind : std::uint8_t {
     JsCode,     // JavaScript outside strings and comments: inserted as a quoted string
     JsString,   // inside a JavaScript string or template literal
     JsComment,  // inside a JavaScript comment
+    JsRegex,    // inside a JavaScript regular expression literal
     CssCode,    // CSS outside strings, comments and url(): inserted as a quoted string
     CssString,  // inside a CSS string
     CssUrl,     // inside an unquoted url(...)
@@ -78,8 +79,8 @@ class ContextScanner {
 public:
     ContextScanner();
     ~ContextScanner();
-    ContextScanner(const ContextScanner& other);
-    ContextScanner& operator=(const ContextScanner& other);
+    ContextScanner(const ContextScanner& other) = default;
+    ContextScanner& operator=(const ContextScanner& other) = default;
 
     // A scanner for a page named *.csv: fields, separated by , ; tab or line ends, and
     // their double quotes.
@@ -98,7 +99,7 @@ public:
     void settle(Context& c) const;
 
     // The same state: values land alike from here on.
-    bool operator==(const ContextScanner& other) const;
+    bool operator==(const ContextScanner& other) const = default;
 
 private:
     enum class State : std::uint8_t {
@@ -125,8 +126,19 @@ private:
     };
     // What an attribute's value holds.
     enum class Attr : std::uint8_t { Plain, Url, Srcset, Js, Css, Srcdoc };
-    // JavaScript (in <script> and on... attributes) around the value.
-    enum class Js : std::uint8_t { Code, Single, Double, Template, Line, Block };
+    // JavaScript (in <script> and on... attributes) around the value. Slash: a '/' in code,
+    // which the next character makes a comment, a regular expression or a division.
+    enum class Js : std::uint8_t {
+        Code,
+        Single,
+        Double,
+        Template,
+        Line,
+        Block,
+        Slash,
+        Regex,
+        RegexClass
+    };
     // CSS (in <style> and style attributes) around the value.
     enum class Css : std::uint8_t { Code, Single, Double, UrlStart, Url, Comment };
 
@@ -134,6 +146,25 @@ private:
     enum class Watch : std::uint8_t { Off, Open, Yes, No };
 
     void step(char c);
+    // One character in each state (step() picks the one for state_).
+    void stepData(char c);
+    void stepTagOpen(char c);
+    void stepEndTagOpen(char c);
+    void stepTagName(char c);
+    void stepBeforeAttrName(char c);
+    void stepAttrName(char c);
+    void stepAfterAttrName(char c);
+    void stepBeforeAttrValue(char c);
+    void stepQuotedValue(char c); // AttrValueDouble, AttrValueSingle
+    void stepUnquotedValue(char c);
+    void stepAfterAttrValue(char c);
+    void stepSelfClosing(char c);
+    void stepMarkupDeclaration(char c);
+    void stepCommentStart(char c);
+    void stepComment(char c);
+    void stepBogusComment(char c);
+    void stepCdata(char c);
+    void stepRawText(char c);
     void stepCsv(char c);
     void watchUrl(char c);        // a character of a URL value, as the page holds it
     void watchUrlDecoded(char c); // ... with its references decoded
@@ -144,6 +175,7 @@ private:
     void valueChar(char c); // a decoded character of an attribute value
     void flushEntity();
     void stepJs(char c);
+    void jsToken(char c); // a character of JavaScript code outside strings and comments
     void stepCss(char c);
     // One character in a JavaScript or CSS string: whether it ends it (its quote, not
     // escaped; with `lineEnds`, also a line break).
@@ -151,6 +183,37 @@ private:
     // One character in a /* */ comment: whether it ends it.
     bool endsBlockComment(char c);
     Context innerContext() const; // inside an attribute value, before its wrap
+
+    // srcdoc's page, a scanner of its own: copied and compared with the one around it.
+    class Inner {
+    public:
+        Inner() = default;
+        ~Inner();
+        Inner(const Inner& other);
+        Inner& operator=(const Inner& other);
+        bool operator==(const Inner& other) const;
+        void open(std::uint8_t depth); // a fresh page, `depth` pages deep
+        void reset() { page_.reset(); }
+        ContextScanner* get() const { return page_.get(); }
+        ContextScanner* operator->() const { return page_.get(); }
+        explicit operator bool() const { return page_ != nullptr; }
+
+    private:
+        std::unique_ptr<ContextScanner> page_;
+    };
+
+    // What the value placed last waits for in the text after it (waiting(), settle()).
+    // It tells that value's form, not where values land from here on: scanners that
+    // differ only in it are the same state.
+    struct Lookout {
+        Watch alone = Watch::Off;  // the value alone in an unquoted value
+        Watch scheme = Watch::Off; // ':' after a value at a URL's start
+        std::string urlRef;        // a reference being read after such a value
+        bool freshAlone = false;   // alone and scheme are the last value's
+        bool freshScheme = false;
+        bool ahead = false; // a copy reading on: its values open no watch
+        bool operator==(const Lookout&) const { return true; }
+    };
 
     static constexpr std::size_t nameCap = 16; // longer than every name the scanner tests
 
@@ -165,7 +228,10 @@ private:
     bool foreignRaw_ = false;        // in <script> or <style> inside <svg> or <math>
     bool jsEscape_ = false;          // a backslash in a JavaScript or CSS string
     char jsPrev_ = 0;                // the previous character in JavaScript or CSS
-    std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts)
+    bool jsRegexNext_ = true;        // a '/' in JavaScript code starts a regular expression
+    std::string jsWord_;             // the last identifier in JavaScript code, capped
+    std::uint8_t commentDashes_ = 0; // dashes just seen in a comment ('!' after two counts;
+                                     // 4: right after "<!--", 5: after "<!---")
     std::uint8_t foreign_ = 0;       // open <svg> and <math> elements
     std::uint8_t cdata_ = 0;         // of "<![CDATA[" and "]]>" matched so far
     std::string tagName_;            // lower case, at most nameCap characters
@@ -174,15 +240,10 @@ private:
     std::size_t rawMatched_ = 0;     // how much of rawEnd_ the last characters matched
     std::string entity_;             // a character reference being read in a value
     std::string cssWord_;            // the last letters read in CSS code, for "url("
-    std::unique_ptr<ContextScanner> inner_; // srcdoc's page
-    std::uint8_t depth_ = 0;                // srcdoc pages around this one
-    Watch alone_ = Watch::Off;              // the value alone in an unquoted value
-    Watch scheme_ = Watch::Off;             // ':' after a value at a URL's start
-    bool urlBlank_ = false;                 // the URL value holds only blanks so far
-    std::string urlRef_;                    // a reference being read after such a value
-    bool freshAlone_ = false;               // alone_ and scheme_ are the last value's
-    bool freshScheme_ = false;
-    bool ahead_ = false;     // a copy reading on: its values open no watch
+    Inner inner_;                    // srcdoc's page
+    std::uint8_t depth_ = 0;         // srcdoc pages around this one
+    bool urlBlank_ = false;          // the URL value holds only blanks so far
+    Lookout look_;
     bool csv_ = false;       // a CSV page
     bool csvQuoted_ = false; // inside a quoted field
     bool csvClosed_ = false; // right after a quote that closed one

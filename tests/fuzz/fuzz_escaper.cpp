@@ -91,17 +91,48 @@ std::string decode(std::string_view v) {
     return out;
 }
 
-// The shape of JavaScript or CSS: a letter per run of code, string (with its quote) or
-// comment; what a run holds is left out.
+// The shape of JavaScript or CSS: a letter per run of code, string (with its quote),
+// regular expression or comment; what a run holds is left out. In JavaScript a '/' that
+// follows an operator, an opening bracket, punctuation or a keyword such as "return" (not
+// a name, a number, a closing bracket or a string) starts a regular expression, up to a
+// '/' outside [...].
 std::string scriptShape(std::string_view s, bool css) {
+    const auto wordChar = [](char c) {
+        return alpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    static const std::vector<std::string_view> keywords = {
+        "break", "case",       "continue", "delete", "do",  "else",   "finally",
+        "in",    "instanceof", "return",   "throw",  "try", "typeof", "void"};
+    std::string word; // the name or keyword that `last` ends
     std::string shape;
     const auto mark = [&](char c) {
         if (shape.empty() || shape.back() != c || c != 'c')
             shape += c;
     };
+    char last = '(';     // the last character of code that is not a blank; at first, as if '('
+    bool number = false; // `last` is a '.' after a digit ("42.")
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        const bool regexHere =
+            std::string_view("(,=:[!&|?{};+-*/%<>~^").find(last) != std::string_view::npos ||
+            (last == '.' && !number) ||
+            (wordChar(last) && std::find(keywords.begin(), keywords.end(), word) != keywords.end());
+        if (!css && c == '/' && i + 1 < s.size() && s[i + 1] != '/' && s[i + 1] != '*' &&
+            regexHere) {
+            std::size_t k = i + 1;
+            bool inClass = false;
+            while (k < s.size() && s[k] != '\n' && s[k] != '\r' && (inClass || s[k] != '/')) {
+                if (s[k] == '[' || s[k] == ']')
+                    inClass = s[k] == '[';
+                k += s[k] == '\\' ? 2 : 1;
+            }
+            shape += 'r';
+            if (k >= s.size() || s[k] != '/')
+                return shape + "!";
+            i = k;
+            last = ')'; // what follows divides, as after a bracket
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
             const auto end = s.find("*/", i + 2);
             mark('m');
             if (end == std::string_view::npos)
@@ -121,8 +152,18 @@ std::string scriptShape(std::string_view s, bool css) {
             if (k >= s.size())
                 return shape + "!";
             i = k;
+            last = c;
         } else {
             mark('c');
+            if (wordChar(c)) {
+                if (i == 0 || !wordChar(s[i - 1]))
+                    word.clear();
+                word += c;
+            }
+            if (!space(c)) {
+                number = c == '.' && i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9';
+                last = c;
+            }
         }
     }
     return shape;
