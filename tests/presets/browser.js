@@ -88,11 +88,14 @@ const families = {
                inside: dialog.contains(document.activeElement),
                src: (dialog.querySelector("img:not([hidden]), video:not([hidden])") || {}).src };
     });
-    const hrefs = await page.$$eval(".galerie a", (as) => as.map((a) => a.href));
+    // The viewer shows what the link targets, or the photo it names beside its own page.
+    const hrefs = await page.$$eval(".galerie a", (as) => as.map(
+        (a) => a.dataset.ansicht ? new URL(a.dataset.ansicht, location.href).href : a.href));
     const captions = await texts(page, ".galerie a span");
     let s = await state();
     check(s.open && s.inside && s.src === hrefs[0] && s.caption.includes(captions[0]),
           `${name}: Enter öffnet "${captions[0]}" mit dem Fokus im Betrachter`);
+    await page.screenshot({ path: path.join(shots, `${name.replace(/\W+/g, "-")}-betrachter.png`) });
     await page.keyboard.press("ArrowRight");
     s = await state();
     check(s.src === hrefs[1] && s.caption.includes(captions[1]), `${name}: Pfeil rechts zeigt das nächste`);
@@ -143,7 +146,7 @@ const families = {
           const result = await fresh.evaluate(() => axe.run(document, { resultTypes: ["violations"] }));
           const found = result.violations.map((v) => `${v.id} (${v.nodes.length}): ${v.nodes[0].html}`);
           check(found.length === 0, `${name}: axe ${scheme} ${width} px ${found.join("; ")}`);
-          const base = `${family}-${path.basename(path.dirname(file))}-${scheme}-${width}.png`;
+          const base = `${family}-${path.basename(path.dirname(file))}-${path.basename(file, ".html")}-${scheme}-${width}.png`;
           await fresh.screenshot({ path: path.join(shots, base) });
           await fresh.close();
         }
