@@ -47,6 +47,14 @@ bool isUrlAttribute(std::string_view name) {
     return std::ranges::find(names, name) != std::end(names);
 }
 
+} // namespace
+
+bool isXmlUrlAttribute(std::string_view name) {
+    return name == "url" || name == "href" || name == "src";
+}
+
+namespace {
+
 // Elements whose contents are raw text or escapable raw text: no tags inside, only their
 // own end tag ends them.
 bool isRawTextElement(std::string_view name) {
@@ -299,6 +307,9 @@ ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
     cssWord_ = other.cssWord_;
     inner_ = other.inner_ ? std::make_unique<ContextScanner>(*other.inner_) : nullptr;
     depth_ = other.depth_;
+    xml_ = other.xml_;
+    inLoc_ = other.inLoc_;
+    xmlSeen_ = other.xmlSeen_;
     return *this;
 }
 
@@ -311,7 +322,7 @@ bool ContextScanner::operator==(const ContextScanner& o) const {
            commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ && cdata_ == o.cdata_ &&
            tagName_ == o.tagName_ && attrName_ == o.attrName_ && rawEnd_ == o.rawEnd_ &&
            rawMatched_ == o.rawMatched_ && entity_ == o.entity_ && cssWord_ == o.cssWord_ &&
-           depth_ == o.depth_;
+           depth_ == o.depth_ && xml_ == o.xml_ && inLoc_ == o.inLoc_ && xmlSeen_ == o.xmlSeen_;
 }
 
 void ContextScanner::feed(std::string_view utf8) {
@@ -387,6 +398,11 @@ Context ContextScanner::context() const {
     case State::Data:
         if (foreignRaw_)
             return Context(Kind::Stop, kWhyForeign);
+        if (inLoc_) { // a URL, in text escaped as in a quoted attribute value
+            Context c(Kind::Url);
+            c.wrap[c.wraps++] = Wrap::Quoted;
+            return c;
+        }
         return {Kind::Text};
     case State::PlainText:
         return {Kind::Text};
@@ -441,6 +457,8 @@ Context ContextScanner::context() const {
 
 void ContextScanner::endOfTag() {
     state_ = State::Data;
+    if (xml_) // a sitemap's <loc> holds a URL as its text
+        inLoc_ = !endTag_ && !selfClosing_ && tagName_ == "loc";
     const bool foreignRoot = isForeignRoot(tagName_);
     const bool scriptOrStyle = tagName_ == "script" || tagName_ == "style";
     if (endTag_) {
@@ -494,7 +512,8 @@ void ContextScanner::startValue() {
         attr_ = Attr::Srcdoc;
     else if (attrName_ == "srcset" || attrName_ == "imagesrcset")
         attr_ = Attr::Srcset;
-    else if (isUrlAttribute(attrName_) || (tagName_ == "meta" && attrName_ == "content"))
+    else if (isUrlAttribute(attrName_) || (xml_ && isXmlUrlAttribute(attrName_)) ||
+             (tagName_ == "meta" && attrName_ == "content"))
         attr_ = Attr::Url; // a <meta> tag's content may be a refresh's "URL=..."
     else
         attr_ = Attr::Plain;
@@ -669,6 +688,10 @@ bool ContextScanner::endsBlockComment(char c) {
 }
 
 void ContextScanner::step(char c) {
+    if (xmlSeen_ < 5) {
+        xmlSeen_ = "<?xml"[xmlSeen_] == c ? static_cast<std::uint8_t>(xmlSeen_ + 1) : 6;
+        xml_ = xmlSeen_ == 5;
+    }
     switch (state_) {
     case State::Data:
         if (c == '<')
@@ -813,7 +836,7 @@ void ContextScanner::step(char c) {
         return;
 
     case State::MarkupDeclaration:
-        if (c == '[' && foreign_ > 0) {
+        if (c == '[' && (foreign_ > 0 || xml_)) {
             state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
             cdata_ = 0;
         } else if (c == '-') {
