@@ -806,9 +806,9 @@ public:
         if (used(Word::PageUrl)) {
             // Per link the page below the output folder; in one file the page a per-link
             // run would write for the item, as {Seite} names it.
-            set(Word::PageUrl, weburl::join(base_, list_.withPages
-                                                        ? std::string(list_.diskPage(i))
-                                                        : pageName(list_.diskName(i), pageNames_)));
+            set(Word::PageUrl,
+                weburl::join(base_, list_.withPages ? std::string(list_.diskPage(i))
+                                                    : pageName(list_.diskName(i), pageNames_)));
         }
         if (used(Word::MimeType))
             set(Word::MimeType, weburl::mimeType(name));

@@ -315,6 +315,8 @@ ContextScanner& ContextScanner::operator=(const ContextScanner& other) {
 
 bool ContextScanner::operator==(const ContextScanner& o) const {
     const bool innerSame = (!inner_ && !o.inner_) || (inner_ && o.inner_ && *inner_ == *o.inner_);
+    if (xml_ != o.xml_ || inLoc_ != o.inLoc_ || xmlSeen_ != o.xmlSeen_)
+        return false;
     return innerSame && state_ == o.state_ && attr_ == o.attr_ && js_ == o.js_ &&
            css_ == o.css_ && endTag_ == o.endTag_ && selfClosing_ == o.selfClosing_ &&
            rawScript_ == o.rawScript_ && rawStyle_ == o.rawStyle_ &&
@@ -322,7 +324,7 @@ bool ContextScanner::operator==(const ContextScanner& o) const {
            commentDashes_ == o.commentDashes_ && foreign_ == o.foreign_ && cdata_ == o.cdata_ &&
            tagName_ == o.tagName_ && attrName_ == o.attrName_ && rawEnd_ == o.rawEnd_ &&
            rawMatched_ == o.rawMatched_ && entity_ == o.entity_ && cssWord_ == o.cssWord_ &&
-           depth_ == o.depth_ && xml_ == o.xml_ && inLoc_ == o.inLoc_ && xmlSeen_ == o.xmlSeen_;
+           depth_ == o.depth_;
 }
 
 void ContextScanner::feed(std::string_view utf8) {

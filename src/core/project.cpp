@@ -186,7 +186,8 @@ const std::vector<ProjectSetting>& projectSettings() {
              ws.settings.thumbs.folder = v;
              return true;
          }},
-        {settings::baseUrlStored, [](const Workspace& ws) -> std::string { return ws.settings.baseUrl; },
+        {settings::baseUrlStored,
+         [](const Workspace& ws) -> std::string { return ws.settings.baseUrl; },
          [](Workspace& ws, std::string_view v) {
              ws.settings.baseUrl = v;
              return true;

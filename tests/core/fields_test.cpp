@@ -370,15 +370,16 @@ TEST(Fields, WebAddressesDatesAndTypesForFeeds) {
         Workspace ws = fixture(dir, "{URL}|<a href=\"{URL}\">|{Seiten-URL}|{RFC-Datum}|{MIME-Typ}");
         ws.settings.baseUrl = "https://www.example.com/pod";
         ws.header = "<link href=\"{URL}\">{Seiten-URL}";
-        EXPECT_EQ(renderPage(ws, 0, 2),
-                  "<link href=\"https://www.example.com/pod/\">https://www.example.com/pod/out.html\r\n"
-                  "https://www.example.com/pod/src/a%26b.mp3|"
-                  "<a href=\"https://www.example.com/pod/src/a%26b.mp3\">|"
-                  "https://www.example.com/pod/a%26b.html|Tue, 15 Dec 2026 14:05:00 +0100|audio/mpeg\r\n"
-                  "https://www.example.com/pod/src/sub/x%23y.flac|"
-                  "<a href=\"https://www.example.com/pod/src/sub/x%23y.flac\">|"
-                  "https://www.example.com/pod/sub/x%23y.html|Tue, 15 Dec 2026 14:05:00 +0100|"
-                  "audio/flac\r\n<f>\r\n");
+        EXPECT_EQ(
+            renderPage(ws, 0, 2),
+            "<link href=\"https://www.example.com/pod/\">https://www.example.com/pod/out.html\r\n"
+            "https://www.example.com/pod/src/a%26b.mp3|"
+            "<a href=\"https://www.example.com/pod/src/a%26b.mp3\">|"
+            "https://www.example.com/pod/a%26b.html|Tue, 15 Dec 2026 14:05:00 +0100|audio/mpeg\r\n"
+            "https://www.example.com/pod/src/sub/x%23y.flac|"
+            "<a href=\"https://www.example.com/pod/src/sub/x%23y.flac\">|"
+            "https://www.example.com/pod/sub/x%23y.html|Tue, 15 Dec 2026 14:05:00 +0100|"
+            "audio/flac\r\n<f>\r\n");
         // Per link each page's own address, also in its header.
         ws.mode = Mode::PerLink;
         ws.state.OutputPath = dir / "out/";

@@ -26,8 +26,8 @@ TEST(WebUrl, JoinsTheBaseAndAnEncodedPath) {
 TEST(WebUrl, BaseAddressesAreAbsolute) {
     for (const char* good : {"https://www.example.com/", "http://localhost:8080/pod", "ftp://x/"})
         EXPECT_EQ(weburl::baseProblem(good), "") << good;
-    for (const char* bad :
-         {"", "www.example.com/", "/pod/", "https://", "1http://x/", "https://x/a b/", "https://x/\t"})
+    for (const char* bad : {"", "www.example.com/", "/pod/", "https://", "1http://x/",
+                            "https://x/a b/", "https://x/\t"})
         EXPECT_NE(weburl::baseProblem(bad), "") << bad;
 }
 
