@@ -76,6 +76,7 @@ const families = {
           `${name}: danach spielt die nächste Zeile "${order[1]}" (${await playing()})`);
     check(await page.$eval("tr.spielt", (tr) => tr.getAttribute("aria-current")) === "true",
           `${name}: die spielende Zeile trägt aria-current`);
+    await page.screenshot({ path: path.join(shots, "musik-spielt.png") });
   },
   async galerie(page, name) {
     const links = await page.$$(".galerie a");
