@@ -1590,7 +1590,8 @@ void Form1Test::presetsFillEditorsAndSettings() {
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
                                  "Bilder&galerie mit Seiten",
                                  "Wiedergabeliste (&M3U)", "Musik&liste",
-                                 "&Dateiliste mit Größe und Datum"}));
+                                 "&Dateiliste mit Größe und Datum", "&Podcast-Feed (RSS)",
+                                 "Sitemap (&XML)"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
 
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
