@@ -164,6 +164,7 @@ bool Dialogs::editBaseUrl(QWidget* parent, std::string& baseUrl) {
     dialog.setObjectName(QStringLiteral("Basisadresse"));
     dialog.setWindowTitle(QStringLiteral("Basisadresse"));
     auto* form = new QFormLayout(&dialog);
+    form->setSizeConstraint(QLayout::SetFixedSize); // grows with the message below
     auto* explained = new QLabel(
         QStringLiteral("Die Webadresse, die der Ausgabeordner haben wird. Mit ihr geben {URL} "
                        "und {Seiten-URL} volle Adressen, wie Podcast-Feeds und Sitemaps sie "
