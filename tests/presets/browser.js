@@ -97,6 +97,10 @@ const families = {
     check(s.open && s.inside && s.src === hrefs[0] && s.caption.includes(captions[0]),
           `${name}: Enter öffnet "${captions[0]}" mit dem Fokus im Betrachter`);
     await page.screenshot({ path: path.join(shots, `${name.replace(/\W+/g, "-")}-betrachter.png`) });
+    await page.evaluate(axeSource);
+    const open = await page.evaluate(() => axe.run(document, { resultTypes: ["violations"] }));
+    check(open.violations.length === 0, `${name}: axe im offenen Betrachter ` +
+          open.violations.map((v) => `${v.id}: ${v.nodes[0].html}`).join("; "));
     await page.keyboard.press("ArrowRight");
     s = await state();
     check(s.src === hrefs[1] && s.caption.includes(captions[1]), `${name}: Pfeil rechts zeigt das nächste`);
