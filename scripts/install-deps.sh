@@ -7,7 +7,9 @@
 #                                   GoogleTest, Benchmark, clang for the fuzz targets, the
 #                                   validators of the install check, a display server,
 #                                   FAT and FUSE for the disk tests, and node with
-#                                   html-validate for the check of the HTML template sets
+#                                   html-validate for the check of the HTML template sets,
+#                                   chromium with puppeteer-core and axe-core for the
+#                                   browser tests of the sets, feedparser for their feeds
 # At the end it says how many packages it installed.
 set -euo pipefail
 set_name=${1:-test}
@@ -29,6 +31,7 @@ test=(
     dpkg-dev file ca-certificates
     fusefat dosfstools fuse
     libvips-tools imagemagick ffmpeg poppler-utils ffmpegthumbnailer
+    chromium python3-feedparser
 )
 case $set_name in
     build) packages=("${build[@]}") ;;
@@ -46,6 +49,8 @@ case $set_name in
         ;;
 esac
 html_validate=9.7.1 # the last release that runs on Debian 12's Node.js 18
+# The browser tests drive Debian's chromium (no browser of their own) and check with axe-core.
+browser_modules=(puppeteer-core@21.11.0 axe-core@4.10.3)
 
 run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 installed() { dpkg-query -W -f='${db:Status-Abbrev}\n' 2>/dev/null | grep -c '^ii' || true; }
@@ -56,6 +61,11 @@ run apt-get install -y -q --no-install-recommends "${packages[@]}"
 if [[ $set_name == test && $(html-validate --version 2>/dev/null) != *"$html_validate"* ]]; then
     run npm install --global --no-audit --no-fund --loglevel=error "html-validate@$html_validate"
 fi
+if [[ $set_name == test ]] && ! NODE_PATH=$(npm root --global) node -e \
+    'require("puppeteer-core"); require("axe-core")' 2>/dev/null; then
+    run env PUPPETEER_SKIP_DOWNLOAD=1 npm install --global --no-audit --no-fund \
+        --loglevel=error "${browser_modules[@]}"
+fi
 
 # Every tool the build or a test calls must be here now: a missing one stops the set-up
 # loudly.
@@ -63,13 +73,20 @@ missing=()
 tools=(cmake g++ pkgconf fc-list)
 [[ $set_name == test ]] && tools+=(clang xvfb-run appstreamcli desktop-file-validate
     update-mime-database xmllint groff mandoc man zsh python3 exiv2 node npm html-validate git
-    ffmpeg ffprobe pdfinfo vips convert identify)
+    ffmpeg ffprobe pdfinfo vips convert identify chromium)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -d /usr/share/fonts/truetype/dejavu ]] || missing+=(fonts-dejavu-core)
 if [[ $set_name == test ]] && ! /usr/bin/python3 -c 'import mutagen' 2>/dev/null; then
     missing+=(python3-mutagen)
+fi
+if [[ $set_name == test ]] && ! /usr/bin/python3 -c 'import feedparser' 2>/dev/null; then
+    missing+=(python3-feedparser)
+fi
+if [[ $set_name == test ]] && ! NODE_PATH=$(npm root --global) node -e \
+    'require("puppeteer-core"); require("axe-core")' 2>/dev/null; then
+    missing+=(puppeteer-core axe-core)
 fi
 if ((${#missing[@]})); then
     echo "install-deps.sh: missing after installation: ${missing[*]}" >&2

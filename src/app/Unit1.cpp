@@ -244,6 +244,13 @@ void TForm1::createMenuEntries() {
         if (box.exec() == QDialog::Accepted)
             setJobs(static_cast<unsigned>(box.intValue()));
     });
+    // The web address of the output folder, for {URL} and {Seiten-URL}.
+    QAction* baseUrl = options->addAction(QStringLiteral("&Basisadresse …"));
+    baseUrl->setObjectName(QStringLiteral("Basisadresse1"));
+    connect(baseUrl, &QAction::triggered, this, [this] {
+        if (dialogs_.editBaseUrl(this, ws_.settings.baseUrl))
+            schedulePreview();
+    });
 
     auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
                                   QStringLiteral("&Info"), this);

@@ -3,6 +3,7 @@
 
 #include "core/settings.h"
 #include "core/thumbnails.h"
+#include "core/weburl.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -162,6 +164,49 @@ bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
     settings.size = size->value();
     settings.format = format->currentIndex() == 1 ? ThumbFormat::Webp : ThumbFormat::Jpeg;
     settings.folder = folder->text().toStdString();
+    return true;
+}
+
+bool Dialogs::editBaseUrl(QWidget* parent, std::string& baseUrl) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("Basisadresse"));
+    dialog.setWindowTitle(QStringLiteral("Basisadresse"));
+    auto* form = new QFormLayout(&dialog);
+    form->setSizeConstraint(QLayout::SetFixedSize); // grows with the message below
+    auto* explained = new QLabel(
+        QStringLiteral("Die Webadresse, die der Ausgabeordner haben wird. Mit ihr geben {URL} "
+                       "und {Seiten-URL} volle Adressen, wie Podcast-Feeds und Sitemaps sie "
+                       "brauchen. Leer: keine."),
+        &dialog);
+    explained->setWordWrap(true);
+    form->addRow(explained);
+    auto* edit = new QLineEdit(QString::fromStdString(baseUrl), &dialog);
+    edit->setObjectName(QStringLiteral("EditBasisadresse"));
+    edit->setPlaceholderText(QStringLiteral("https://www.example.com/podcast/"));
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
+    form->addRow(QStringLiteral("&Basisadresse:"), edit);
+    auto* problemLabel = new QLabel(&dialog);
+    problemLabel->setWordWrap(true);
+    form->addRow(problemLabel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    form->addRow(buttons);
+    // An address that is no absolute web address cannot be confirmed; empty can.
+    const auto check = [&] {
+        const std::string text = edit->text().trimmed().toStdString();
+        const std::string problem = text.empty() ? std::string() : weburl::baseProblem(text);
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.empty());
+        problemLabel->setText(QString::fromStdString(problem));
+        problemLabel->setVisible(!problem.empty());
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, check);
+    check();
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    baseUrl = edit->text().trimmed().toStdString();
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "core/state.h"
 
+#include <string>
+
 #include <QString>
 
 #include <functional>
@@ -57,6 +59,8 @@ public:
     // `settings` when the user confirms. A folder name that is no plain name is refused
     // in the dialog. Tests hand in their own answer.
     virtual bool editThumbnails(QWidget* parent, linkwerk::ThumbSettings& settings);
+    // "Optionen > Basisadresse …": the web address of the output folder; false: cancelled.
+    virtual bool editBaseUrl(QWidget* parent, std::string& baseUrl);
 };
 
 // QFileDialog and QMessageBox.

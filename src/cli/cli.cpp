@@ -24,6 +24,7 @@
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
 #include "core/workers.h"
+#include "core/weburl.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,6 +500,11 @@ int generate(const ParsedOptions& o) {
         ws.settings.pageNames = *pageNames;
     if (o.has(settings::fieldsCli))
         ws.settings.fields = true;
+    if (const std::string* base = o.value(settings::baseUrlCli)) {
+        if (const std::string problem = weburl::baseProblem(*base); !problem.empty())
+            throw UsageError{std::string(settings::baseUrlCli) + ": " + problem};
+        ws.settings.baseUrl = *base;
+    }
     if (thumbSize)
         ws.settings.thumbs.size = *thumbSize;
     if (thumbFormat)

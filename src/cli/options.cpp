@@ -70,6 +70,10 @@ const std::array options{
     Option{"--home", "", "TEXT", ValueKind::Text, "",
            "Home URL für die Enden der Liste (darf leer sein); eine relative Adresse gilt "
            "vom Ausgabeordner aus, Seiten in Unterordnern erreichen sie mit ../ davor"},
+    Option{settings::baseUrlCli, "", "URL", ValueKind::Text, "",
+           "Basisadresse: die Webadresse, die der Ausgabeordner haben wird (etwa "
+           "https://www.example.com/podcast/); {URL} und {Seiten-URL} geben damit volle "
+           "Adressen, die Sätze podcast-feed-rss und sitemap-xml brauchen sie"},
     Option{"--mode", "", modeChoices, ValueKind::Choice, "",
            "\"Eine Datei\" oder \"Pro Link Eine Datei\""},
     Option{"--output", "", "PFAD", ValueKind::File, "",

@@ -42,6 +42,11 @@ const std::vector<WordName>& words() {
          "Eingestellte längste Kante der Vorschaubilder"},
         {Word::Thumb2x, "Vorschaubild-2x", "",
          "Vorschaubild mit doppelter Kante, für hochauflösende Bildschirme (srcset)"},
+        {Word::Url, "URL", "", "Volle Webadresse der Datei (Basisadresse)"},
+        {Word::PageUrl, "Seiten-URL", "", "Volle Webadresse der Seite (Basisadresse)"},
+        {Word::RfcDate, "RFC-Datum", "", "Änderungsdatum für RSS: Tue, 15 Dec 2026 14:05:09 +0100"},
+        {Word::MimeType, "MIME-Typ", "", "Art der Datei: audio/mpeg"},
+        {Word::DurationHms, "Dauer-HMS", "", "Dauer: 00:03:07"},
     };
     return list;
 }

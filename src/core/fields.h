@@ -55,8 +55,14 @@ enum class Word : std::uint8_t {
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
-    Thumb2x,   // the same thumbnail at twice the edge, for screens of high density
-    Count_,    // the number of words
+    Thumb2x,     // the same thumbnail at twice the edge, for screens of high density
+    // Feeds and sitemaps (core/weburl.h).
+    Url,         // base address + the item's path below the output folder, percent-encoded
+    PageUrl,     // the same for the item's page; in header and footer the page's own
+    RfcDate,     // modification time as RSS wants it: "Tue, 15 Dec 2026 14:05:09 +0100"
+    MimeType,    // from the name's extension: "audio/mpeg"
+    DurationHms, // duration as "00:03:07"
+    Count_,      // the number of words
 };
 
 struct WordName {
@@ -102,7 +108,7 @@ WordSet wordsIn(std::string_view text);
 // Whether any of `set` needs the file's size or date.
 constexpr bool needsStat(WordSet set) {
     return (set & (bit(Word::Size) | bit(Word::Bytes) | bit(Word::Date) | bit(Word::IsoDate) |
-                   bit(Word::TotalSize))) != 0;
+                   bit(Word::TotalSize) | bit(Word::RfcDate))) != 0;
 }
 
 // A size in German: "512 Bytes", "1 Byte", "1,0 kB", "3,4 MB" (1 kB = 1000 bytes).

@@ -15,6 +15,7 @@
 #include "core/safefolder.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
+#include "core/weburl.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,6 +65,8 @@ struct Value {
     bool asTyped = false;
     html::Plainness plain = 0; // html::plainness(text) where known, else 0
     bool onDisk = false;       // a file's name or path: a page without tags has its bytes
+    bool encoded = false;      // a web address already percent-encoded ({URL}): a link
+                               // takes it as it stands, markup around it is escaped
 };
 
 // The home address as typed is taken from the output folder. A page that lies in a
@@ -143,8 +146,10 @@ struct FieldValues {
             for (const fields::Part& part : alternative)
                 onDisk = onDisk && (!part.isWord() || namesAFile(part.word));
             if (alternative.size() == 1 && alternative.front().isWord()) {
-                const auto k = static_cast<std::size_t>(alternative.front().word);
-                return {text[k], raw[k], home, 0, onDisk};
+                const fields::Word w = alternative.front().word;
+                const auto k = static_cast<std::size_t>(w);
+                return {text[k], raw[k], home, 0, onDisk,
+                        w == fields::Word::Url || w == fields::Word::PageUrl};
             }
             joined[0].clear();
             joined[1].clear();
@@ -382,6 +387,13 @@ struct CompiledLine {
                     [](char c) { return c == '\r' || c == '\n'; }, ' ');
             } else if (v.asTyped) {
                 out += v.text;
+            } else if (v.encoded && level != Escaping::None) {
+                // In a link only the markup around it is escaped, not the address again.
+                html::Context c = piece.context[later ? 1 : 0];
+                if (c.kind == html::Kind::Url || c.kind == html::Kind::Srcset ||
+                    c.kind == html::Kind::CssUrl)
+                    c.kind = html::Kind::Value;
+                html::appendEscaped(out, c, v.text, level);
             } else if (level == Escaping::None) {
                 out += v.text;
             } else if (v.plain != 0 && v.raw.empty() && piece.refused[later ? 1 : 0] != 0 &&
@@ -863,7 +875,12 @@ public:
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
           thumbs2x_(thumbs2x), thumbFolder_(ws.settings.thumbs.folder),
           thumbFormat_(ws.settings.thumbs.format), thumbSize_(ws.settings.thumbs.size),
-          pageNames_(ws.settings.pageNames), rows_(rows) {}
+          pageNames_(ws.settings.pageNames), rows_(rows), base_(ws.settings.baseUrl) {
+        // The page one file is written to, below the output folder (not on stdout).
+        const std::string_view output = ws.state.OutputPath;
+        if (!list.withPages && output != "-" && !output.empty() && output.back() != '/')
+            pageFile_ = paths::fileName(output);
+    }
 
     // The thumbnail of every item: in a folder beside the page that shows it, below
     // which one file holding the whole list keeps the subfolders of the names.
@@ -937,6 +954,21 @@ public:
             std::string room;
             set(Word::Home, list_.withPages ? homeFrom(home_, list_.pageText(i), room) : home_);
         }
+        if (used(Word::Url)) {
+            // From the output folder, whatever page holds the item.
+            std::string path;
+            paths_.path(outOnDisk_, {}, paths::resolve(currentDir_, files_.diskPath(i)), path);
+            set(Word::Url, weburl::join(base_, path));
+        }
+        if (used(Word::PageUrl)) {
+            // Per link the page below the output folder; in one file the page a per-link
+            // run would write for the item, as {Seite} names it.
+            set(Word::PageUrl,
+                weburl::join(base_, list_.withPages ? std::string(list_.diskPage(i))
+                                                    : pageName(list_.diskName(i), pageNames_)));
+        }
+        if (used(Word::MimeType))
+            set(Word::MimeType, weburl::mimeType(name));
         if (used(Word::Number))
             set(Word::Number, std::to_string(rows_.first + i + 1));
         if (used(Word::Count))
@@ -989,6 +1021,8 @@ public:
             }
             set(Word::IsoDate, iso_);
         }
+        if (used(Word::RfcDate))
+            set(Word::RfcDate, weburl::rfcDate(st.st_mtim.tv_sec));
     }
 
     // The words header and footer know: the list's count, total size and folder.
@@ -997,6 +1031,11 @@ public:
         fv.clear();
         fv[Word::Count] = std::to_string(count());
         fv[Word::Home] = home_; // header and footer are the same on every page
+        if (!base_.empty()) {
+            // The output folder's address, and the page's own (one file) or the folder's.
+            fv[Word::Url] = weburl::join(base_, {});
+            fv[Word::PageUrl] = weburl::join(base_, pageFile_);
+        }
         fv[Word::Folder] =
             shown(std::string(lastFolderName(paths::resolve(currentDir_, files_.folder()))));
         if (!media_.empty())
@@ -1026,6 +1065,7 @@ private:
         fv[Word::Year] = number(f.year);
         fv[Word::Genre] = f.genre;
         fv[Word::Duration] = media::duration(f.seconds);
+        fv[Word::DurationHms] = weburl::hms(f.seconds);
         fv[Word::Seconds] = f.seconds >= 0 ? std::to_string(f.seconds) : std::string();
         fv[Word::Width] = number(f.width);
         fv[Word::Height] = number(f.height);
@@ -1142,6 +1182,8 @@ private:
     int thumbSize_;
     PageNames pageNames_;
     ListRows rows_;
+    std::string_view base_; // "Basisadresse"
+    std::string pageFile_;  // one file: the page's name below the output folder
     std::size_t count() const { return rows_.total > 0 ? rows_.total : files_.size(); }
 };
 
@@ -1294,6 +1336,7 @@ public:
         const fields::WordSet frameWords =
             ws.settings.fields ? fields::wordsIn(ws.header) | fields::wordsIn(ws.footer) : 0;
         framePerPage_ = !oneFile_ && (frameWords & ~kListWords) != 0;
+        checkBaseUrl(ws, usedWords(ws));
         if (framePerPage_)
             fieldMaker.wholeList(listFields_);
     }
@@ -1388,6 +1431,20 @@ private:
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
     FieldValues fields_;
+
+    // {URL} and {Seiten-URL} need the address the output folder will have.
+    static void checkBaseUrl(const Workspace& ws, fields::WordSet used) {
+        if ((used & (fields::bit(fields::Word::Url) | fields::bit(fields::Word::PageUrl))) == 0)
+            return;
+        if (ws.settings.baseUrl.empty())
+            throw IoError(EINVAL, {},
+                          "Die Felder {URL} und {Seiten-URL} brauchen die Webadresse, die der "
+                          "Ausgabeordner haben wird: bitte unter „Optionen > Basisadresse…“ "
+                          "(--base-url, Projektzeile Basisadresse=) eintragen, etwa "
+                          "https://www.example.com/podcast/");
+        if (const std::string problem = weburl::baseProblem(ws.settings.baseUrl); !problem.empty())
+            throw IoError(EINVAL, {}, problem + " („Optionen > Basisadresse…“, --base-url)");
+    }
 
     static fields::WordSet usedWords(const Workspace& ws) {
         if (!ws.settings.fields)
@@ -1490,6 +1547,25 @@ std::string fillLine(std::string_view line, const LinkValues& v, const Switches&
 }
 
 std::string declaredCharset(std::string_view text) {
+    // An XML page names it in its declaration: <?xml version="1.0" encoding="UTF-8"?>.
+    if (text.starts_with("<?xml")) {
+        const std::string_view declaration = text.substr(0, text.find("?>"));
+        const std::size_t at = declaration.find("encoding");
+        if (at != std::string_view::npos) {
+            std::size_t from = declaration.find_first_of("\"'", at);
+            const std::size_t to = from == std::string_view::npos
+                                       ? std::string_view::npos
+                                       : declaration.find(declaration[from], from + 1);
+            if (to != std::string_view::npos) {
+                ++from;
+                std::string name(declaration.substr(from, to - from));
+                for (char& c : name)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c + 32);
+                return name;
+            }
+        }
+    }
     for (auto tag = findNoCase(text, "<meta"); tag != std::string_view::npos;
          tag = findNoCase(text, "<meta", tag + 1)) {
         const auto end = text.find('>', tag);

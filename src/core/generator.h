@@ -67,7 +67,8 @@ struct LinkValues {
 std::string fillLine(std::string_view line, const LinkValues& v, const Switches& sw, Mode mode);
 
 // The charset a text declares for its page in a <meta> tag (<meta charset=...>, or
-// http-equiv Content-Type's "charset=..."), in lower case; empty when it declares none.
+// http-equiv Content-Type's "charset=...") or, starting with "<?xml", in its XML
+// declaration's encoding="..."; in lower case; empty when it declares none.
 std::string declaredCharset(std::string_view text);
 
 // Whether a header declares its page's charset itself.

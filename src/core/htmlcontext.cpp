@@ -32,6 +32,14 @@ bool isUrlAttribute(std::string_view name) {
     return std::ranges::find(names, name) != std::end(names);
 }
 
+} // namespace
+
+bool isXmlUrlAttribute(std::string_view name) {
+    return name == "url" || name == "href" || name == "src";
+}
+
+namespace {
+
 // Elements whose contents are raw text or escapable raw text: no tags inside, only their
 // own end tag ends them.
 bool isRawTextElement(std::string_view name) {
@@ -352,6 +360,11 @@ Context ContextScanner::context() const {
     case State::Data:
         if (foreignRaw_)
             return Context(Kind::Stop, kWhyForeign);
+        if (inLoc_) { // a URL, in text escaped as in a quoted attribute value
+            Context c(Kind::Url);
+            c.wrap[c.wraps++] = Wrap::Quoted;
+            return c;
+        }
         return {Kind::Text};
     case State::PlainText:
         return {Kind::Text};
@@ -407,6 +420,8 @@ Context ContextScanner::context() const {
 
 void ContextScanner::endOfTag() {
     state_ = State::Data;
+    if (xml_) // a sitemap's <loc> holds a URL as its text
+        inLoc_ = !endTag_ && !selfClosing_ && tagName_ == "loc";
     const bool foreignRoot = isForeignRoot(tagName_);
     const bool scriptOrStyle = tagName_ == "script" || tagName_ == "style";
     if (endTag_) {
@@ -462,7 +477,8 @@ void ContextScanner::startValue() {
         attr_ = Attr::Srcdoc;
     else if (attrName_ == "srcset" || attrName_ == "imagesrcset")
         attr_ = Attr::Srcset;
-    else if (isUrlAttribute(attrName_) || (tagName_ == "meta" && attrName_ == "content"))
+    else if (isUrlAttribute(attrName_) || (xml_ && isXmlUrlAttribute(attrName_)) ||
+             (tagName_ == "meta" && attrName_ == "content"))
         attr_ = Attr::Url; // a <meta> tag's content may be a refresh's "URL=..."
     else
         attr_ = Attr::Plain;
@@ -742,6 +758,10 @@ bool ContextScanner::endsBlockComment(char c) {
 }
 
 void ContextScanner::step(char c) {
+    if (xmlSeen_ < 5) {
+        xmlSeen_ = "<?xml"[xmlSeen_] == c ? static_cast<std::uint8_t>(xmlSeen_ + 1) : 6;
+        xml_ = xmlSeen_ == 5;
+    }
     if (csv_) {
         stepCsv(c);
         return;
@@ -955,7 +975,7 @@ void ContextScanner::stepSelfClosing(char c) {
 }
 
 void ContextScanner::stepMarkupDeclaration(char c) {
-    if (c == '[' && foreign_ > 0) {
+    if (c == '[' && (foreign_ > 0 || xml_)) {
         state_ = State::Cdata; // "<![CDATA[": only <svg> and <math> know it
         cdata_ = 0;
     } else if (c == '-') {

@@ -248,7 +248,16 @@ private:
     bool csvQuoted_ = false; // inside a quoted field
     bool csvClosed_ = false; // right after a quote that closed one
     bool csvStart_ = true;   // nothing in the field yet
+    // A page that starts with "<?xml" is XML (a feed, a sitemap): there attributes named
+    // url hold URLs too, as does the text of <loc>, and "<![CDATA[" opens a CDATA section.
+    // Script and style stay what they are in XHTML too.
+    bool xml_ = false;
+    bool inLoc_ = false;       // XML: in the text of a <loc> element
+    std::uint8_t xmlSeen_ = 0; // of "<?xml" matched at the start (6: the page is no XML)
 };
+
+// Whether `name` (lower case) is an attribute whose value is a URL in an XML page.
+bool isXmlUrlAttribute(std::string_view name);
 
 // `value` in the form context `c` needs at escaping level `level` (not None); `raw` is
 // the value's bytes on disk where they differ from its UTF-8 (empty: they do not), which

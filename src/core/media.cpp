@@ -188,7 +188,8 @@ bool givesAny(const Facts& f, fields::WordSet used) {
     return (asks(Word::Title) && !f.title.empty()) || (asks(Word::Artist) && !f.artist.empty()) ||
            (asks(Word::Album) && !f.album.empty()) || (asks(Word::Track) && f.track > 0) ||
            (asks(Word::Year) && f.year > 0) || (asks(Word::Genre) && !f.genre.empty()) ||
-           ((asks(Word::Duration) || asks(Word::Seconds) || asks(Word::TotalDuration)) &&
+           ((asks(Word::Duration) || asks(Word::Seconds) || asks(Word::TotalDuration) ||
+             asks(Word::DurationHms)) &&
             f.seconds >= 0) ||
            (asks(Word::Width) && f.width > 0) || (asks(Word::Height) && f.height > 0) ||
            (asks(Word::Taken) && !f.taken.empty()) || (asks(Word::Camera) && !f.camera.empty()) ||

@@ -72,7 +72,7 @@ constexpr fields::WordSet musicWords =
     fields::bit(fields::Word::Album) | fields::bit(fields::Word::Track) |
     fields::bit(fields::Word::Year) | fields::bit(fields::Word::Genre) |
     fields::bit(fields::Word::Duration) | fields::bit(fields::Word::Seconds) |
-    fields::bit(fields::Word::TotalDuration);
+    fields::bit(fields::Word::TotalDuration) | fields::bit(fields::Word::DurationHms);
 constexpr fields::WordSet photoWords =
     fields::bit(fields::Word::Width) | fields::bit(fields::Word::Height) |
     fields::bit(fields::Word::Taken) | fields::bit(fields::Word::Camera);

@@ -187,6 +187,12 @@ const std::vector<ProjectSetting>& projectSettings() {
              ws.settings.thumbs.folder = v;
              return true;
          }},
+        {settings::baseUrlStored,
+         [](const Workspace& ws) -> std::string { return ws.settings.baseUrl; },
+         [](Workspace& ws, std::string_view v) {
+             ws.settings.baseUrl = v;
+             return true;
+         }},
         // How "Einlesen" lists: the filter text, subfolders, the order and its direction.
         {"Muster", [](const Workspace& ws) -> std::string { return ws.filter; },
          [](Workspace& ws, std::string_view v) {

@@ -65,6 +65,10 @@ inline constexpr std::array pageNameWords{
 inline constexpr std::string_view fieldsCli = "--fields";
 inline constexpr std::string_view fieldsStored = "Felder";
 
+// "Optionen > Basisadresse…": the option and the project line.
+inline constexpr std::string_view baseUrlCli = "--base-url";
+inline constexpr std::string_view baseUrlStored = "Basisadresse";
+
 // "Optionen > Vorschaubilder…": the format of the thumbnails.
 inline constexpr std::array thumbFormatWords{
     Word<ThumbFormat>{ThumbFormat::Jpeg, "jpeg", "JPEG"},

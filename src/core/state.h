@@ -101,6 +101,9 @@ struct Settings {
     PageNames pageNames = PageNames::Stem;  // "Seitennamen"
     bool fields = false;                    // "Felder": {Name}, {Größe}, ... are replaced
     ThumbSettings thumbs;                   // "Vorschaubilder"
+    // "Basisadresse": the web address the output folder will have ("https://x.de/pod/"),
+    // from which {URL} and {Seiten-URL} give absolute addresses. Empty: none set.
+    std::string baseUrl;
 };
 
 // How a text file was read, to write the same text back the same way: a file read and

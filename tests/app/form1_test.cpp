@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -134,6 +136,19 @@ public:
         return true;
     }
     std::optional<linkwerk::ThumbSettings> thumbAnswer;
+    // "Optionen > Basisadresse …": the address confirmed; none is "Abbrechen"; with
+    // realBaseUrl the real dialog is shown.
+    bool editBaseUrl(QWidget* parent, std::string& baseUrl) override {
+        boxes.append({QStringLiteral("base url"), {}, {}});
+        if (realBaseUrl)
+            return linkwerk::app::Dialogs::editBaseUrl(parent, baseUrl);
+        if (!baseUrlAnswer)
+            return false;
+        baseUrl = *baseUrlAnswer;
+        return true;
+    }
+    std::optional<std::string> baseUrlAnswer;
+    bool realBaseUrl = false;
 
 private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
@@ -287,6 +302,7 @@ private slots:
     void projectKeepsSwitchesOff();
     void thumbnailSettingsGoIntoTheProject();
     void jobsAreAskedInARealBox();
+    void baseUrlGoesIntoTheProject();
     void unsavedChangesAsk_data();
     void unsavedChangesAsk();
     void unsavedChangesSaveOrDiscard();
@@ -473,7 +489,8 @@ void Form1Test::menuOrder() {
     QCOMPARE(texts(options->actions()),
              QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
                           "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …",
-                          "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …", "-",
+                          "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …",
+                          "Basisadresse1=&Basisadresse …", "-",
                           "Unterordner1=&Unterordner einbeziehen", "=&Sortierung", "-",
                           "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
     // Fields are off at start: a page keeps the bytes it always had.
@@ -1592,7 +1609,8 @@ void Form1Test::presetsFillEditorsAndSettings() {
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
                                  "Bilder&galerie mit Seiten",
                                  "Wiedergabeliste (&M3U)", "Musik&liste",
-                                 "&Dateiliste mit Größe und Datum"}));
+                                 "&Dateiliste mit Größe und Datum", "&Podcast-Feed (RSS)",
+                                 "Sitemap (&XML)"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
 
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
@@ -2194,6 +2212,41 @@ void Form1Test::thumbnailSettingsGoIntoTheProject() {
     QCOMPARE(other.ws().settings.thumbs.size, 320);
     QCOMPARE(other.ws().settings.thumbs.format, linkwerk::ThumbFormat::Webp);
     QCOMPARE(other.ws().settings.thumbs.folder, std::string("klein"));
+}
+
+// "Optionen > Basisadresse …" sets what the project then stores; the real dialog refuses
+// an address that is no full web address and takes a full one.
+void Form1Test::baseUrlGoesIntoTheProject() {
+    Window w;
+    w.trigger("Basisadresse1");
+    QCOMPARE(w.ws().settings.baseUrl, std::string());
+    w.dialogs.baseUrlAnswer = "https://www.example.com/pod/";
+    w.trigger("Basisadresse1");
+    w.answer({w.path(QStringLiteral("p.PRJ"))});
+    w.trigger("Projektspeichern1");
+    QVERIFY(readBytes(w.path(QStringLiteral("p.PRJ")))
+                .endsWith("\r\nBasisadresse=https://www.example.com/pod/\r\n"));
+    Window other;
+    other.answer({w.path(QStringLiteral("p.PRJ"))});
+    other.trigger("ProjektLaden1");
+    QCOMPARE(other.ws().settings.baseUrl, std::string("https://www.example.com/pod/"));
+
+    other.dialogs.realBaseUrl = true;
+    bool refused = false;
+    QTimer::singleShot(0, other.form.get(), [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EditBasisadresse"));
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(edit != nullptr && box != nullptr);
+        edit->setText(QStringLiteral("www.example.com/ohne-schema"));
+        refused = !box->button(QDialogButtonBox::Ok)->isEnabled();
+        edit->setText(QStringLiteral("  https://x.de/feed/ "));
+        box->button(QDialogButtonBox::Ok)->click();
+    });
+    other.trigger("Basisadresse1");
+    QVERIFY(refused);
+    QCOMPARE(other.ws().settings.baseUrl, std::string("https://x.de/feed/"));
 }
 
 void Form1Test::unsavedChangesAsk_data() {

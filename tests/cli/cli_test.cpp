@@ -585,7 +585,7 @@ const PagesCase pagesCases[] = {
     {"a preset with its own settings",
      "pair",
      {"generate", "--preset", "html5-linkliste", "--output", "index.html"},
-     {{"index.html", "<meta charset=\"utf-8\">\r\n<title>Dateien</title>"}}},
+     {{"index.html", "<meta charset=\"utf-8\">\r\n<meta name=\"viewport\""}}},
     // "Nötige Zeichen" at start: '%' and '#' escaped in links, letters kept; the levels
     // and --no-escape by name.
     {"escaping needed at start",

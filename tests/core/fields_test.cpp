@@ -4,6 +4,7 @@
 #include "core/fields.h"
 #include "core/folderscan.h"
 #include "core/generator.h"
+#include "core/ioerror.h"
 #include "core/state.h"
 #include "testdir.h"
 
@@ -357,4 +358,67 @@ TEST(Fields, HomeAddressIsReachedFromEveryPage) {
         ws.header = "<h>";
         EXPECT_EQ(items(ws), home + "\r\n" + home + "\r\n");
     }
+}
+
+// Feeds and sitemaps: absolute addresses from the base address, encoded once also where a
+// link escapes, dates as RSS wants them, MIME types, durations; without a base address
+// the run stops naming the setting.
+TEST(Fields, WebAddressesDatesAndTypesForFeeds) {
+    const BerlinTime berlin;
+    {
+        TestDir dir;
+        Workspace ws = fixture(dir, "{URL}|<a href=\"{URL}\">|{Seiten-URL}|{RFC-Datum}|{MIME-Typ}");
+        ws.settings.baseUrl = "https://www.example.com/pod";
+        ws.header = "<link href=\"{URL}\">{Seiten-URL}";
+        EXPECT_EQ(
+            renderPage(ws, 0, 2),
+            "<link href=\"https://www.example.com/pod/\">https://www.example.com/pod/out.html\r\n"
+            "https://www.example.com/pod/src/a%26b.mp3|"
+            "<a href=\"https://www.example.com/pod/src/a%26b.mp3\">|"
+            "https://www.example.com/pod/a%26b.html|Tue, 15 Dec 2026 14:05:00 +0100|audio/mpeg\r\n"
+            "https://www.example.com/pod/src/sub/x%23y.flac|"
+            "<a href=\"https://www.example.com/pod/src/sub/x%23y.flac\">|"
+            "https://www.example.com/pod/sub/x%23y.html|Tue, 15 Dec 2026 14:05:00 +0100|"
+            "audio/flac\r\n<f>\r\n");
+        // Per link each page's own address, also in its header.
+        ws.mode = Mode::PerLink;
+        ws.state.OutputPath = dir / "out/";
+        ws.linkTemplate = "{Seiten-URL}";
+        ws.header = "<title>{Seiten-URL}</title>";
+        EXPECT_EQ(renderPage(ws, 1, 2),
+                  "<title>https://www.example.com/pod/sub/x%23y.html</title>\r\n"
+                  "https://www.example.com/pod/sub/x%23y.html\r\n<f>\r\n");
+    }
+    for (const std::string base : {"", "www.example.com/pod/", "https://www.example.com/a b/"}) {
+        SCOPED_TRACE(base);
+        TestDir dir;
+        Workspace ws = fixture(dir, "<enclosure url=\"{URL}\">");
+        ws.settings.baseUrl = base;
+        try {
+            renderPage(ws, 0, 2);
+            ADD_FAILURE() << "no IoError";
+        } catch (const linkwerk::IoError& e) {
+            EXPECT_NE(e.message().find("Basisadresse"), std::string::npos) << e.message();
+        }
+    }
+    // Nothing needs a base address where no text asks for an address.
+    TestDir dir;
+    EXPECT_NO_THROW(renderPage(fixture(dir, "{RFC-Datum}"), 0, 2));
+}
+
+// A page that starts with "<?xml" is XML: a url attribute holds a URL there, and so does
+// the text of <loc>; in an HTML page url is an attribute like any other.
+TEST(Fields, XmlPagesKnowTheirUrls) {
+    TestDir dir;
+    Workspace ws = fixture(dir, "<enclosure url=\"{Pfad}\"/><loc>{Pfad}</loc><t>{Pfad}</t>");
+    ws.header = "<?xml version=\"1.0\"?>";
+    EXPECT_EQ(items(ws), "<enclosure url=\"src/a&amp;b.mp3\"/><loc>src/a&amp;b.mp3</loc>"
+                         "<t>src/a&amp;b.mp3</t>\r\n"
+                         "<enclosure url=\"src/sub/x%23y.flac\"/><loc>src/sub/x%23y.flac</loc>"
+                         "<t>src/sub/x#y.flac</t>\r\n");
+    ws.header = "<!DOCTYPE html>";
+    EXPECT_EQ(items(ws), "<enclosure url=\"src/a&amp;b.mp3\"/><loc>src/a&amp;b.mp3</loc>"
+                         "<t>src/a&amp;b.mp3</t>\r\n"
+                         "<enclosure url=\"src/sub/x#y.flac\"/><loc>src/sub/x#y.flac</loc>"
+                         "<t>src/sub/x#y.flac</t>\r\n");
 }

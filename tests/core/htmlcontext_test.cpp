@@ -185,6 +185,18 @@ TEST(HtmlContext, SlotsLandWhereABrowserPutsThem) {
         {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n"
          "<head>\r\n\t<title>Bild</title>\r\n</head>\r\n<body>\r\n\r\n<a href=\"x\">",
          "text"},
+        // A page that starts with "<?xml": url attributes and <loc>'s text hold URLs, a
+        // CDATA section takes no name; anywhere else "<?xml" is a bogus comment.
+        {"<?xml version=\"1.0\"?><rss><enclosure url=\"", "url\""},
+        {"<?xml version=\"1.0\"?><rss><enclosure length=\"", "value\""},
+        {"<?xml?><urlset><url><loc>", "url\""},
+        {"<?xml?><urlset><url><loc>x</loc>", "text"},
+        {"<?xml?><loc/>", "text"},
+        {"<?xml?><d><![CDATA[", "stop"},
+        {"<?xml?><item><script>var a = ", "jscode"},
+        {"<enclosure url=\"", "value\""},
+        {" <?xml?><enclosure url=\"", "value\""},
+        {"<p><?xml?><loc>", "text"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(contextAfter(c.before)), c.expected) << "after: " << c.before;
