@@ -42,6 +42,10 @@ const std::vector<WordName>& words() {
          "Eingestellte längste Kante der Vorschaubilder"},
         {Word::Thumb2x, "Vorschaubild-2x", "",
          "Vorschaubild mit doppelter Kante, für hochauflösende Bildschirme (srcset)"},
+        {Word::Web, "Webbild", "",
+         "Kopie eines Fotos für den Bildschirm, ohne Metadaten (kein GPS)"},
+        {Word::WebWidth, "Webbild-Breite", "", "Breite des Webbilds"},
+        {Word::WebHeight, "Webbild-Höhe", "Webbild-Hoehe", "Höhe des Webbilds"},
     };
     return list;
 }

@@ -56,7 +56,11 @@ enum class Word : std::uint8_t {
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
     Thumb2x,   // the same thumbnail at twice the edge, for screens of high density
-    Count_,    // the number of words
+    // Web copies of photos (core/thumbnails.h): made only when a text uses one of these.
+    Web,
+    WebWidth,
+    WebHeight,
+    Count_, // the number of words
 };
 
 struct WordName {
