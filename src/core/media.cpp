@@ -284,7 +284,7 @@ bool readForPages(const Workspace& ws, Table& table, const Progress& progress) {
         return true;
     const fields::WordSet used =
         fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) | fields::wordsIn(ws.footer);
-    if (!needsPart(used))
+    if (!needsPart(used) && !gpsCheck(used))
         return true;
     return readAll(ws.files, ws.currentDir, used, table, progress);
 }
