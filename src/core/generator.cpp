@@ -1368,7 +1368,9 @@ public:
             web.size = thumbSettings_.webSize;
             std::vector<std::size_t> items;
             const std::vector<thumbs::Job> jobs = fieldMaker.webJobs(items);
-            const thumbs::Run copies = thumbs::makeThumbnails(jobs, web, progress, make);
+            // No photo in the list: no folder is made for none.
+            const thumbs::Run copies =
+                jobs.empty() ? thumbs::Run{} : thumbs::makeThumbnails(jobs, web, progress, make);
             web_.assign(items.empty() ? 0 : items.back() + 1, thumbs::Thumb{});
             for (std::size_t k = 0; k < items.size() && k < copies.thumbs.size(); ++k)
                 web_[items[k]] = copies.thumbs[k];
@@ -1686,6 +1688,11 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         r.current += items.current;
         r.unreadable = std::max(r.unreadable, items.unreadable);
         r.gpsLinked = std::max(r.gpsLinked, items.gpsLinked);
+        // The item pages' own thumbnails and web copies ({Webbild} on the photo's page).
+        r.thumbsMade += items.thumbsMade;
+        r.thumbsKept += items.thumbsKept;
+        r.thumbsTaken.insert(r.thumbsTaken.end(), items.thumbsTaken.begin(),
+                             items.thumbsTaken.end());
         return r;
     }
     if (ws.mode == Mode::OneFile) {
