@@ -552,6 +552,8 @@ void TForm1::Generate() {
                 done += QStringLiteral(" – ") + toQt(thumbs::takenText(result.thumbsTaken.front()));
             if (result.unreadable > 0)
                 done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
+            if (result.gpsLinked > 0)
+                done += QStringLiteral(" – ") + toQt(media::gpsText(result.gpsLinked));
             if (result.leftOut > 0)
                 done += QStringLiteral(" – ") + toQt(shownText(leftOutText(result)));
             if (const std::string w = unescapedNamesWarning(ws_, "„Optionen > Namen kodieren > "

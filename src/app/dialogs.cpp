@@ -142,6 +142,14 @@ bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
     format->addItem(QStringLiteral("WebP (behält Transparenz)"));
     format->setCurrentIndex(settings.format == ThumbFormat::Webp ? 1 : 0);
     form->addRow(QStringLiteral("&Format:"), format);
+    auto* web = new QSpinBox(&dialog);
+    web->setObjectName(QStringLiteral("WebGroesse"));
+    web->setRange(settings::webSizeMin, settings::webSizeMax);
+    web->setSuffix(QStringLiteral(" px"));
+    web->setValue(settings.webSize);
+    web->setToolTip(QStringLiteral("{Webbild}: Kopien der Fotos für den Bildschirm, ohne "
+                                   "Metadaten (kein GPS), im Ordner „webbild“"));
+    form->addRow(QStringLiteral("Längste Kante der &Webbilder:"), web);
     auto* folder = new QLineEdit(QString::fromStdString(settings.folder), &dialog);
     folder->setObjectName(QStringLiteral("VorschauOrdner"));
     form->addRow(QStringLiteral("&Ordner neben der Seite:"), folder);
@@ -162,6 +170,7 @@ bool Dialogs::editThumbnails(QWidget* parent, ThumbSettings& settings) {
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings.size = size->value();
+    settings.webSize = web->value();
     settings.format = format->currentIndex() == 1 ? ThumbFormat::Webp : ThumbFormat::Jpeg;
     settings.folder = folder->text().toStdString();
     return true;

@@ -156,6 +156,21 @@ int parseThumbSize(std::string_view value) {
     return size;
 }
 
+// --web-size: a whole number of pixels within the limits.
+int parseWebSize(std::string_view value) {
+    int size = 0;
+    bool ok = !value.empty() && value.size() <= 5;
+    for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9';
+        size = size * 10 + (c - '0');
+    }
+    if (!ok || size < settings::webSizeMin || size > settings::webSizeMax)
+        throw UsageError{"--web-size braucht eine Zahl von " +
+                         std::to_string(settings::webSizeMin) + " bis " +
+                         std::to_string(settings::webSizeMax) + ", nicht " + quoted(value)};
+    return size;
+}
+
 // --jobs: how many things at once, from 1 on.
 unsigned parseJobs(std::string_view value) {
     unsigned n = 0;
@@ -369,6 +384,9 @@ int generate(const ParsedOptions& o) {
     std::optional<int> thumbSize;
     if (const std::string* value = o.value("--thumb-size"))
         thumbSize = parseThumbSize(*value);
+    std::optional<int> webSize;
+    if (const std::string* value = o.value("--web-size"))
+        webSize = parseWebSize(*value);
     std::optional<ThumbFormat> thumbFormat;
     if (const std::string* value = o.value("--thumb-format"))
         thumbFormat = parseChoice(settings::thumbFormatWords, "--thumb-format", *value);
@@ -507,6 +525,8 @@ int generate(const ParsedOptions& o) {
     }
     if (thumbSize)
         ws.settings.thumbs.size = *thumbSize;
+    if (webSize)
+        ws.settings.thumbs.webSize = *webSize;
     if (thumbFormat)
         ws.settings.thumbs.format = *thumbFormat;
     if (const std::string* value = o.value("--thumb-folder"))
@@ -569,6 +589,8 @@ int generate(const ParsedOptions& o) {
             textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
         if (result.leftOut > 0)
             textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
+        if (result.gpsLinked > 0)
+            textErr() << "linkwerk: Warnung: " << media::gpsText(result.gpsLinked) << ".\n";
         hint();
         return 0;
     }
@@ -597,7 +619,10 @@ int generate(const ParsedOptions& o) {
         return stopped();
     for (const std::string& taken : result.thumbsTaken)
         textErr() << "linkwerk: Warnung: " << thumbs::takenText(taken) << ".\n";
-    if (!result.thumbsTaken.empty())
+    // Positions handed on with the originals are never passed over, even with --quiet.
+    if (result.gpsLinked > 0)
+        textErr() << "linkwerk: Warnung: " << media::gpsText(result.gpsLinked) << ".\n";
+    if (!result.thumbsTaken.empty() || result.gpsLinked > 0)
         textErr().flush();
     if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
         status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept

@@ -22,6 +22,10 @@ const std::string thumbSizeHelp =
     "längste Kante der Vorschaubilder für {Vorschaubild} in Pixeln, " +
     std::to_string(settings::thumbSizeMin) + " bis " + std::to_string(settings::thumbSizeMax) +
     " (Standard: " + std::to_string(ThumbSettings{}.size) + ")";
+const std::string webSizeHelp =
+    "längste Kante der Webbilder für {Webbild} (Kopien der Fotos ohne Metadaten) in Pixeln, " +
+    std::to_string(settings::webSizeMin) + " bis " + std::to_string(settings::webSizeMax) +
+    " (Standard: " + std::to_string(ThumbSettings{}.webSize) + ")";
 const std::string thumbFolderHelp =
     "Name des Ordners der Vorschaubilder neben der Seite, ohne / (Standard: " +
     ThumbSettings{}.folder + ")";
@@ -104,6 +108,7 @@ const std::array options{
            "Format der Vorschaubilder: jpeg (Qualität 85, Transparentes wird weiß, Standard) "
            "oder webp (behält Transparenz)"},
     Option{"--thumb-folder", "", "NAME", ValueKind::Text, "", thumbFolderHelp},
+    Option{"--web-size", "", "PIXEL", ValueKind::Text, "", webSizeHelp},
     Option{"--jobs", "", "N", ValueKind::Text, "", jobsHelp},
     Option{"--force", "", "", ValueKind::None, "",
            "auch dann generieren, wenn Seiten einander oder Dateien der Liste "

@@ -56,6 +56,10 @@ enum class Word : std::uint8_t {
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
     Thumb2x,     // the same thumbnail at twice the edge, for screens of high density
+    // Web copies of photos (core/thumbnails.h): made only when a text uses one of these.
+    Web,
+    WebWidth,
+    WebHeight,
     // Feeds and sitemaps (core/weburl.h).
     Url,         // base address + the item's path below the output folder, percent-encoded
     PageUrl,     // the same for the item's page; in header and footer the page's own

@@ -870,10 +870,11 @@ public:
     FieldMaker(const Workspace& ws, const ListNames& list, const std::string& outFolder,
                fields::WordSet used, const media::Table& media, ListRows rows = {},
                const std::vector<thumbs::Thumb>* thumbs = nullptr,
-               const std::vector<thumbs::Thumb>* thumbs2x = nullptr)
+               const std::vector<thumbs::Thumb>* thumbs2x = nullptr,
+               const std::vector<thumbs::Thumb>* web = nullptr)
         : files_(ws.files), list_(list), currentDir_(ws.currentDir), home_(ws.homeUrl), used_(used),
           outOnDisk_(outFolder), out_(shown(outFolder)), media_(media), thumbs_(thumbs),
-          thumbs2x_(thumbs2x), thumbFolder_(ws.settings.thumbs.folder),
+          thumbs2x_(thumbs2x), web_(web), thumbFolder_(ws.settings.thumbs.folder),
           thumbFormat_(ws.settings.thumbs.format), thumbSize_(ws.settings.thumbs.size),
           pageNames_(ws.settings.pageNames), rows_(rows), base_(ws.settings.baseUrl) {
         // The page one file is written to, below the output folder (not on stdout).
@@ -897,6 +898,27 @@ public:
             jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
                             thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_),
                             out.size()});
+        }
+        return jobs;
+    }
+
+    // The web copies ({Webbild}) of the photos among the items, in their folder beside the
+    // thumbnails'; `items` gets the item of each job.
+    std::vector<thumbs::Job> webJobs(std::vector<std::size_t>& items) const {
+        std::vector<thumbs::Job> jobs;
+        items.clear();
+        const std::string out = paths::withTrailingSlash(paths::resolve(currentDir_, outOnDisk_));
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (media::kindOf(files_.diskName(i)) != media::Kind::Photo)
+                continue;
+            std::string folder = out;
+            if (list_.withPages)
+                folder += paths::folderPartWithSlash(list_.diskPage(i));
+            folder += thumbs::folderWeb(thumbFolder_) + '/';
+            jobs.push_back({paths::resolve(currentDir_, files_.diskPath(i)), std::move(folder),
+                            thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_),
+                            out.size()});
+            items.push_back(i);
         }
         return jobs;
     }
@@ -994,6 +1016,17 @@ public:
             const std::string folder = thumbs::folder2x(thumbFolder_) + '/';
             set(Word::Thumb2x, folder + thumbs::thumbName(thumbBelow(files_.name(i)), thumbFormat_),
                 folder + thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_));
+        }
+        if (web_ != nullptr && i < web_->size() && (*web_)[i].width > 0) {
+            const thumbs::Thumb& t = (*web_)[i];
+            const std::string folder = thumbs::folderWeb(thumbFolder_) + '/';
+            if (used(Word::Web))
+                set(Word::Web, folder + thumbs::thumbName(thumbBelow(files_.name(i)), thumbFormat_),
+                    folder + thumbs::thumbName(thumbBelow(files_.diskName(i)), thumbFormat_));
+            if (used(Word::WebWidth))
+                set(Word::WebWidth, std::to_string(t.width));
+            if (used(Word::WebHeight))
+                set(Word::WebHeight, std::to_string(t.height));
         }
         if (!fields::needsStat(used_))
             return;
@@ -1177,6 +1210,7 @@ private:
     const media::Table& media_;
     const std::vector<thumbs::Thumb>* thumbs_;
     const std::vector<thumbs::Thumb>* thumbs2x_;
+    const std::vector<thumbs::Thumb>* web_;
     std::string thumbFolder_;
     ThumbFormat thumbFormat_;
     int thumbSize_;
@@ -1320,17 +1354,18 @@ struct Frame {
 class PageMaker {
     std::vector<thumbs::Thumb> thumbs_; // filled by thumbnails(), before any page
     std::vector<thumbs::Thumb> thumbs2x_; // the same at twice the edge, when a text asks
+    std::vector<thumbs::Thumb> web_;      // the web copies of the photos, when a text asks
 
 public:
     PageMaker(const Workspace& ws, Mode mode, const std::string& outFolder,
               const media::Table& media, ListRows rows = {})
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
-          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_, &thumbs2x_),
+          fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_, &thumbs2x_, &web_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
           level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
           wantThumbs_(thumbs::wanted(usedWords(ws))),
           want2x_((usedWords(ws) & fields::bit(fields::Word::Thumb2x)) != 0),
-          thumbSettings_(ws.settings.thumbs) {
+          wantWeb_(thumbs::wantedWeb(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {
         // Per link a page shows one file: a header or footer naming its words ("<title>
         // {Titel|Stamm}</title>") is filled for each page; the list's words stay the list's.
         const fields::WordSet frameWords =
@@ -1344,16 +1379,18 @@ public:
     // Makes the thumbnails the texts ask for, or finds them made (`make` false: only
     // finds them, as the preview does). Nothing happens when no text asks.
     thumbs::Run thumbnails(const Progress& progress, bool make) {
-        if (!wantThumbs_)
+        if (!wantThumbs_ && !wantWeb_)
             return {};
         if (make) {
             thumbs::checkFolderName(thumbSettings_.folder);
             progress.enter(Phase::Thumbnails);
         } else if (!thumbs::folderNameProblem(thumbSettings_.folder).empty())
             return {};
-        thumbs::Run run =
-            thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
-        thumbs_ = run.thumbs;
+        thumbs::Run run;
+        if (wantThumbs_) {
+            run = thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
+            thumbs_ = run.thumbs;
+        }
         // {Vorschaubild-2x}: the same files at twice the edge, with a list of their own. The
         // files without a thumbnail are counted once.
         if (!run.cancelled && want2x_) {
@@ -1365,6 +1402,27 @@ public:
             run.made += run2x.made;
             run.kept += run2x.kept;
             run.cancelled = run2x.cancelled;
+            run.taken.insert(run.taken.end(), run2x.taken.begin(), run2x.taken.end());
+        }
+        // {Webbild}: the photos at the web copies' edge, without metadata, in a folder and
+        // with a list of their own; a photo smaller than that is copied at its own size.
+        if (!run.cancelled && wantWeb_) {
+            ThumbSettings web = thumbSettings_;
+            web.size = thumbSettings_.webSize;
+            std::vector<std::size_t> items;
+            const std::vector<thumbs::Job> jobs = fieldMaker.webJobs(items);
+            // No photo in the list: no folder is made for none.
+            const thumbs::Run copies =
+                jobs.empty() ? thumbs::Run{} : thumbs::makeThumbnails(jobs, web, progress, make);
+            web_.assign(items.empty() ? 0 : items.back() + 1, thumbs::Thumb{});
+            for (std::size_t k = 0; k < items.size() && k < copies.thumbs.size(); ++k)
+                web_[items[k]] = copies.thumbs[k];
+            run.made += copies.made;
+            run.kept += copies.kept;
+            if (!wantThumbs_)
+                run.missing += copies.missing;
+            run.cancelled = copies.cancelled;
+            run.taken.insert(run.taken.end(), copies.taken.begin(), copies.taken.end());
         }
         return run;
     }
@@ -1427,6 +1485,7 @@ private:
     bool plainText_;
     bool wantThumbs_;
     bool want2x_;
+    bool wantWeb_;
     ThumbSettings thumbSettings_;
     Value values_[SlotCount];
     std::string scratch_[2 * SlotCount];
@@ -1704,6 +1763,12 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         r.written += items.written;
         r.current += items.current;
         r.unreadable = std::max(r.unreadable, items.unreadable);
+        r.gpsLinked = std::max(r.gpsLinked, items.gpsLinked);
+        // The item pages' own thumbnails and web copies ({Webbild} on the photo's page).
+        r.thumbsMade += items.thumbsMade;
+        r.thumbsKept += items.thumbsKept;
+        r.thumbsTaken.insert(r.thumbsTaken.end(), items.thumbsTaken.begin(),
+                             items.thumbsTaken.end());
         return r;
     }
     if (ws.mode == Mode::OneFile) {
@@ -1787,6 +1852,7 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     GenerateResult done{GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept,
                         thumbs.missing};
     done.thumbsTaken = thumbs.taken;
+    done.gpsLinked = media.gpsLinked;
     return done;
 }
 
@@ -1839,6 +1905,7 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
     result.thumbsKept = thumbs.kept;
     result.withoutThumb = thumbs.missing;
     result.thumbsTaken = thumbs.taken;
+    result.gpsLinked = media.gpsLinked;
     // Every page and folder below the output folder is reached from here, never through
     // a link.
     SafeFolder pages(folder);

@@ -114,6 +114,9 @@ struct GenerateResult {
     // Thumbnails left out because a file the thumbnail list does not name stands at their
     // name (it stays): full paths.
     std::vector<std::string> thumbsTaken{};
+    // Photos with a GPS position that a page showing pictures links as originals
+    // (media::gpsCheck): "3 verlinkte Fotos mit GPS-Position".
+    std::size_t gpsLinked = 0;
 };
 
 // The warning then, naming the first such file and the count (German, no full stop);

@@ -174,6 +174,7 @@ Facts readOne(LinkwerkMediaRead read, const std::string& path, Kind kind, const 
     facts.width = count(raw.width);
     facts.height = count(raw.height);
     facts.pages = count(raw.pages);
+    facts.gps = raw.gps == 1;
     facts.seconds = raw.seconds >= 0 ? raw.seconds : -1;
     facts.milliseconds = raw.milliseconds >= 0 ? raw.milliseconds
                          : raw.seconds >= 0    ? raw.seconds * 1000
@@ -229,9 +230,10 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
     std::vector<std::size_t> wanted;
     std::vector<Kind> kinds;
     LinkwerkMediaRead reads[6] = {};
+    const bool gps = gpsCheck(used);
     for (std::size_t i = 0; i < n; ++i) {
         const Kind kind = kindOf(files.diskName(i));
-        if ((used & wordsOf(kind)) == 0)
+        if ((used & wordsOf(kind)) == 0 && !(gps && kind == Kind::Photo))
             continue;
         if (table.slot.empty())
             table.slot.assign(n, Table::none);
@@ -266,8 +268,11 @@ bool readAll(const FileList& files, std::string_view currentDir, fields::WordSet
         return false;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         const Facts& f = table.facts[k];
-        if (!givesAny(f, used & wordsOf(kinds[k])))
+        // A photo read only for its position is no file the texts asked about.
+        if ((used & wordsOf(kinds[k])) != 0 && !givesAny(f, used & wordsOf(kinds[k])))
             ++table.unreadable;
+        if (gps && f.gps)
+            ++table.gpsLinked;
         if (f.milliseconds > 0)
             table.totalMilliseconds += f.milliseconds;
     }
@@ -280,7 +285,7 @@ bool readForPages(const Workspace& ws, Table& table, const Progress& progress) {
         return true;
     const fields::WordSet used =
         fields::wordsIn(ws.header) | fields::wordsIn(ws.linkTemplate) | fields::wordsIn(ws.footer);
-    if (!needsPart(used))
+    if (!needsPart(used) && !gpsCheck(used))
         return true;
     return readAll(ws.files, ws.currentDir, used, table, progress);
 }
@@ -351,6 +356,11 @@ std::int64_t takenSeconds(std::string_view exif) {
     t.tm_isdst = -1; // as the clock said on that day
     const std::time_t at = std::mktime(&t);
     return at == static_cast<std::time_t>(-1) ? Facts::noTime : static_cast<std::int64_t>(at);
+}
+
+std::string gpsText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " verlinktes Foto" : " verlinkte Fotos") +
+           " mit GPS-Position ({Webbild} statt {Pfad} verlinkt Kopien ohne)";
 }
 
 std::string unreadableText(std::size_t count) {

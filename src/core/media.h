@@ -46,6 +46,7 @@ struct LinkwerkMediaFacts {
     std::int32_t pages;             // of a PDF; 0: none
     std::int32_t unreadable;        // 1: the file is not one of its kind, or broken
     std::int32_t milliseconds;      // length, exact to the millisecond; -1: none
+    std::int32_t gps;               // 1: a photo that carries a position (EXIF or XMP)
 };
 
 // Reads the file open at `fd` (a regular file; the descriptor stays open and its offset
@@ -89,6 +90,21 @@ constexpr bool needsPart(fields::WordSet used) {
     return (used & (musicWords | photoWords | videoWords | pdfWords | htmlWords)) != 0;
 }
 
+// Whether pages that show pictures link their originals (`{Pfad}` beside a thumbnail or a
+// photo word) instead of web copies (no `{Webbild}`): then the photos are also read for
+// whether they carry a GPS position, which such a page hands on.
+constexpr bool gpsCheck(fields::WordSet used) {
+    using fields::bit;
+    using fields::Word;
+    const fields::WordSet showing = photoWords | bit(Word::Thumb) | bit(Word::ThumbWidth) |
+                                    bit(Word::ThumbHeight) | bit(Word::Thumb2x);
+    const fields::WordSet web = bit(Word::Web) | bit(Word::WebWidth) | bit(Word::WebHeight);
+    return (used & bit(Word::Path)) != 0 && (used & showing) != 0 && (used & web) == 0;
+}
+
+// "3 verlinkte Fotos mit GPS-Position (Webbild statt Pfad verlinkt Kopien ohne)".
+std::string gpsText(std::size_t count);
+
 // One file's facts as the pages show them.
 struct Facts {
     std::string title, artist, album, genre, camera;
@@ -99,6 +115,7 @@ struct Facts {
     std::int32_t seconds = -1;      // rounded to the nearest second
     std::int32_t milliseconds = -1; // exact, for sums
     bool unreadable = false; // the part could not read the file as its kind
+    bool gps = false;        // a photo that carries a position
 };
 
 // The facts of the items of a list that were read; items of no kind the part reads (or
@@ -113,6 +130,8 @@ struct Table {
     std::size_t unreadable = 0;
     // The exact sum of the lengths, for {Gesamtdauer}, which rounds it once.
     std::int64_t totalMilliseconds = 0;
+    // Photos with a GPS position whose originals the pages link (gpsCheck).
+    std::size_t gpsLinked = 0;
 
     bool empty() const { return facts.empty(); }
     // The facts of item i, or null.

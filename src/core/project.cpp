@@ -173,6 +173,24 @@ const std::vector<ProjectSetting>& projectSettings() {
              ws.settings.thumbs.size = size;
              return true;
          }},
+        {"WebGroesse",
+         [](const Workspace& ws) -> std::string {
+             return std::to_string(ws.settings.thumbs.webSize);
+         },
+         [](Workspace& ws, std::string_view v) {
+             int size = 0;
+             if (v.empty() || v.size() > 5)
+                 return false;
+             for (const char c : v) {
+                 if (c < '0' || c > '9')
+                     return false;
+                 size = size * 10 + (c - '0');
+             }
+             if (size < settings::webSizeMin || size > settings::webSizeMax)
+                 return false;
+             ws.settings.thumbs.webSize = size;
+             return true;
+         }},
         {"VorschauFormat",
          [](const Workspace& ws) -> std::string {
              return std::string(settings::of(settings::thumbFormatWords, ws.settings.thumbs.format).stored);
@@ -180,7 +198,8 @@ const std::vector<ProjectSetting>& projectSettings() {
          [](Workspace& ws, std::string_view v) {
              return applyWord(settings::thumbFormatWords, ws.settings.thumbs.format, v);
          }},
-        {"VorschauOrdner", [](const Workspace& ws) -> std::string { return ws.settings.thumbs.folder; },
+        {"VorschauOrdner",
+         [](const Workspace& ws) -> std::string { return ws.settings.thumbs.folder; },
          [](Workspace& ws, std::string_view v) {
              if (!thumbs::folderNameProblem(v).empty())
                  return false;

@@ -77,6 +77,9 @@ inline constexpr std::array thumbFormatWords{
 // Its limits: an edge below 16 pixels shows nothing, one above 2000 is no thumbnail.
 inline constexpr int thumbSizeMin = 16;
 inline constexpr int thumbSizeMax = 2000;
+// The longest edge of the web copies ({Webbild}).
+inline constexpr int webSizeMin = 100;
+inline constexpr int webSizeMax = 8000;
 
 // The row of a command line word, or null.
 template <class E, std::size_t N>

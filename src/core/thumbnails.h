@@ -39,6 +39,20 @@ inline std::string folder2x(std::string_view folder) {
     return std::string(folder) + "-2x";
 }
 
+// Whether any of the words asks for web copies ({Webbild}): copies of the photos for the
+// screen, at the longest edge `ThumbSettings::webSize`, without any metadata, made and
+// kept as the thumbnails are.
+constexpr bool wantedWeb(fields::WordSet used) {
+    return (used & (fields::bit(fields::Word::Web) | fields::bit(fields::Word::WebWidth) |
+                    fields::bit(fields::Word::WebHeight))) != 0;
+}
+
+// The folder of the web copies beside the thumbnail folder `folder`: "webbild", with a
+// list of its own; "webbild-web" when the thumbnails themselves are in "webbild".
+inline std::string folderWeb(std::string_view folder) {
+    return folder == "webbild" ? std::string("webbild-web") : std::string("webbild");
+}
+
 // The thumbnail's file name for a file's: "a.jpg" -> "a.jpg.jpg", "a.png" -> "a.png.webp",
 // so that a.jpg and a.png never share one. A name that would be longer than a file
 // system takes keeps its start and gets a short hash of the whole name.

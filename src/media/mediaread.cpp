@@ -405,6 +405,19 @@ void readPhoto(int fd, std::string_view ext, LinkwerkMediaFacts& f) {
         model.find(make.substr(0, make.find(' '))) == std::string::npos)
         model = model.empty() ? make : make + " " + model;
     put(f.camera, model);
+    // A position: latitude and longitude, in EXIF or in XMP.
+    const auto has = [&](const char* key) {
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        return it != exif.end() && it->count() > 0;
+    };
+    const Exiv2::XmpData& xmp = image->xmpData();
+    const auto hasXmp = [&](const char* key) {
+        return xmp.findKey(Exiv2::XmpKey(key)) != xmp.end();
+    };
+    f.gps = (has("Exif.GPSInfo.GPSLatitude") && has("Exif.GPSInfo.GPSLongitude")) ||
+                    (hasXmp("Xmp.exif.GPSLatitude") && hasXmp("Xmp.exif.GPSLongitude"))
+                ? 1
+                : 0;
     f.unreadable = f.width == 0 && exif.empty() ? 1 : 0;
 }
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -179,6 +181,7 @@ private slots:
     void previewShowsLocalPicturesOnly();
     void recentProjectsAreKept();
     void templateSaveDialogsSayWhichText();
+    void thumbnailDialogSetsTheWebCopiesEdge();
 };
 
 void DesktopTest::questionsAnsweredByTheirButtons_data() {
@@ -684,6 +687,34 @@ void DesktopTest::templateSaveDialogsSayWhichText() {
                      QStringLiteral("Erstellen Sie eine Textdatei|Link-Vorlage speichern als:"),
                      QStringLiteral("Erstellen Sie eine Textdatei|Ende speichern als:")}));
     QVERIFY(QFile::exists(w.path(QStringLiteral("p.PRJ"))));
+}
+
+// The real box of "Optionen > Vorschaubilder …": the web copies' edge beside the
+// thumbnails', within its limits, and "OK" takes both.
+void DesktopTest::thumbnailDialogSetsTheWebCopiesEdge() {
+    linkwerk::app::QtDialogs dialogs;
+    linkwerk::ThumbSettings settings;
+    bool seen = false;
+    QTimer::singleShot(50, [&seen] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = true;
+        auto* web = box->findChild<QSpinBox*>(QStringLiteral("WebGroesse"));
+        QVERIFY(web != nullptr);
+        QCOMPARE(web->value(), 1600);
+        QCOMPARE(web->minimum(), 100);
+        QCOMPARE(web->maximum(), 8000);
+        web->setValue(1200);
+        box->findChild<QSpinBox*>(QStringLiteral("VorschauGroesse"))->setValue(320);
+        for (auto* button : box->findChildren<QPushButton*>())
+            if (button->text() == u"OK")
+                button->click();
+    });
+    QVERIFY(dialogs.editThumbnails(nullptr, settings));
+    QVERIFY(seen);
+    QCOMPARE(settings.webSize, 1200);
+    QCOMPARE(settings.size, 320);
 }
 
 QTEST_MAIN(DesktopTest)

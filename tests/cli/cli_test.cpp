@@ -1684,6 +1684,8 @@ TEST(CliThumbs, WrongSettingsAreUsageErrors) {
         {{"--thumb-format", "png"}, "--thumb-format"},
         {{"--thumb-folder", "../anderswo"}, "--thumb-folder: Der Ordner der Vorschaubilder"},
         {{"--thumb-folder", "a/b"}, "ohne „/“"},
+        {{"--web-size", "99"}, "--web-size braucht eine Zahl von 100 bis 8000, nicht \"99\""},
+        {{"--web-size", "groß"}, "--web-size braucht eine Zahl"},
         {{"--jobs", "0"}, "--jobs braucht eine Zahl von 1 bis 64, nicht \"0\""},
         {{"--jobs", "zwei"}, "--jobs braucht eine Zahl"},
         {{"--jobs", "65"}, "--jobs braucht eine Zahl"},
@@ -1730,6 +1732,40 @@ TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
                   std::string::npos)
             << o.out;
     }
+}
+
+// --web-size sets the web copies' edge; a gallery that links the originals warns, even
+// with --quiet, how many carry a GPS position, one that links the web copies does not.
+TEST(CliThumbs, WebCopiesAndTheGpsWarning) {
+    Scratch s;
+    fs::create_directory(s.work() / "fotos");
+    const std::string a = (s.work() / "fotos/a.jpg").string();
+    ASSERT_EQ(std::system(("convert -size 400x300 xc:blue '" + a + "' && cp '" + a + "' '" +
+                           (s.work() / "fotos/b.jpg").string() +
+                           "' && exiv2 -M'set Exif.GPSInfo.GPSLatitude 48/1 8/1 0/1'"
+                           " -M'set Exif.GPSInfo.GPSLongitude 11/1 34/1 0/1' '" +
+                           a + "'")
+                              .c_str()),
+              0)
+        << "needs imagemagick and exiv2 (scripts/install-deps.sh)";
+    const std::vector<std::string> args = {"generate", "--folder",   "fotos",     "--filter",
+                                           "*.jpg",    "--template", "link.txt",  "--fields",
+                                           "--quiet",  "--output",   "seite.html"};
+    writeBytes(s.work() / "link.txt", "<a href=\"{Pfad}\"><img src=\"{Vorschaubild}\"></a>\r\n");
+    Outcome o = s.run(args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find("linkwerk: Warnung: 1 verlinktes Foto mit GPS-Position"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "webbild"));
+    writeBytes(s.work() / "link.txt",
+               "<a href=\"{Webbild|Pfad}\">{Webbild-Breite}x{Webbild-Höhe}</a>\r\n");
+    o = s.run(with(args, {"--web-size", "200"}));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(readBytes(s.work() / "seite.html").find("<a href=\"webbild/a.jpg.jpg\">200x150</a>"),
+              std::string::npos)
+        << readBytes(s.work() / "seite.html");
 }
 
 // Ctrl+C while thumbnails are made: the pictures under way are finished, then the run

@@ -6,7 +6,9 @@
 #include "core/folderscan.h"
 #include "core/generator.h"
 #include "core/htmltitle.h"
+#include "core/media.h"
 #include "core/state.h"
+#include "core/thumbnails.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -441,4 +443,98 @@ TEST_F(Kinds, ThumbnailsAtTwiceTheEdge) {
     EXPECT_EQ(result.thumbsMade, 0u);
     EXPECT_EQ(result.thumbsKept, 6u);
     EXPECT_EQ(items(ws), expected);
+}
+
+// {Webbild}: copies of the photos for the screen at the set edge, without any metadata (no
+// GPS position, no camera serial), in a folder of their own with its own list; a smaller
+// photo is copied at its own size, other files get none, a file of someone else's at a
+// copy's name stays, and a second run reads no image.
+TEST_F(Kinds, WebCopiesCarryNoMetadata) {
+    const std::string src = *dir_ / "web";
+    lwtest::makeFolder(src);
+    shell("cd '" + src +
+          "' && convert -size 2000x1000 gradient:red-blue gross.jpg"
+          " && exiv2 -M'set Exif.GPSInfo.GPSLatitude 48/1 8/1 0/1'"
+          " -M'set Exif.GPSInfo.GPSLatitudeRef N' -M'set Exif.GPSInfo.GPSLongitude 11/1 34/1 0/1'"
+          " -M'set Exif.GPSInfo.GPSLongitudeRef E' -M'set Exif.Photo.BodySerialNumber 4711'"
+          " -M'set Exif.Image.Make Kamera' gross.jpg"
+          " && convert -size 300x200 xc:green klein.png && cp gross.jpg fremd.jpg"
+          " && echo x > brief.txt");
+    const std::string outDir = *dir_ / "webout";
+    lwtest::makeFolder(outDir);
+    lwtest::makeFolder(outDir + "/webbild");
+    lwtest::writeFile(outDir + "/webbild/fremd.jpg.jpg", "mein Bild");
+    Workspace ws = Workspace::startState(src);
+    ws.files.reset(src + "/");
+    for (const char* n : {"brief.txt", "fremd.jpg", "gross.jpg", "klein.png"})
+        ws.files.add(n);
+    ws.state.FilesRead = true;
+    ws.state.FoundCount = 4;
+    ws.header = "<meta charset=\"utf-8\">";
+    ws.linkTemplate = "{Name}|{Webbild}|{Webbild-Breite}x{Webbild-Höhe}";
+    ws.settings.fields = true;
+    ws.settings.thumbs.webSize = 1000;
+    ws.state.OutputPath = outDir + "/seite.html";
+    auto result = linkwerk::Generate(ws);
+    ASSERT_EQ(result.outcome, GenerateOutcome::Done);
+    const std::map<std::string, std::string> expected = {
+        {"brief.txt", "|x"},
+        {"fremd.jpg", "|x"},
+        {"gross.jpg", "webbild/gross.jpg.jpg|1000x500"},
+        {"klein.png", "webbild/klein.png.jpg|300x200"},
+    };
+    std::map<std::string, std::string> found;
+    {
+        std::istringstream in(lwtest::readFile(ws.state.OutputPath));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (const auto bar = line.find('|'); bar != std::string::npos)
+                found[line.substr(0, bar)] = line.substr(bar + 1);
+        }
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(result.thumbsMade, 2u);
+    EXPECT_EQ(result.thumbsTaken, std::vector<std::string>{outDir + "/webbild/fremd.jpg.jpg"});
+    EXPECT_EQ(lwtest::readFile(outDir + "/webbild/fremd.jpg.jpg"), "mein Bild");
+    EXPECT_FALSE(lwtest::isFolder(outDir + "/vorschau")) << "no thumbnails asked for";
+    EXPECT_TRUE(lwtest::isFile(outDir + "/webbild/.linkwerk-vorschau"));
+    // The original has all of it, the copies nothing: no EXIF, XMP, IPTC or profile.
+    const auto metadata = [](const std::string& file) {
+        return shell("vipsheader -a '" + file +
+                     "' | grep -ci -e exif -e xmp -e iptc -e icc -e gps"
+                     " || true");
+    };
+    EXPECT_NE(metadata(src + "/gross.jpg"), "0");
+    EXPECT_EQ(metadata(outDir + "/webbild/gross.jpg.jpg"), "0");
+    EXPECT_EQ(metadata(outDir + "/webbild/klein.png.jpg"), "0");
+    EXPECT_EQ(shell("exiv2 -pa '" + outDir + "/webbild/gross.jpg.jpg' 2>/dev/null | wc -l"), "0");
+
+    ws.files.reset(src + "/");
+    for (const char* n : {"brief.txt", "gross.jpg", "klein.png"})
+        ws.files.add(n);
+    ws.state.FoundCount = 3;
+    const std::size_t read = linkwerk::thumbs::imagesRead();
+    result = linkwerk::Generate(ws);
+    EXPECT_EQ(result.thumbsMade, 0u);
+    EXPECT_EQ(result.thumbsKept, 2u);
+    EXPECT_EQ(linkwerk::thumbs::imagesRead(), read) << "the second run reads no image";
+    EXPECT_EQ(result.gpsLinked, 0u) << "the page links the copies";
+
+    // A page showing pictures that links the originals says how many carry a position;
+    // one that shows none reads no photo for it.
+    const std::vector<std::pair<std::string, std::size_t>> pages = {
+        {"{Name}|{Pfad}|{Vorschaubild}", 1},
+        {"{Name}|{Pfad}|{Breite}", 1},
+        {"{Name}|{Webbild|Pfad}|{Vorschaubild}", 0},
+        {"{Name}|{Pfad}", 0},
+    };
+    for (const auto& [line, gps] : pages) {
+        ws.linkTemplate = line;
+        result = linkwerk::Generate(ws);
+        ASSERT_EQ(result.outcome, GenerateOutcome::Done) << line;
+        EXPECT_EQ(result.gpsLinked, gps) << line;
+    }
+    EXPECT_EQ(linkwerk::media::gpsText(2),
+              "2 verlinkte Fotos mit GPS-Position ({Webbild} statt {Pfad} verlinkt Kopien ohne)");
 }

@@ -530,8 +530,9 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
     };
     // Made field by field: GCC 12 takes a braced ThumbSettings in this table for one whose
     // text may be uninitialised (-Wmaybe-uninitialized in optimised builds).
-    const auto thumbs = [](int size, ThumbFormat format, const char* folder) {
+    const auto thumbs = [](int size, ThumbFormat format, const char* folder, int web = 1600) {
         ThumbSettings t;
+        t.webSize = web;
         t.size = size;
         t.format = format;
         t.folder = folder;
@@ -542,6 +543,8 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
         {thumbs(320, ThumbFormat::Jpeg, "vorschau"), "VorschauGroesse=320\r\n"},
         {thumbs(240, ThumbFormat::Webp, "Kleine Bilder"),
          "VorschauFormat=WebP\r\nVorschauOrdner=Kleine Bilder\r\n"},
+        {thumbs(320, ThumbFormat::Jpeg, "vorschau", 1200),
+         "VorschauGroesse=320\r\nWebGroesse=1200\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -552,19 +555,22 @@ TEST(Project, ThumbnailSettingsRoundTrip) {
         EXPECT_EQ(readFile(dir / "p.prj"), seven + c.lines);
 
         Workspace back = Workspace::startState(dir.path());
-        back.settings.thumbs = {999, ThumbFormat::Webp, "x", 100'000'000};
+        back.settings.thumbs = {999, ThumbFormat::Webp, "x", 100'000'000, 999};
         const ThumbSettings before = back.settings.thumbs;
         LoadProject(back, dir / "p.prj");
         const ThumbSettings& want = c.lines.empty() ? before : c.thumbs; // seven lines alone
         EXPECT_EQ(back.settings.thumbs.size, want.size);
         EXPECT_EQ(back.settings.thumbs.format, want.format);
         EXPECT_EQ(back.settings.thumbs.folder, want.folder);
+        EXPECT_EQ(back.settings.thumbs.webSize, want.webSize);
     }
     // A folder that leaves the output folder, or a size out of range, is refused with a
     // warning and keeps the start value.
-    writeFile(dir / "p.prj", seven + "VorschauOrdner=../weg\r\nVorschauGroesse=0\r\n");
+    writeFile(dir / "p.prj",
+              seven + "VorschauOrdner=../weg\r\nVorschauGroesse=0\r\nWebGroesse=99\r\n");
     Workspace ws = Workspace::startState(dir.path());
-    EXPECT_EQ(LoadProject(ws, dir / "p.prj").size(), 2u);
+    EXPECT_EQ(LoadProject(ws, dir / "p.prj").size(), 3u);
+    EXPECT_EQ(ws.settings.thumbs.webSize, 1600);
     EXPECT_EQ(ws.settings.thumbs.folder, "vorschau");
     EXPECT_EQ(ws.settings.thumbs.size, 240);
 }

@@ -12,7 +12,7 @@ that holds them.
 The photos of the tree (real PNG files) are also made into a gallery with pages: the set
 "Seite pro Datei" per link into the output folder, then the set "Bildergalerie mit Seiten"
 as index.html into the same folder, with both ways of naming pages, and the plain
-"Bildergalerie" beside them, whose thumbnails open the photos themselves. Each thumbnail of the
+"Bildergalerie" beside them, whose thumbnails open the photos' web copies. Each thumbnail of the
 gallery must open the page the per-link run wrote for its photo, and every link of those
 pages ("Start" and the home address included, from subfolders too) must reach its target.
 """
@@ -53,6 +53,17 @@ def listed(recursive):
 
 def page_of(name):
     return name[:name.rfind(".")] + ".html"
+
+
+def web_copy(photos, out_folder, name, per_page):
+    """Where the web copy of photo `name` lies: in "webbild" beside the gallery, or beside its
+    own page; a file that is no picture has none, and the link goes to the file itself."""
+    if not name.endswith(".png"):
+        return os.path.join(photos, name)
+    if per_page:
+        folder, file = os.path.split(name)
+        return os.path.join(out_folder, folder, "webbild", file + ".jpg")
+    return os.path.join(out_folder, "webbild", name + ".jpg")
 
 
 def target(path, page_folder):
@@ -168,16 +179,19 @@ def gallery(binary, work, recursive, elsewhere, full):
     expected = {index: [], gallery: []}
     for page in pages:
         expected[index] += [target(page, out_folder), None]
-    # The plain gallery: per photo the photo itself, wherever the gallery lies.
+    # The plain gallery: per photo its web copy (the file itself when it is no picture), its
+    # thumbnail and the photo itself to download, wherever the gallery lies.
     for name in names:
-        expected[gallery] += [target(os.path.join(photos, name), out_folder), None]
-    # Each page, in a subfolder too: back, "Start", next (the home address at the ends), and
-    # its file.
+        expected[gallery] += [target(web_copy(photos, out_folder, name, False), out_folder), None,
+                              target(os.path.join(photos, name), out_folder)]
+    # Each page, in a subfolder too: back, "Start", next (the home address at the ends), its
+    # web copy (beside the page) and its file.
     for i, (name, page) in enumerate(zip(names, pages)):
         here = os.path.dirname(page)
         expected[page] = [target(pages[i - 1] if i > 0 else index, here),
                           target(index, here),
                           target(pages[i + 1] if i + 1 < len(pages) else index, here),
+                          target(web_copy(photos, out_folder, name, True), here),
                           target(os.path.join(photos, name), here)]
     faults = []
     for page, links in expected.items():
