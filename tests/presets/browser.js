@@ -79,7 +79,7 @@ const families = {
     await page.screenshot({ path: path.join(shots, "musik-spielt.png") });
   },
   async galerie(page, name) {
-    const links = await page.$$(".galerie a");
+    const links = await page.$$(".galerie a:not([download])");
     if (!(await page.$("#betrachter"))) { check(false, `${name}: kein Betrachter`); return; }
     await links[0].focus();
     await page.keyboard.press("Enter");
@@ -90,7 +90,7 @@ const families = {
                src: (dialog.querySelector("img:not([hidden]), video:not([hidden])") || {}).src };
     });
     // The viewer shows what the link targets, or the photo it names beside its own page.
-    const hrefs = await page.$$eval(".galerie a", (as) => as.map(
+    const hrefs = await page.$$eval(".galerie a:not([download])", (as) => as.map(
         (a) => a.dataset.ansicht ? new URL(a.dataset.ansicht, location.href).href : a.href));
     const captions = await texts(page, ".galerie a span");
     let s = await state();
