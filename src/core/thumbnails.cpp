@@ -273,7 +273,6 @@ struct Folder {
             files.emplace();
             const int own = ::openat(fd.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr) {
-                std::size_t count = 0;
                 while (const dirent* d = ::readdir(dir)) {
                     struct stat st {};
                     if (d->d_type == DT_REG ||
@@ -282,21 +281,27 @@ struct Folder {
                          S_ISREG(st.st_mode))) {
                         fileNames.append(d->d_name);
                         fileNames.push_back('\0');
-                        ++count;
                     }
                 }
                 ::closedir(dir);
-                files->reserve(count);
-                for (std::size_t at = 0; at < fileNames.size();) {
-                    const std::string_view one(fileNames.data() + at);
-                    files->insert(one);
-                    at += one.size() + 1;
-                }
+                indexFiles();
             } else if (own >= 0) {
                 ::close(own);
             }
         }
         return files->count(name) != 0;
+    }
+
+    // `files` from the names in fileNames.
+    void indexFiles() {
+        files.emplace();
+        files->reserve(
+            static_cast<std::size_t>(std::count(fileNames.begin(), fileNames.end(), '\0')));
+        for (std::size_t at = 0; at < fileNames.size();) {
+            const std::string_view one(fileNames.data() + at);
+            files->insert(one);
+            at += one.size() + 1;
+        }
     }
 
     // Whether a source other than `except` has the thumbnail `name`.
@@ -537,8 +542,10 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         }
         folder.lock.reset(lockList(folder.fd.fd, job.folder + std::string(kListName),
                                    [&] { return !progress || progress(0, jobs.size()); }));
-        // What a killed earlier run left behind.
-        removeStaleTemporaries(folder.fd.fd, true, runStart);
+        // What a killed earlier run left behind; the same listing tells which thumbnails
+        // are there.
+        if (removeStaleTemporaries(folder.fd.fd, true, runStart, &folder.fileNames))
+            folder.indexFiles();
         folder.read(folder.lock.fd);
         return folder;
     };
