@@ -236,7 +236,9 @@ struct Folder {
     std::string listText;          // the list as it was read: the entries' texts point into it
     std::deque<std::string> owned; // texts of entries that are not in listText as they stand
     std::unordered_map<std::string_view, Entry> entries; // by source
-    std::unordered_set<std::string_view> ours;           // the names the list had when it was read
+    // The names the list had when it was read; as a set only when a thumbnail is made.
+    std::vector<std::string_view> listedNames;
+    std::optional<std::unordered_set<std::string_view>> ours;
     bool changed = false;
     // The regular files the folder holds, listed once when first asked: one listing
     // instead of a look at each of a thousand thumbnails.
@@ -292,6 +294,13 @@ struct Folder {
         return files->count(name) != 0;
     }
 
+    // Whether the list named the thumbnail `name` when it was read.
+    bool had(std::string_view name) {
+        if (!ours)
+            ours.emplace(listedNames.begin(), listedNames.end());
+        return ours->count(name) != 0;
+    }
+
     // `files` from the names in fileNames.
     void indexFiles() {
         files.emplace();
@@ -345,7 +354,7 @@ struct Folder {
         for (const char c : text)
             lines += c == '\n';
         entries.reserve(lines);
-        ours.reserve(lines);
+        listedNames.reserve(lines);
         std::vector<std::string_view> f;
         std::size_t start = 0;
         while (start < text.size()) {
@@ -375,7 +384,7 @@ struct Folder {
             e.thumb.width = static_cast<int>(toNumber(f[5], ok));
             e.thumb.height = static_cast<int>(toNumber(f[6], ok));
             if (ok) {
-                ours.insert(e.name);
+                listedNames.push_back(e.name);
                 entries[field(f[1])] = e;
             }
         }
@@ -660,7 +669,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         const std::size_t slash = job.name.rfind('/');
         targets[k] = {folder.folderFor(job.name, runStart),
                       slash == std::string::npos ? job.name : job.name.substr(slash + 1),
-                      folder.ours.count(job.name) != 0};
+                      folder.had(job.name)};
     }
 
     std::vector<linkwerk_thumb_result> results(todo.size());
