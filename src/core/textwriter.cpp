@@ -138,9 +138,12 @@ ssize_t listAttributes(int fd, int dir, const std::string& name, const ViaProc& 
     if (!listxattratMissing.load(std::memory_order_relaxed)) {
         const long got =
             ::syscall(kListxattrat, dir, name.c_str(), AT_SYMLINK_NOFOLLOW, list, size);
-        if (got >= 0 || errno != ENOSYS)
+        // A filter of system calls (containers) may answer EPERM for one it does not know:
+        // then the path through /proc answers.
+        if (got >= 0 || (errno != ENOSYS && errno != EPERM))
             return static_cast<ssize_t>(got);
-        listxattratMissing.store(true, std::memory_order_relaxed);
+        if (errno == ENOSYS)
+            listxattratMissing.store(true, std::memory_order_relaxed);
     }
     return ::llistxattr(viaProc().c_str(), list, size);
 }
