@@ -109,18 +109,15 @@ std::vector<PageCollision> findPageCollisions(const Workspace& ws, bool foldCase
         return diskPages.empty() || diskPages[i].empty() ? pageParts(names(i), style)
                                                          : PageParts{diskPages[i], {}};
     };
-    const auto same = [&](std::size_t i, std::size_t j) {
-        return compare(onDisk(i), onDisk(j)) == 0;
-    };
+    const PageTable table(n, onDisk);
+    const auto same = [&](std::size_t i, std::size_t j) { return table.compare(i, j) == 0; };
 
     std::vector<PageCollision> found;
     // The pages in order: equal ones stand together, the first listed first.
     std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<std::uint32_t>(i);
-    runSort(order, [&](std::uint32_t a, std::uint32_t b) {
-        return compare(onDisk(a), onDisk(b)) < 0;
-    });
+    runSort(order, [&](std::uint32_t a, std::uint32_t b) { return table.compare(a, b) < 0; });
     for (std::size_t k = 0; k < order.size();) {
         std::size_t end = k + 1;
         while (end < order.size() && same(order[end], order[k]))

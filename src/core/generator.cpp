@@ -1576,19 +1576,37 @@ PageParts pageParts(std::string_view name, PageNames style) {
     return parts;
 }
 
-int compare(const PageParts& a, const PageParts& b) {
-    const std::size_t m = std::min(a.head.size(), b.head.size());
-    if (const int c = a.head.substr(0, m).compare(b.head.substr(0, m)); c != 0)
+namespace {
+
+// head + rest of one page against those of another, byte by byte.
+int compareJoined(std::string_view aHead, std::string_view aRest, std::string_view bHead,
+                  std::string_view bRest) {
+    const std::size_t m = std::min(aHead.size(), bHead.size());
+    if (const int c = aHead.substr(0, m).compare(bHead.substr(0, m)); c != 0)
         return c;
     // One head is a start of the other: the rest byte by byte.
-    const auto at = [](const PageParts& p, std::size_t k) {
-        return static_cast<unsigned char>(k < p.head.size() ? p.head[k]
-                                                            : p.rest()[k - p.head.size()]);
+    const auto at = [](std::string_view head, std::string_view rest, std::size_t k) {
+        return static_cast<unsigned char>(k < head.size() ? head[k] : rest[k - head.size()]);
     };
-    for (std::size_t k = m; k < a.size() && k < b.size(); ++k)
-        if (at(a, k) != at(b, k))
-            return at(a, k) < at(b, k) ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    const std::size_t aSize = aHead.size() + aRest.size(), bSize = bHead.size() + bRest.size();
+    for (std::size_t k = m; k < aSize && k < bSize; ++k) {
+        const unsigned char x = at(aHead, aRest, k), y = at(bHead, bRest, k);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
+}
+
+} // namespace
+
+int compare(const PageParts& a, const PageParts& b) {
+    return compareJoined(a.head, a.rest(), b.head, b.rest());
+}
+
+int PageTable::compare(std::size_t a, std::size_t b) const {
+    const Key& x = keys_[a];
+    const Key& y = keys_[b];
+    return compareJoined(x.head, x.rest, y.head, y.rest);
 }
 
 std::string pageName(std::string_view name, PageNames style) {
@@ -1881,9 +1899,9 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         if (fold)
             for (std::size_t i = 0; i < n; ++i)
                 folded.push_back(foldedName(list.diskPage(i)));
+        const PageTable table(fold ? 0 : n, [&](std::size_t i) { return list.diskPageParts(i); });
         const auto compared = [&](std::uint32_t a, std::uint32_t b) {
-            return fold ? std::string_view(folded[a]).compare(folded[b])
-                        : compare(list.diskPageParts(a), list.diskPageParts(b));
+            return fold ? std::string_view(folded[a]).compare(folded[b]) : table.compare(a, b);
         };
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)

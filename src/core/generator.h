@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,33 @@ struct PageParts {
 PageParts pageParts(std::string_view name, PageNames style);
 // The joined bytes compared, as std::string_view::compare does.
 int compare(const PageParts& a, const PageParts& b);
+
+// The pages of a list cut once each (parts(i) gives item i's PageParts), so that sorting
+// the list by page cuts no name again: a comparison is two pairs of views.
+class PageTable {
+public:
+    template <typename Parts> PageTable(std::size_t n, const Parts& parts) {
+        keys_.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PageParts p = parts(i);
+            if (p.roomSize == 0) {
+                keys_.push_back({p.head, p.tail});
+                continue;
+            }
+            rooms_.push_back(p.room);
+            keys_.push_back({p.head, std::string_view(rooms_.back().data(), p.roomSize)});
+        }
+    }
+    // compare() of the pages of items a and b.
+    int compare(std::size_t a, std::size_t b) const;
+
+private:
+    struct Key {
+        std::string_view head, rest;
+    };
+    std::vector<Key> keys_;
+    std::deque<std::array<char, 16>> rooms_; // the ends of shortened names; they stay put
+};
 
 // Makes `folder` and every folder above it that does not exist yet, as `mkdir -p` does.
 // Throws IoError naming the folder that could not be made.

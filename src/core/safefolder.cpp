@@ -239,22 +239,34 @@ bool staleTemporary(int dir, std::string_view name, bool thumbs, std::time_t run
            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtim.tv_sec < runStart;
 }
 
-void removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart) {
+bool removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart, std::string* regularFiles) {
     const int own = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (own < 0)
-        return;
+        return false;
     DIR* listing = ::fdopendir(own);
     if (listing == nullptr) {
         ::close(own);
-        return;
+        return false;
     }
     std::vector<std::string> stale;
-    while (const dirent* d = ::readdir(listing))
-        if (staleTemporary(dir, d->d_name, thumbs, runStart))
+    while (const dirent* d = ::readdir(listing)) {
+        if (staleTemporary(dir, d->d_name, thumbs, runStart)) {
             stale.emplace_back(d->d_name);
+            continue;
+        }
+        struct stat st {};
+        if (regularFiles != nullptr &&
+            (d->d_type == DT_REG ||
+             (d->d_type == DT_UNKNOWN && ::fstatat(dir, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISREG(st.st_mode)))) {
+            regularFiles->append(d->d_name);
+            regularFiles->push_back('\0');
+        }
+    }
     ::closedir(listing);
     for (const std::string& name : stale)
         ::unlinkat(dir, name.c_str(), 0);
+    return true;
 }
 
 SafeFolder::SafeFolder(const std::string& folder) : folder_(paths::withTrailingSlash(folder)) {

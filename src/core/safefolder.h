@@ -57,8 +57,11 @@ inline constexpr std::string_view kThumbTempPrefix = ".linkwerk-vorschau-";
 // excepted), a regular file of this user changed before `runStart`, and, where the name
 // holds a process number, no such process alive.
 bool staleTemporary(int dir, std::string_view name, bool thumbs, std::time_t runStart);
-// Removes every such file in the open folder `dir`.
-void removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart);
+// Removes every such file in the open folder `dir`. With `regularFiles`, the names of the
+// regular files that stay (as lstat tells) are appended to it, each followed by '\0': the
+// same listing then tells what the folder holds. False when the folder could not be listed.
+bool removeStaleTemporaries(int dir, bool thumbs, std::time_t runStart,
+                            std::string* regularFiles = nullptr);
 
 class SafeFolder {
 public:

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -115,19 +116,51 @@ std::string followLinks(std::string path, int& descriptor) {
     return path; // still a link: refused below as a loop
 }
 
+// listxattrat(2) (Linux 6.13): a file's attribute names by its folder's descriptor and
+// its name, without a link at the name followed and without a path through /proc.
+#if defined(SYS_listxattrat)
+constexpr long kListxattrat = SYS_listxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long kListxattrat = 465;
+#else
+constexpr long kListxattrat = -1;
+#endif
+std::atomic<bool> listxattratMissing{kListxattrat < 0};
+
+// One listing of the attribute names: of the file open at `fd` when it is >= 0, else of
+// `name` in the folder `dir` (a program path with AT_FDCWD), else of the path `viaProc`
+// makes (for kernels without listxattrat).
+template <typename ViaProc>
+ssize_t listAttributes(int fd, int dir, const std::string& name, const ViaProc& viaProc, char* list,
+                       std::size_t size) {
+    if (fd >= 0)
+        return ::flistxattr(fd, list, size);
+    if (!listxattratMissing.load(std::memory_order_relaxed)) {
+        const long got =
+            ::syscall(kListxattrat, dir, name.c_str(), AT_SYMLINK_NOFOLLOW, list, size);
+        // A filter of system calls (containers) may answer EPERM for one it does not know:
+        // then the path through /proc answers.
+        if (got >= 0 || (errno != ENOSYS && errno != EPERM))
+            return static_cast<ssize_t>(got);
+        if (errno == ENOSYS)
+            listxattratMissing.store(true, std::memory_order_relaxed);
+    }
+    return ::llistxattr(viaProc().c_str(), list, size);
+}
+
 // The names of a file's extended attributes, or nothing with errno set.
-bool attributeNames(const std::string& path, int fd, std::vector<std::string>& names) {
+template <typename ViaProc>
+bool attributeNames(int fd, int dir, const std::string& name, const ViaProc& viaProc,
+                    std::vector<std::string>& names) {
     names.clear();
     for (;;) {
-        const ssize_t size =
-            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        const ssize_t size = listAttributes(fd, dir, name, viaProc, nullptr, 0);
         if (size < 0)
             return errno == ENOTSUP; // a file system without attributes has none to lose
         if (size == 0)
             return true;
         std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
-                                    : ::llistxattr(path.c_str(), list.data(), list.size());
+        const ssize_t got = listAttributes(fd, dir, name, viaProc, list.data(), list.size());
         if (got < 0 && errno == ERANGE)
             continue;
         if (got < 0)
@@ -141,29 +174,35 @@ bool attributeNames(const std::string& path, int fd, std::vector<std::string>& n
 }
 
 // Gives the file open at `fd` exactly the extended attributes (ACLs included) of the file
-// at `path`. `bare`: the file at `fd` is known to have none. False when one cannot be
-// carried over.
-bool copyAttributes(const std::string& path, int fd, bool bare) {
+// `name` in the folder `dir`; `viaProc()` makes a path that reaches that file without
+// following a link at its name, for the calls that have no form relative to a folder.
+// `bare`: the file at `fd` is known to have none. False when one cannot be carried over.
+template <typename ViaProc>
+bool copyAttributes(int dir, const std::string& name, const ViaProc& viaProc, int fd, bool bare) {
     std::vector<std::string> wanted, present;
-    if (!attributeNames(path, -1, wanted))
+    if (!attributeNames(-1, dir, name, viaProc, wanted))
         return false;
     if (wanted.empty() && bare)
         return true;
-    if (!attributeNames({}, fd, present))
+    if (!attributeNames(fd, -1, {}, viaProc, present))
         return false;
     // A folder's default ACL gave the new file one the old file does not have.
-    for (const auto& name : present)
-        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
-            ::fremovexattr(fd, name.c_str()) != 0)
+    for (const auto& attribute : present)
+        if (std::find(wanted.begin(), wanted.end(), attribute) == wanted.end() &&
+            ::fremovexattr(fd, attribute.c_str()) != 0)
             return false;
+    if (wanted.empty())
+        return true;
+    const std::string path = viaProc();
     std::vector<char> value;
-    for (const auto& name : wanted) {
-        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+    for (const auto& attribute : wanted) {
+        const ssize_t size = ::lgetxattr(path.c_str(), attribute.c_str(), nullptr, 0);
         if (size < 0)
             return false;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        if (got != size || ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+        const ssize_t got =
+            ::lgetxattr(path.c_str(), attribute.c_str(), value.data(), value.size());
+        if (got != size || ::fsetxattr(fd, attribute.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
     return true;
@@ -382,7 +421,8 @@ bool TextWriter::prepareReplacement(const struct stat& old) {
     // fchown clears the set-user-ID bits: the mode comes after it.
     if (ok && (otherOwner || (now.st_mode & 07777) != (old.st_mode & 07777)))
         ok = ::fchmod(fd_, old.st_mode & 07777) == 0;
-    ok = ok && copyAttributes(attributePath(), fd_, defaults_ != nullptr);
+    ok = ok && copyAttributes(
+                   dir_, target_, [this] { return attributePath(); }, fd_, defaults_ != nullptr);
     if (!ok) {
         dropTemporary();
         return false;

@@ -15,18 +15,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -39,16 +42,43 @@ volatile std::sig_atomic_t runningNow = 0;
 volatile std::sig_atomic_t stopAsked = 0;
 
 // A source as its folder's list names it: relative to the thumbnail folder, so that a
-// folder moved along with its page keeps its thumbnails.
-std::string keyOf(const Job& job) {
-    return paths::relativePath(job.folder, job.source);
-}
+// folder moved along with its page keeps its thumbnails. The way from the thumbnail
+// folder to the source's folder is worked out once for the files of one folder: the last
+// part of a path never takes part in what two paths share.
+class Keys {
+public:
+    std::string_view of(const Job& job) {
+        const std::size_t slash = job.source.rfind('/');
+        if (slash == std::string::npos) {
+            key_ = paths::relativePath(job.folder, job.source);
+            lastFolder_.clear();
+            return key_;
+        }
+        const std::string_view sourceFolder(job.source.data(), slash + 1);
+        if (lastFolder_.empty() || lastFolder_ != job.folder || lastSource_ != sourceFolder) {
+            lastFolder_ = job.folder;
+            lastSource_.assign(sourceFolder);
+            // Any last part stands for the file's: what comes before it is the way.
+            key_ = paths::relativePath(job.folder, lastSource_ + "x");
+            key_.pop_back();
+            way_ = key_.size();
+        }
+        key_.resize(way_);
+        key_.append(job.source, slash + 1);
+        return key_;
+    }
 
-// What the list says of one source's thumbnail.
+private:
+    std::string lastFolder_, lastSource_, key_;
+    std::size_t way_ = 0;
+};
+
+// What the list says of one source's thumbnail. The texts are views into the list as it
+// was read, the jobs or the folder's own texts, which all live as long as the run.
 struct Entry {
-    std::string name;       // below the folder
-    std::string settings;   // settingsKey() when it was made
-    std::int64_t mtime = 0; // nanoseconds
+    std::string_view name;     // below the folder
+    std::string_view settings; // settingsKey() when it was made
+    std::int64_t mtime = 0;    // nanoseconds
     std::int64_t size = -1;
     Thumb thumb;
     bool seen = false; // its source was found in this run: it is not gone
@@ -76,6 +106,7 @@ void appendField(std::string& line, std::string_view text) {
 
 std::string unescape(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
             const auto digit = [](char c) {
@@ -199,15 +230,27 @@ int lockList(int dir, const std::string& shown, const std::function<bool()>& wai
 // The list of one thumbnail folder, by source. The folder is held open: whatever is
 // put at its path while the run goes, its thumbnails go into this folder.
 struct Folder {
-    std::string path; // ending in '/'
-    Fd fd;            // the folder, or -1 (not there, for the preview)
-    Fd lock;          // the list, locked, while the run writes
-    std::map<std::string, Entry> entries;
-    std::unordered_set<std::string> ours; // the names the list had when it was read
+    std::string path;              // ending in '/'
+    Fd fd;                         // the folder, or -1 (not there, for the preview)
+    Fd lock;                       // the list, locked, while the run writes
+    std::string listText;          // the list as it was read: the entries' texts point into it
+    std::deque<std::string> owned; // texts of entries that are not in listText as they stand
+    std::unordered_map<std::string_view, Entry> entries; // by source
+    // The names the list had when it was read; as a set only when a thumbnail is made.
+    std::vector<std::string_view> listedNames;
+    std::optional<std::unordered_set<std::string_view>> ours;
     bool changed = false;
     // The regular files the folder holds, listed once when first asked: one listing
     // instead of a look at each of a thousand thumbnails.
-    std::optional<std::unordered_set<std::string>> files;
+    std::string fileNames; // each followed by '\0'
+    std::optional<std::unordered_set<std::string_view>> files;
+
+    // `text` as a view that lives as long as the folder.
+    std::string_view keep(std::string text) { return owned.emplace_back(std::move(text)); }
+    // A field of the list with its %XX undone: mostly the list's own bytes.
+    std::string_view field(std::string_view text) {
+        return text.find('%') == std::string_view::npos ? text : keep(unescape(text));
+    }
     // Folders below it, for thumbnails of names in subfolders.
     std::map<std::string, Fd, std::less<>> below;
 
@@ -237,10 +280,13 @@ struct Folder {
                     if (d->d_type == DT_REG ||
                         (d->d_type == DT_UNKNOWN &&
                          ::fstatat(fd.fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(st.st_mode)))
-                        files->insert(d->d_name);
+                         S_ISREG(st.st_mode))) {
+                        fileNames.append(d->d_name);
+                        fileNames.push_back('\0');
+                    }
                 }
                 ::closedir(dir);
+                indexFiles();
             } else if (own >= 0) {
                 ::close(own);
             }
@@ -248,8 +294,27 @@ struct Folder {
         return files->count(name) != 0;
     }
 
+    // Whether the list named the thumbnail `name` when it was read.
+    bool had(std::string_view name) {
+        if (!ours)
+            ours.emplace(listedNames.begin(), listedNames.end());
+        return ours->count(name) != 0;
+    }
+
+    // `files` from the names in fileNames.
+    void indexFiles() {
+        files.emplace();
+        files->reserve(
+            static_cast<std::size_t>(std::count(fileNames.begin(), fileNames.end(), '\0')));
+        for (std::size_t at = 0; at < fileNames.size();) {
+            const std::string_view one(fileNames.data() + at);
+            files->insert(one);
+            at += one.size() + 1;
+        }
+    }
+
     // Whether a source other than `except` has the thumbnail `name`.
-    bool claims(const std::string& name, const std::string& except) const {
+    bool claims(std::string_view name, std::string_view except) const {
         for (const auto& [source, e] : entries)
             if (e.name == name && source != except)
                 return true;
@@ -274,11 +339,23 @@ struct Folder {
     void read(int from) {
         if (from < 0)
             return;
-        std::string text;
-        char buffer[65536];
-        off_t at = 0;
-        for (ssize_t n; (n = ::pread(from, buffer, sizeof buffer, at)) > 0; at += n)
-            text.append(buffer, static_cast<std::size_t>(n));
+        std::string& text = listText;
+        constexpr std::size_t kBlock = 65536;
+        std::size_t at = 0;
+        for (;;) {
+            text.resize(at + kBlock);
+            const ssize_t n = ::pread(from, text.data() + at, kBlock, static_cast<off_t>(at));
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        text.resize(at);
+        std::size_t lines = 0;
+        for (const char c : text)
+            lines += c == '\n';
+        entries.reserve(lines);
+        listedNames.reserve(lines);
+        std::vector<std::string_view> f;
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
@@ -288,7 +365,7 @@ struct Folder {
             start = end + 1;
             if (line.empty() || line.front() == '#')
                 continue;
-            std::vector<std::string_view> f;
+            f.clear();
             for (std::size_t pos = 0;;) {
                 const std::size_t tab = line.find('\t', pos);
                 f.push_back(line.substr(pos, tab - pos));
@@ -299,16 +376,16 @@ struct Folder {
             if (f.size() != 7)
                 continue;
             Entry e;
-            e.name = unescape(f[0]);
+            e.name = field(f[0]);
             bool ok = safeName(e.name);
             e.mtime = toNumber(f[2], ok);
             e.size = toNumber(f[3], ok);
-            e.settings = unescape(f[4]);
+            e.settings = field(f[4]);
             e.thumb.width = static_cast<int>(toNumber(f[5], ok));
             e.thumb.height = static_cast<int>(toNumber(f[6], ok));
             if (ok) {
-                ours.insert(e.name);
-                entries[unescape(f[1])] = std::move(e);
+                listedNames.push_back(e.name);
+                entries[field(f[1])] = e;
             }
         }
     }
@@ -317,7 +394,15 @@ struct Folder {
     std::string text() const {
         std::string out(kFirstLine);
         out += '\n';
-        for (const auto& [source, e] : entries) {
+        // By source, byte by byte.
+        std::vector<const std::pair<const std::string_view, Entry>*> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& entry : entries)
+            sorted.push_back(&entry);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : sorted) {
+            const auto& [source, e] = *entry;
             appendField(out, e.name);
             out += '\t';
             appendField(out, source);
@@ -332,7 +417,7 @@ struct Folder {
 
 // Removes a thumbnail the list names, from the folder that holds it; one already gone is
 // no failure.
-void removeThumb(const Folder& folder, const std::string& name) {
+void removeThumb(const Folder& folder, std::string_view name) {
     if (folder.fd.fd >= 0 && safeName(name))
         removeBeneath(folder.fd.fd, name);
 }
@@ -466,8 +551,10 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         }
         folder.lock.reset(lockList(folder.fd.fd, job.folder + std::string(kListName),
                                    [&] { return !progress || progress(0, jobs.size()); }));
-        // What a killed earlier run left behind.
-        removeStaleTemporaries(folder.fd.fd, true, runStart);
+        // What a killed earlier run left behind; the same listing tells which thumbnails
+        // are there.
+        if (removeStaleTemporaries(folder.fd.fd, true, runStart, &folder.fileNames))
+            folder.indexFiles();
         folder.read(folder.lock.fd);
         return folder;
     };
@@ -477,6 +564,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         std::int64_t mtime = 0, size = -1;
     };
     std::vector<Source> sources(jobs.size());
+    Keys keys;
     std::vector<std::size_t> todo;
     // A folder that holds a list is a thumbnail folder: a page read with its subfolders
     // lists the thumbnails too, which get none of their own (neither do files in folders
@@ -537,7 +625,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         sources[i] = {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                           st.st_mtim.tv_nsec,
                       static_cast<std::int64_t>(st.st_size)};
-        const auto it = folder.entries.find(keyOf(job));
+        const auto it = folder.entries.find(keys.of(job));
         if (it != folder.entries.end()) {
             Entry& e = it->second;
             e.seen = true;
@@ -581,7 +669,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         const std::size_t slash = job.name.rfind('/');
         targets[k] = {folder.folderFor(job.name, runStart),
                       slash == std::string::npos ? job.name : job.name.substr(slash + 1),
-                      folder.ours.count(job.name) != 0};
+                      folder.had(job.name)};
     }
 
     std::vector<linkwerk_thumb_result> results(todo.size());
@@ -637,13 +725,14 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
             ++run.missing;
             continue;
         }
-        const std::string source = keyOf(job);
+        const std::string_view source = keys.of(job);
         const auto old = folder.entries.find(source);
         if (old != folder.entries.end() &&
             (old->second.name != job.name || r.status != LINKWERK_THUMB_OK) &&
             !folder.claims(old->second.name, source))
             removeThumb(folder, old->second.name);
-        Entry& e = folder.entries[source];
+        Entry& e = old != folder.entries.end() ? old->second
+                                               : folder.entries[folder.keep(std::string(source))];
         e = {job.name, key, sources[i].mtime, sources[i].size, {}, true};
         folder.changed = true;
         if (r.status == LINKWERK_THUMB_OK) {
@@ -657,15 +746,16 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
     // Thumbnails whose source is gone: only those the list names, and only when no
     // other source's thumbnail bears the name now.
     for (auto& [path, folder] : folders) {
-        std::vector<std::string> gone;
+        std::vector<std::string_view> gone;
         for (auto it = folder.entries.begin(); it != folder.entries.end();) {
             if (it->second.seen) { // found above
                 ++it;
                 continue;
             }
             struct stat st {};
-            const std::string source =
-                it->first.starts_with('/') ? it->first : folder.path + it->first;
+            const std::string source = it->first.starts_with('/')
+                                           ? std::string(it->first)
+                                           : folder.path + std::string(it->first);
             if (::stat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
                 gone.push_back(it->second.name);
                 it = folder.entries.erase(it);
@@ -674,7 +764,7 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
                 ++it;
             }
         }
-        for (const std::string& name : gone)
+        for (const std::string_view name : gone)
             if (!folder.claims(name, {}))
                 removeThumb(folder, name);
         if (folder.changed) {
