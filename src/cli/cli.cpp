@@ -17,6 +17,7 @@
 #include "core/presets.h"
 #include "core/project.h"
 #include "core/projecttrust.h"
+#include "core/runreport.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/tempfiles.h"
@@ -543,15 +544,20 @@ int generate(const ParsedOptions& o) {
 
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.
-    const auto hint = [&] {
+    const auto report = [&](const GenerateResult& result) {
+        return runReport(ws, result,
+                         {"--escape needed", "--recursive", settings::fieldsCli,
+                          toStdout ? std::string_view(start) : std::string_view()});
+    };
+    const auto hint = [&](const RunReport& told) {
         if (quiet)
             return;
-        if (const std::string note = charsetNote(pageCharset(ws)); !note.empty())
-            textErr() << "linkwerk: Hinweis: " << note << ".\n";
-        if (pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
-            textErr() << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
-        if (const std::string field = idleFieldHint(ws, settings::fieldsCli); !field.empty())
-            textErr() << "linkwerk: " << field << ".\n";
+        if (!told.charsetNote.empty())
+            textErr() << "linkwerk: Hinweis: " << told.charsetNote << ".\n";
+        if (!told.outsideFolder.empty())
+            textErr() << "linkwerk: " << told.outsideFolder << '\n';
+        if (!told.idleField.empty())
+            textErr() << "linkwerk: " << told.idleField << ".\n";
     };
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
@@ -559,11 +565,12 @@ int generate(const ParsedOptions& o) {
         const GenerateResult result = GenerateOneFile(ws, page, {}, start);
         if (result.outcome == GenerateOutcome::Cancelled)
             return stopped();
-        if (result.unreadable > 0 && !quiet)
-            textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
-        if (result.leftOut > 0)
-            textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
-        hint();
+        const RunReport told = report(result);
+        if (!told.unreadable.empty() && !quiet)
+            textErr() << "linkwerk: " << told.unreadable << ".\n";
+        if (!told.leftOut.empty())
+            textErr() << "linkwerk: Warnung: " << told.leftOut << ".\n";
+        hint(told);
         return 0;
     }
     // An empty list replaces the page there by one without links: never in silence.
@@ -589,37 +596,33 @@ int generate(const ParsedOptions& o) {
     }
     if (result.outcome == GenerateOutcome::Cancelled)
         return stopped();
-    for (const std::string& taken : result.thumbsTaken)
-        textErr() << "linkwerk: Warnung: " << thumbs::takenText(taken) << ".\n";
-    if (!result.thumbsTaken.empty())
+    const RunReport told = report(result);
+    for (const std::string& taken : told.thumbsTaken)
+        textErr() << "linkwerk: Warnung: " << taken << ".\n";
+    if (!told.thumbsTaken.empty())
         textErr().flush();
-    if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
-        status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
-               << " schon aktuell";
-        if (result.withoutThumb > 0)
-            status << ", " << thumbs::missingText(result.withoutThumb);
-        status << ".\n";
-    }
+    if (!quiet && !told.thumbs.empty())
+        status << told.thumbs << ".\n";
     if (ws.mode == Mode::OneFile && ws.itemPages && !quiet) {
-        status << result.itemPages << " Seite(n) der Dateien geschrieben";
-        if (result.current > 0)
-            status << ", " << result.current << " schon aktuell";
+        status << told.itemPages << " geschrieben";
+        if (!told.current.empty())
+            status << ", " << told.current;
         status << ".\n";
     }
     if (ws.mode == Mode::PerLink && !quiet) {
-        status << result.written << " Seite(n) geschrieben";
-        if (result.current > 0)
-            status << ", " << result.current << " schon aktuell";
+        status << told.pages;
+        if (!told.current.empty())
+            status << ", " << told.current;
         status << ".\n";
     }
     // Music and photos whose tags the page asked for in vain are never passed over.
-    if (result.unreadable > 0 && !quiet)
-        status << media::unreadableText(result.unreadable) << ".\n";
+    if (!told.unreadable.empty() && !quiet)
+        status << told.unreadable << ".\n";
     status.flush();
     // Names a list without tags cannot hold are never passed over, even with --quiet.
-    if (result.leftOut > 0)
-        textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
-    hint();
+    if (!told.leftOut.empty())
+        textErr() << "linkwerk: Warnung: " << told.leftOut << ".\n";
+    hint(told);
     return 0;
 }
 
