@@ -22,6 +22,7 @@
 #include "core/generator.h"
 #include "core/ioerror.h"
 #include "core/media.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/preview.h"
@@ -667,9 +668,7 @@ QString TForm1::saveFileName(const QString& title, const QString& folder, const 
 }
 
 bool TForm1::outputIsFolder() const {
-    const std::string& target = ws_.state.OutputPath;
-    return target.empty() || target.back() == '/' ||
-           paths::isDirectory(paths::resolve(ws_.currentDir, target));
+    return oneFileTarget(ws_) != OneFileTarget::File;
 }
 
 void TForm1::SpeedButton1Click() {

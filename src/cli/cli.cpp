@@ -13,6 +13,7 @@
 #include "core/ioerror.h"
 #include "core/linereader.h"
 #include "core/media.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/project.h"
@@ -45,19 +46,6 @@
 namespace linkwerk::cli {
 
 namespace {
-
-// Whether a path names an HTML page: ".html" or ".htm" at its end, in any case.
-bool namesAPage(std::string_view path) {
-    const auto endsWith = [&](std::string_view end) {
-        if (path.size() <= end.size())
-            return false;
-        const std::string_view tail = path.substr(path.size() - end.size());
-        return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        });
-    };
-    return endsWith(".html") || endsWith(".htm");
-}
 
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
@@ -483,8 +471,7 @@ int generate(const ParsedOptions& o) {
     }
     if (!output && ws.mode == Mode::OneFile) {
         // The start state's output target is its folder, which cannot take one file.
-        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
-        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
+        if (oneFileTarget(ws) == OneFileTarget::Folder)
             throw UsageError{"für eine Datei fehlt die Ausgabedatei: --output DATEI, oder "
                              "--output - für die Standardausgabe"};
     }
