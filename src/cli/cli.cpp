@@ -293,37 +293,17 @@ int stopped() {
 std::string filterFromArgument(std::string_view filter) {
     if (codepage::isValidUtf8(filter))
         return std::string(filter);
-    const bool several = filter.find(';') != std::string_view::npos;
-    // Where a piece's pattern starts: after the blanks a list of patterns allows, and '!'.
-    const auto patternStart = [&](std::string_view piece) {
-        std::size_t at = 0;
-        while (several && at < piece.size() && piece[at] == ' ')
-            ++at;
-        if (at < piece.size() && piece[at] == '!')
-            ++at;
-        return at;
-    };
-    std::string_view first = filter.substr(0, filter.find(';'));
-    first.remove_prefix(patternStart(first));
-    const std::string_view folder = paths::folderPartWithSlash(first);
     std::string out;
-    for (bool firstPiece = true;; firstPiece = false) {
-        const std::size_t semicolon = filter.find(';');
-        std::string_view piece = filter.substr(0, semicolon);
+    bool firstPiece = true;
+    for (const FilterPiece& piece : filterPieces(filter)) {
         if (!firstPiece)
             out += ';';
-        const std::size_t start = patternStart(piece);
-        out += piece.substr(0, start);
-        piece.remove_prefix(start);
-        if (!folder.empty() && piece.substr(0, folder.size()) == folder) {
-            out += folder;
-            piece.remove_prefix(folder.size());
-        }
-        out += codepage::fromFileSystemPath(piece);
-        if (semicolon == std::string_view::npos)
-            return out;
-        filter.remove_prefix(semicolon + 1);
+        firstPiece = false;
+        out += piece.lead;
+        out += piece.folder;
+        out += codepage::fromFileSystemPath(piece.pattern);
     }
+    return out;
 }
 
 int generate(const ParsedOptions& o) {
