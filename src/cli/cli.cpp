@@ -190,28 +190,12 @@ Charset parseCharset(std::string_view value) {
 
 // The switches named by --off (UTF-8).
 void switchOff(Switches& sw, std::string_view chars) {
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (chars.substr(i).starts_with(CurrentNameChar)) {
-            sw.akt = false;
-            i += CurrentNameChar.size() - 1;
-            continue;
-        }
-        switch (chars[i]) {
-        case PrevPageChar:
-            sw.datVor = false;
-            break;
-        case NextPageChar:
-            sw.datNach = false;
-            break;
-        case PrevNameChar:
-            sw.vor = false;
-            break;
-        case NextNameChar:
-            sw.nach = false;
-            break;
-        default:
+    for (std::string_view rest = chars; !rest.empty();) {
+        const Placeholder* p = placeholderAt(rest);
+        if (p == nullptr)
             throw UsageError{"--off kennt nur die Platzhalter # | % § $, nicht " + quoted(chars)};
-        }
+        sw.*p->on = false;
+        rest.remove_prefix(p->character.size());
     }
 }
 
