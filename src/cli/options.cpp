@@ -47,10 +47,18 @@ const std::string fieldsHelp = [] {
     return text + " in Vorlage, Kopf und Ende, {A|B} das erste nicht leere; anderes in "
                   "geschweiften Klammern bleibt stehen";
 }();
-const std::string sortHelp =
-    "Sortierung: Name, Natürlich, Datum, Größe, Titelnummer oder "
-    "Aufnahmedatum (Standard: " +
-    std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) + ")";
+// Every sort order, from the setting's own words.
+const std::string sortHelp = [] {
+    std::string text = "Sortierung: ";
+    for (std::size_t i = 0; i < settings::sortWords.size(); ++i) {
+        if (i > 0)
+            text += i + 1 < settings::sortWords.size() ? ", " : " oder ";
+        text += settings::sortWords[i].german;
+    }
+    return text +
+           " (Standard: " + std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) +
+           ")";
+}();
 
 const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
