@@ -22,11 +22,13 @@
 #include "core/generator.h"
 #include "core/ioerror.h"
 #include "core/media.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/preview.h"
 #include "core/project.h"
 #include "core/projecttrust.h"
+#include "core/runreport.h"
 #include "core/templates.h"
 #include "core/thumbnails.h"
 #include "core/workers.h"
@@ -531,43 +533,11 @@ void TForm1::Generate() {
                     .arg(result.written));
             break;
         case GenerateOutcome::Done: {
-            QString done =
-                ws_.mode == Mode::OneFile
-                    ? QStringLiteral("Datei geschrieben: %1")
-                          .arg(toQt(shownText(firstPagePath(ws_))))
-                    : QStringLiteral("%1 Seite(n) geschrieben in %2")
-                          .arg(result.written)
-                          .arg(toQt(shownText(paths::withTrailingSlash(perLinkFolder(ws_)))));
-            if (result.itemPages > 0)
-                done += QStringLiteral(", %1 Seite(n) der Dateien").arg(result.itemPages);
-            if (result.current > 0)
-                done += QStringLiteral(", %1 schon aktuell").arg(result.current);
-            if (result.thumbsMade + result.thumbsKept + result.withoutThumb > 0)
-                done += QStringLiteral(" – %1 Vorschaubild(er) erstellt, %2 schon aktuell")
-                            .arg(result.thumbsMade)
-                            .arg(result.thumbsKept);
-            if (result.withoutThumb > 0)
-                done += QStringLiteral(", ") + toQt(thumbs::missingText(result.withoutThumb));
-            if (!result.thumbsTaken.empty())
-                done += QStringLiteral(" – ") + toQt(thumbs::takenText(result.thumbsTaken.front()));
-            if (result.unreadable > 0)
-                done += QStringLiteral(" – ") + toQt(media::unreadableText(result.unreadable));
-            if (result.gpsLinked > 0)
-                done += QStringLiteral(" – ") + toQt(media::gpsText(result.gpsLinked));
-            if (result.leftOut > 0)
-                done += QStringLiteral(" – ") + toQt(shownText(leftOutText(result)));
-            if (const std::string w = unescapedNamesWarning(ws_, "„Optionen > Namen kodieren > "
-                                                                 "Nötige Zeichen“");
-                !w.empty())
-                done += QStringLiteral(" – ") + toQt(shownText(w));
-            if (const std::string note = charsetNote(pageCharset(ws_)); !note.empty())
-                done += QStringLiteral(" – ") + toQt(note);
-            if (pagesOutsideListedFolder(ws_))
-                done += QStringLiteral(" – ") +
-                        toQt(outsideFolderHint("„Optionen > Unterordner einbeziehen“"));
-            if (const std::string hint = idleFieldHint(ws_, "„Optionen > Felder“"); !hint.empty())
-                done += QStringLiteral(" – ") + toQt(hint);
-            showStatusText(done);
+            const RunReport report =
+                runReport(ws_, result,
+                          {"„Optionen > Namen kodieren > Nötige Zeichen“",
+                           "„Optionen > Unterordner einbeziehen“", "„Optionen > Felder“"});
+            showStatusText(toQt(runSummary(result, report)));
             break;
         }
         case GenerateOutcome::Declined:
@@ -705,9 +675,7 @@ QString TForm1::saveFileName(const QString& title, const QString& folder, const 
 }
 
 bool TForm1::outputIsFolder() const {
-    const std::string& target = ws_.state.OutputPath;
-    return target.empty() || target.back() == '/' ||
-           paths::isDirectory(paths::resolve(ws_.currentDir, target));
+    return oneFileTarget(ws_) != OneFileTarget::File;
 }
 
 void TForm1::SpeedButton1Click() {

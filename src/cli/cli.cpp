@@ -13,10 +13,12 @@
 #include "core/ioerror.h"
 #include "core/linereader.h"
 #include "core/media.h"
+#include "core/outputtarget.h"
 #include "core/paths.h"
 #include "core/presets.h"
 #include "core/project.h"
 #include "core/projecttrust.h"
+#include "core/runreport.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/tempfiles.h"
@@ -45,19 +47,6 @@
 namespace linkwerk::cli {
 
 namespace {
-
-// Whether a path names an HTML page: ".html" or ".htm" at its end, in any case.
-bool namesAPage(std::string_view path) {
-    const auto endsWith = [&](std::string_view end) {
-        if (path.size() <= end.size())
-            return false;
-        const std::string_view tail = path.substr(path.size() - end.size());
-        return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        });
-    };
-    return endsWith(".html") || endsWith(".htm");
-}
 
 constexpr std::string_view versionLine = "Linkwerk " LINKWERK_VERSION;
 
@@ -217,28 +206,12 @@ Charset parseCharset(std::string_view value) {
 
 // The switches named by --off (UTF-8).
 void switchOff(Switches& sw, std::string_view chars) {
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (chars.substr(i).starts_with(CurrentNameChar)) {
-            sw.akt = false;
-            i += CurrentNameChar.size() - 1;
-            continue;
-        }
-        switch (chars[i]) {
-        case PrevPageChar:
-            sw.datVor = false;
-            break;
-        case NextPageChar:
-            sw.datNach = false;
-            break;
-        case PrevNameChar:
-            sw.vor = false;
-            break;
-        case NextNameChar:
-            sw.nach = false;
-            break;
-        default:
+    for (std::string_view rest = chars; !rest.empty();) {
+        const Placeholder* p = placeholderAt(rest);
+        if (p == nullptr)
             throw UsageError{"--off kennt nur die Platzhalter # | % § $, nicht " + quoted(chars)};
-        }
+        sw.*p->on = false;
+        rest.remove_prefix(p->character.size());
     }
 }
 
@@ -320,37 +293,17 @@ int stopped() {
 std::string filterFromArgument(std::string_view filter) {
     if (codepage::isValidUtf8(filter))
         return std::string(filter);
-    const bool several = filter.find(';') != std::string_view::npos;
-    // Where a piece's pattern starts: after the blanks a list of patterns allows, and '!'.
-    const auto patternStart = [&](std::string_view piece) {
-        std::size_t at = 0;
-        while (several && at < piece.size() && piece[at] == ' ')
-            ++at;
-        if (at < piece.size() && piece[at] == '!')
-            ++at;
-        return at;
-    };
-    std::string_view first = filter.substr(0, filter.find(';'));
-    first.remove_prefix(patternStart(first));
-    const std::string_view folder = paths::folderPartWithSlash(first);
     std::string out;
-    for (bool firstPiece = true;; firstPiece = false) {
-        const std::size_t semicolon = filter.find(';');
-        std::string_view piece = filter.substr(0, semicolon);
+    bool firstPiece = true;
+    for (const FilterPiece& piece : filterPieces(filter)) {
         if (!firstPiece)
             out += ';';
-        const std::size_t start = patternStart(piece);
-        out += piece.substr(0, start);
-        piece.remove_prefix(start);
-        if (!folder.empty() && piece.substr(0, folder.size()) == folder) {
-            out += folder;
-            piece.remove_prefix(folder.size());
-        }
-        out += codepage::fromFileSystemPath(piece);
-        if (semicolon == std::string_view::npos)
-            return out;
-        filter.remove_prefix(semicolon + 1);
+        firstPiece = false;
+        out += piece.lead;
+        out += piece.folder;
+        out += codepage::fromFileSystemPath(piece.pattern);
     }
+    return out;
 }
 
 int generate(const ParsedOptions& o) {
@@ -501,8 +454,7 @@ int generate(const ParsedOptions& o) {
     }
     if (!output && ws.mode == Mode::OneFile) {
         // The start state's output target is its folder, which cannot take one file.
-        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
-        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
+        if (oneFileTarget(ws) == OneFileTarget::Folder)
             throw UsageError{"für eine Datei fehlt die Ausgabedatei: --output DATEI, oder "
                              "--output - für die Standardausgabe"};
     }
@@ -569,15 +521,20 @@ int generate(const ParsedOptions& o) {
 
     // Without subfolders the links hold bare names, which reach nothing from a page in
     // another folder: say how to get links relative to the page.
-    const auto hint = [&] {
+    const auto report = [&](const GenerateResult& result) {
+        return runReport(ws, result,
+                         {"--escape needed", "--recursive", settings::fieldsCli,
+                          toStdout ? std::string_view(start) : std::string_view()});
+    };
+    const auto hint = [&](const RunReport& told) {
         if (quiet)
             return;
-        if (const std::string note = charsetNote(pageCharset(ws)); !note.empty())
-            textErr() << "linkwerk: Hinweis: " << note << ".\n";
-        if (pagesOutsideListedFolder(ws, toStdout ? start : std::string()))
-            textErr() << "linkwerk: " << outsideFolderHint("--recursive") << '\n';
-        if (const std::string field = idleFieldHint(ws, settings::fieldsCli); !field.empty())
-            textErr() << "linkwerk: " << field << ".\n";
+        if (!told.charsetNote.empty())
+            textErr() << "linkwerk: Hinweis: " << told.charsetNote << ".\n";
+        if (!told.outsideFolder.empty())
+            textErr() << "linkwerk: " << told.outsideFolder << '\n';
+        if (!told.idleField.empty())
+            textErr() << "linkwerk: " << told.idleField << ".\n";
     };
     if (toStdout) {
         // The page is read from the shell's folder: its links start there.
@@ -585,13 +542,14 @@ int generate(const ParsedOptions& o) {
         const GenerateResult result = GenerateOneFile(ws, page, {}, start);
         if (result.outcome == GenerateOutcome::Cancelled)
             return stopped();
-        if (result.unreadable > 0 && !quiet)
-            textErr() << "linkwerk: " << media::unreadableText(result.unreadable) << ".\n";
-        if (result.leftOut > 0)
-            textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
-        if (result.gpsLinked > 0)
-            textErr() << "linkwerk: Warnung: " << media::gpsText(result.gpsLinked) << ".\n";
-        hint();
+        const RunReport told = report(result);
+        if (!told.unreadable.empty() && !quiet)
+            textErr() << "linkwerk: " << told.unreadable << ".\n";
+        if (!told.leftOut.empty())
+            textErr() << "linkwerk: Warnung: " << told.leftOut << ".\n";
+        if (!told.gps.empty())
+            textErr() << "linkwerk: Warnung: " << told.gps << ".\n";
+        hint(told);
         return 0;
     }
     // An empty list replaces the page there by one without links: never in silence.
@@ -617,40 +575,36 @@ int generate(const ParsedOptions& o) {
     }
     if (result.outcome == GenerateOutcome::Cancelled)
         return stopped();
-    for (const std::string& taken : result.thumbsTaken)
-        textErr() << "linkwerk: Warnung: " << thumbs::takenText(taken) << ".\n";
+    const RunReport told = report(result);
+    for (const std::string& taken : told.thumbsTaken)
+        textErr() << "linkwerk: Warnung: " << taken << ".\n";
     // Positions handed on with the originals are never passed over, even with --quiet.
-    if (result.gpsLinked > 0)
-        textErr() << "linkwerk: Warnung: " << media::gpsText(result.gpsLinked) << ".\n";
-    if (!result.thumbsTaken.empty() || result.gpsLinked > 0)
+    if (!told.gps.empty())
+        textErr() << "linkwerk: Warnung: " << told.gps << ".\n";
+    if (!told.thumbsTaken.empty() || !told.gps.empty())
         textErr().flush();
-    if (!quiet && result.thumbsMade + result.thumbsKept + result.withoutThumb > 0) {
-        status << result.thumbsMade << " Vorschaubild(er) erstellt, " << result.thumbsKept
-               << " schon aktuell";
-        if (result.withoutThumb > 0)
-            status << ", " << thumbs::missingText(result.withoutThumb);
-        status << ".\n";
-    }
+    if (!quiet && !told.thumbs.empty())
+        status << told.thumbs << ".\n";
     if (ws.mode == Mode::OneFile && ws.itemPages && !quiet) {
-        status << result.itemPages << " Seite(n) der Dateien geschrieben";
-        if (result.current > 0)
-            status << ", " << result.current << " schon aktuell";
+        status << told.itemPages << " geschrieben";
+        if (!told.current.empty())
+            status << ", " << told.current;
         status << ".\n";
     }
     if (ws.mode == Mode::PerLink && !quiet) {
-        status << result.written << " Seite(n) geschrieben";
-        if (result.current > 0)
-            status << ", " << result.current << " schon aktuell";
+        status << told.pages;
+        if (!told.current.empty())
+            status << ", " << told.current;
         status << ".\n";
     }
     // Music and photos whose tags the page asked for in vain are never passed over.
-    if (result.unreadable > 0 && !quiet)
-        status << media::unreadableText(result.unreadable) << ".\n";
+    if (!told.unreadable.empty() && !quiet)
+        status << told.unreadable << ".\n";
     status.flush();
     // Names a list without tags cannot hold are never passed over, even with --quiet.
-    if (result.leftOut > 0)
-        textErr() << "linkwerk: Warnung: " << shownText(leftOutText(result)) << ".\n";
-    hint();
+    if (!told.leftOut.empty())
+        textErr() << "linkwerk: Warnung: " << told.leftOut << ".\n";
+    hint(told);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/options.h"
 
+#include "core/fields.h"
 #include "core/settings.h"
 #include "core/workers.h"
 
@@ -39,10 +40,29 @@ const std::string jobsHelp =
 const std::string charsetHelp =
     "Zeichensatz der erzeugten Seiten (Standard: " +
     std::string(settings::of(settings::charsetWords, Settings{}.charset).cli) + ")";
-const std::string sortHelp =
-    "Sortierung: Name, Natürlich, Datum, Größe, Titelnummer oder "
-    "Aufnahmedatum (Standard: " +
-    std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) + ")";
+// Every field word, from the fields' own table.
+const std::string fieldsHelp = [] {
+    std::string text = "Felder ersetzen: ";
+    for (const fields::WordName& word : fields::words()) {
+        if (&word != &fields::words().front())
+            text += ", ";
+        text += "{" + std::string(word.german) + "}";
+    }
+    return text + " in Vorlage, Kopf und Ende, {A|B} das erste nicht leere; anderes in "
+                  "geschweiften Klammern bleibt stehen";
+}();
+// Every sort order, from the setting's own words.
+const std::string sortHelp = [] {
+    std::string text = "Sortierung: ";
+    for (std::size_t i = 0; i < settings::sortWords.size(); ++i) {
+        if (i > 0)
+            text += i + 1 < settings::sortWords.size() ? ", " : " oder ";
+        text += settings::sortWords[i].german;
+    }
+    return text +
+           " (Standard: " + std::string(settings::of(settings::sortWords, ListOptions{}.sort).cli) +
+           ")";
+}();
 
 const std::array options{
     Option{"--project", "", "DATEI", ValueKind::File, "prj",
@@ -98,11 +118,7 @@ const std::array options{
     Option{"--page-names", "", pageNameChoices, ValueKind::Choice, "",
            "Seitennamen per-link: ohne Endung (lied.html, Standard) oder mit Endung "
            "(lied.mp3.html, jede Datei ihre eigene Seite)"},
-    Option{settings::fieldsCli, "", "", ValueKind::None, "",
-           "Felder ersetzen: {Name}, {Stamm}, {Endung}, {Pfad}, {Seite}, {Startseite}, {Ordner}, "
-           "{Größe}, {Bytes}, "
-           "{Datum}, {ISO-Datum}, {Nr}, {Anzahl} in Vorlage, Kopf und Ende, {A|B} das erste "
-           "nicht leere; anderes in geschweiften Klammern bleibt stehen"},
+    Option{settings::fieldsCli, "", "", ValueKind::None, "", fieldsHelp},
     Option{"--thumb-size", "", "PIXEL", ValueKind::Text, "", thumbSizeHelp},
     Option{"--thumb-format", "", thumbFormatChoices, ValueKind::Choice, "",
            "Format der Vorschaubilder: jpeg (Qualität 85, Transparentes wird weiß, Standard) "

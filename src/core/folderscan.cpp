@@ -180,14 +180,6 @@ bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 bool matchesAny(const std::vector<std::string>& patterns, std::string_view path,
                 std::string_view name) {
     for (const auto& p : patterns)
@@ -842,36 +834,52 @@ bool PatternList::matches(std::string_view path, std::string_view name) const {
     return matchesAny(include, path, name) && !matchesAny(exclude, path, name);
 }
 
+std::vector<FilterPiece> filterPieces(std::string_view filter) {
+    std::vector<FilterPiece> out;
+    const bool several = filter.find(';') != std::string_view::npos;
+    std::string_view folder;
+    while (true) {
+        const std::size_t semicolon = filter.find(';');
+        const std::string_view piece = filter.substr(0, semicolon);
+        std::size_t at = 0;
+        while (several && at < piece.size() && piece[at] == ' ')
+            ++at;
+        FilterPiece taken;
+        taken.excluding = at < piece.size() && piece[at] == '!';
+        if (taken.excluding)
+            ++at;
+        taken.lead = piece.substr(0, at);
+        std::string_view rest = piece.substr(at);
+        // The folder part of the first piece names the folder searched.
+        if (out.empty())
+            folder = paths::folderPartWithSlash(rest);
+        if (!folder.empty() && rest.substr(0, folder.size()) == folder) {
+            taken.folder = rest.substr(0, folder.size());
+            rest.remove_prefix(folder.size());
+        }
+        taken.pattern = rest;
+        out.push_back(taken);
+        if (semicolon == std::string_view::npos)
+            return out;
+        filter.remove_prefix(semicolon + 1);
+    }
+}
+
 PatternList parsePatterns(std::string_view filter) {
     PatternList out;
     const bool several = filter.find(';') != std::string_view::npos;
-    bool first = true;
-    while (true) {
-        const std::size_t semicolon = filter.find(';');
-        std::string_view piece = filter.substr(0, semicolon);
-        if (several)
-            piece = trimmed(piece);
-        const bool excluding = !piece.empty() && piece.front() == '!';
-        if (excluding)
-            piece.remove_prefix(1);
-        if (first) {
-            // As a single pattern always did: its folder part is the folder searched, and
-            // a pattern naming only a folder matches nothing.
-            out.folder = paths::folderPartWithSlash(piece);
-            piece = paths::fileName(piece);
-            if (!piece.empty() || !several)
-                (excluding ? out.exclude : out.include).emplace_back(piece);
-            first = false;
-        } else {
-            if (!out.folder.empty() && piece.substr(0, out.folder.size()) == out.folder)
-                piece.remove_prefix(out.folder.size());
-            // A piece that names only the folder adds no pattern, as an empty one does not.
-            if (!piece.empty())
-                (excluding ? out.exclude : out.include).emplace_back(piece);
-        }
-        if (semicolon == std::string_view::npos)
-            break;
-        filter.remove_prefix(semicolon + 1);
+    const std::vector<FilterPiece> pieces = filterPieces(filter);
+    out.folder = pieces.front().folder;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        // The blanks before a piece are its lead; those after it are dropped too.
+        std::string_view piece = pieces[i].pattern;
+        while (several && !piece.empty() && piece.back() == ' ')
+            piece.remove_suffix(1);
+        // As a single pattern always did: a pattern naming only a folder matches nothing.
+        // A later piece that names only the folder adds no pattern, as an empty one does
+        // not.
+        if (!piece.empty() || (i == 0 && !several))
+            (pieces[i].excluding ? out.exclude : out.include).emplace_back(piece);
     }
     if (out.include.empty() && !out.exclude.empty())
         out.include.emplace_back("*");

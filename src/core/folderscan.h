@@ -40,6 +40,17 @@ struct PatternList {
 };
 PatternList parsePatterns(std::string_view filter);
 
+// The pieces of a filter text as the syntax above splits it, views into it: the blanks
+// before a piece (with several pieces only) and its '!', the first piece's folder part
+// where the piece starts with it, and the rest, blanks after it included.
+struct FilterPiece {
+    std::string_view lead;
+    bool excluding = false;
+    std::string_view folder;
+    std::string_view pattern;
+};
+std::vector<FilterPiece> filterPieces(std::string_view filter);
+
 // The routine of the design: appends prefix + name for every regular file (links to regular files
 // included) whose name matches the name part of `pattern`; folders, FIFOs, sockets and devices are
 // skipped, hidden files are listed. The prefix is the folder part of the pattern with one

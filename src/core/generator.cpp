@@ -56,6 +56,10 @@ IoError templateError(std::size_t line, const std::string& what,
 
 // What a placeholder inserts, in the order of LinkValues; FieldPiece: a field's value.
 enum Slot : unsigned char { PrevPage, NextPage, PrevName, Name, NextName, SlotCount, FieldPiece };
+static_assert(Slot(PlaceholderRole::PrevPage) == PrevPage &&
+              Slot(PlaceholderRole::NextPage) == NextPage &&
+              Slot(PlaceholderRole::PrevName) == PrevName && Slot(PlaceholderRole::Name) == Name &&
+              Slot(PlaceholderRole::NextName) == NextName);
 
 // A value as a placeholder inserts it: a name (with the bytes it has on disk, when those
 // are not its UTF-8), or the home address, which goes in as typed.
@@ -230,27 +234,14 @@ struct CompiledLine {
                 }
                 len = 1;
             }
-            switch (line[i]) {
-            case PrevPageChar:
-                slot = perLink && sw.datVor ? PrevPage : SlotCount;
-                break;
-            case NextPageChar:
-                slot = perLink && sw.datNach ? NextPage : SlotCount;
-                break;
-            case PrevNameChar:
-                slot = sw.vor ? PrevName : SlotCount;
-                break;
-            case NextNameChar:
-                slot = sw.nach ? NextName : SlotCount;
-                break;
-            case CurrentNameChar[0]:
-                if (line.substr(i, CurrentNameChar.size()) == CurrentNameChar && sw.akt) {
-                    slot = Name;
-                    len = CurrentNameChar.size();
+            if (const Placeholder* p = placeholderAt(line.substr(i)); p != nullptr && sw.*p->on) {
+                // The pages' placeholders stay as they are in one file.
+                const bool page =
+                    p->role == PlaceholderRole::PrevPage || p->role == PlaceholderRole::NextPage;
+                if (perLink || !page) {
+                    slot = static_cast<Slot>(p->role);
+                    len = p->character.size();
                 }
-                break;
-            default:
-                break;
             }
             if (slot == SlotCount)
                 continue;

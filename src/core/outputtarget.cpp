@@ -4,6 +4,8 @@
 #include "core/generator.h"
 #include "core/paths.h"
 
+#include <algorithm>
+
 namespace linkwerk {
 
 namespace {
@@ -61,6 +63,26 @@ std::string nextTarget(const Workspace& ws, Mode mode) {
 
 std::string outputDialogFolder(const Workspace& ws) {
     return outputPathFolder(ws);
+}
+
+OneFileTarget oneFileTarget(const Workspace& ws) {
+    const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+    if (target.empty())
+        return OneFileTarget::Nothing;
+    return target.back() == '/' || paths::isDirectory(target) ? OneFileTarget::Folder
+                                                              : OneFileTarget::File;
+}
+
+bool namesAPage(std::string_view path) {
+    const auto endsWith = [&](std::string_view end) {
+        if (path.size() <= end.size())
+            return false;
+        const std::string_view tail = path.substr(path.size() - end.size());
+        return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return endsWith(".html") || endsWith(".htm");
 }
 
 std::string firstPagePath(const Workspace& ws) {

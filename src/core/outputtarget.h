@@ -40,6 +40,15 @@ std::string outputTargetFor(Mode mode, std::string_view chosenPath);
 // target, or the page of the first item in per-link mode (empty for an empty list).
 std::string firstPagePath(const Workspace& ws);
 
+// What the one-file target names: nothing (an empty OutputPath), a folder (it ends in '/'
+// or names an existing folder, as in the start state), which one file cannot be, or a
+// file. Relative paths against the current folder.
+enum class OneFileTarget { Nothing, Folder, File };
+OneFileTarget oneFileTarget(const Workspace& ws);
+
+// Whether a path names an HTML page: ".html" or ".htm" at its end, in any case.
+bool namesAPage(std::string_view path);
+
 // The folder the output dialog opens in: the output folder of OutputPath.
 std::string outputDialogFolder(const Workspace& ws);
 

@@ -5,6 +5,7 @@
 
 #include "core/generator.h"
 #include "core/ioerror.h"
+#include "core/outputtarget.h"
 
 #include <algorithm>
 
@@ -54,10 +55,9 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
             take(row);
         count = entries;
         // Before a file is chosen the target is a folder: the page has no name yet.
-        const std::string target = firstPagePath(page);
-        shown.title = target.empty() || target.back() == '/' || paths::isDirectory(target)
+        shown.title = oneFileTarget(page) != OneFileTarget::File
                           ? "Eine Datei"
-                          : std::string(paths::fileName(target));
+                          : std::string(paths::fileName(firstPagePath(page)));
         if (total > entries)
             shown.note = "Gezeigt sind die ersten " + std::to_string(entries) + " von " +
                          std::to_string(total) + " Einträgen; " + std::to_string(total - entries) +
@@ -93,9 +93,8 @@ PreviewPage previewPage(Workspace page, const FileList& files, std::ptrdiff_t cu
 
 std::string previewPageFolder(const Workspace& ws) {
     if (ws.mode == Mode::OneFile) {
-        const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
-        if (!target.empty() && (target.back() == '/' || paths::isDirectory(target)))
-            return paths::withTrailingSlash(target);
+        if (oneFileTarget(ws) == OneFileTarget::Folder)
+            return paths::withTrailingSlash(paths::resolve(ws.currentDir, ws.state.OutputPath));
     }
     return outputFolder(ws, ws.mode);
 }

@@ -90,18 +90,11 @@ bool applyWord(const std::array<settings::Word<E>, N>& words, E& value, std::str
     return true;
 }
 
-// The five placeholder switches and their characters, in the order "Platzhalter=" lists
-// the ones switched off.
-constexpr std::pair<bool Switches::*, std::string_view> placeholderSwitches[] = {
-    {&Switches::vor, "%"},      {&Switches::akt, "\u00A7"}, {&Switches::nach, "$"},
-    {&Switches::datVor, "#"},   {&Switches::datNach, "|"},
-};
-
 std::string switchedOff(const Workspace& ws) {
     std::string off;
-    for (const auto& [on, character] : placeholderSwitches)
-        if (!(ws.switches.*on))
-            off += character;
+    for (const Placeholder& p : placeholders)
+        if (!(ws.switches.*p.on))
+            off += p.character;
     return off;
 }
 
@@ -110,16 +103,11 @@ std::string switchedOff(const Workspace& ws) {
 bool applySwitchedOff(Workspace& ws, std::string_view value) {
     Switches switches;
     while (!value.empty()) {
-        bool known = false;
-        for (const auto& [on, character] : placeholderSwitches)
-            if (value.starts_with(character)) {
-                switches.*on = false;
-                value.remove_prefix(character.size());
-                known = true;
-                break;
-            }
-        if (!known)
+        const Placeholder* p = placeholderAt(value);
+        if (p == nullptr)
             return false;
+        switches.*p->on = false;
+        value.remove_prefix(p->character.size());
     }
     ws.switches = switches;
     return true;

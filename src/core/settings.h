@@ -19,6 +19,7 @@ struct Word {
     E value;
     std::string_view cli;    // command line: "natural"
     std::string_view stored; // project line and template set: "Natuerlich"
+    std::string_view german = {}; // as the help names it: "Natürlich" (sort orders)
 };
 
 // "Eine Datei" / "Pro Link Eine Datei". Line 7 of a project stores the mode as "1" or
@@ -30,12 +31,12 @@ inline constexpr std::array modeWords{
 
 // "Optionen > Sortierung"; a project stores the German word without umlauts.
 inline constexpr std::array sortWords{
-    Word<SortOrder>{SortOrder::Name, "name", "Name"},
-    Word<SortOrder>{SortOrder::Natural, "natural", "Natuerlich"},
-    Word<SortOrder>{SortOrder::Date, "date", "Datum"},
-    Word<SortOrder>{SortOrder::Size, "size", "Groesse"},
-    Word<SortOrder>{SortOrder::Track, "track", "Titelnummer"},
-    Word<SortOrder>{SortOrder::Taken, "taken", "Aufnahmedatum"},
+    Word<SortOrder>{SortOrder::Name, "name", "Name", "Name"},
+    Word<SortOrder>{SortOrder::Natural, "natural", "Natuerlich", "Natürlich"},
+    Word<SortOrder>{SortOrder::Date, "date", "Datum", "Datum"},
+    Word<SortOrder>{SortOrder::Size, "size", "Groesse", "Größe"},
+    Word<SortOrder>{SortOrder::Track, "track", "Titelnummer", "Titelnummer"},
+    Word<SortOrder>{SortOrder::Taken, "taken", "Aufnahmedatum", "Aufnahmedatum"},
 };
 
 // "Optionen > Zeichensatz".

@@ -34,6 +34,33 @@ struct Switches {
     bool nach = true;    // '$', CheckBoxnach
 };
 
+// What a placeholder puts in: the previous or next page (per link only), the previous,
+// current or next name.
+enum class PlaceholderRole { PrevPage, NextPage, PrevName, Name, NextName };
+
+// The five placeholders: each one's character, the switch that turns it on and what it
+// puts in, in the order "Platzhalter=" lists the ones switched off.
+struct Placeholder {
+    std::string_view character;
+    bool Switches::*on;
+    PlaceholderRole role;
+};
+inline constexpr Placeholder placeholders[] = {
+    {std::string_view(&PrevNameChar, 1), &Switches::vor, PlaceholderRole::PrevName},
+    {CurrentNameChar, &Switches::akt, PlaceholderRole::Name},
+    {std::string_view(&NextNameChar, 1), &Switches::nach, PlaceholderRole::NextName},
+    {std::string_view(&PrevPageChar, 1), &Switches::datVor, PlaceholderRole::PrevPage},
+    {std::string_view(&NextPageChar, 1), &Switches::datNach, PlaceholderRole::NextPage},
+};
+
+// The placeholder `text` starts with, or nullptr.
+inline const Placeholder* placeholderAt(std::string_view text) {
+    for (const Placeholder& p : placeholders)
+        if (!text.empty() && text.front() == p.character.front() && text.starts_with(p.character))
+            return &p;
+    return nullptr;
+}
+
 enum class Mode {
     OneFile,
     PerLink

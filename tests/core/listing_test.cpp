@@ -72,6 +72,9 @@ TEST(Patterns, SeveralPatternsAndExclusions) {
         {"*.mp3;*.ogg", {"a.mp3", "b.OGG", "c live.mp3", "LIVE e.ogg"}},
         {"*.mp3; *.ogg ;!*live*", {"a.mp3", "b.OGG"}},
         {"!*live*;*.mp3", {"a.mp3"}},
+        // Blanks go before a pattern and its '!', not after the '!'.
+        {"*.mp3;! c*", {"a.mp3", "c live.mp3"}},
+        {"*.mp3; !c* ", {"a.mp3"}},
         // A file matching two patterns is listed once.
         {"*.mp3;a*;*", {"a.mp3", "b.OGG", "c live.mp3", "d.txt", "f.mp3.txt", "LIVE e.ogg"}},
         // Only exclusions: everything else.
@@ -81,6 +84,7 @@ TEST(Patterns, SeveralPatternsAndExclusions) {
         // The first pattern's folder is searched; a later one may repeat it.
         {"sub/*.mp3;sub/*.ogg", {"s.mp3", "s.ogg"}},
         {"sub/*.mp3;*.ogg", {"s.mp3", "s.ogg"}},
+        {" sub/*.mp3 ; sub/*.ogg", {"s.mp3", "s.ogg"}},
         // A single pattern is as it always was.
         {"*.mp3", {"a.mp3", "c live.mp3"}},
         {"sub/*", {"s.mp3", "s.ogg"}},
