@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
     char path[4096], temp[4096];
     for (size_t i = 0; i < n; ++i) {
         const int first = i == 0, last = i + 1 == n;
-        const int len = snprintf(
-            page, sizeof page,
-            "%s<p><a href=\"%s\">zurueck</a> <a href=\"%s\">weiter</a></p>\r\n"
-            "<a href=\"%s\">%s</a>\r\n<!-- %s %s -->\r\n%s",
-            bare_header, first ? bare_home : pages[i - 1], last ? bare_home : pages[i + 1],
-            names[i], names[i], first ? bare_home : names[i - 1], last ? bare_home : names[i + 1],
-            bare_footer);
+        const int len =
+            snprintf(page, sizeof page,
+                     "%s<p><a href=\"%s\">zurueck</a> <a href=\"%s\">weiter</a></p>\r\n"
+                     "<a href=\"%s\">%s</a>\r\n<!-- %s %s -->\r\n%s",
+                     bare_header, first ? bare_home : pages[i - 1], last ? bare_home : pages[i + 1],
+                     names[i], names[i], first ? bare_home : names[i - 1],
+                     last ? bare_home : names[i + 1], bare_footer);
         snprintf(path, sizeof path, "%s/%s", argv[2], pages[i]);
         if (by_rename)
             snprintf(temp, sizeof temp, "%s/.tmp-%s", argv[2], pages[i]);

@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < depth; ++k, u += 3)
             memcpy(up + u, "../", 3);
         up[u] = '\0';
-        const int n = snprintf(page, sizeof page, "%s<a href=\"%s../%s/%s\">%s../%s/%s</a>\r\n%s",
-                               bare_header, up, folder, paths[i], up, folder, paths[i],
-                               bare_footer);
+        const int n =
+            snprintf(page, sizeof page, "%s<a href=\"%s../%s/%s\">%s../%s/%s</a>\r\n%s",
+                     bare_header, up, folder, paths[i], up, folder, paths[i], bare_footer);
         const size_t stem = strlen(paths[i]) - 4;
         snprintf(file, sizeof file, "%s%.*s.html", argv[2], (int)stem, paths[i]);
         int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
     listings.waitFor(folder, 0);
     std::printf("Start im Ordner:   längste Pause %6.1f ms (Hauptfaden-CPU %5.1f ms), %.3f s, "
                 "CPU %.3f s\n",
-                stall.longestMs(), stall.longestCpuMs(), static_cast<double>(wall.nsecsElapsed()) / 1e9,
-                cpuSeconds() - cpu);
+                stall.longestMs(), stall.longestCpuMs(),
+                static_cast<double>(wall.nsecsElapsed()) / 1e9, cpuSeconds() - cpu);
 
     // A click on the parent, then on the folder again: it is listed anew.
     const QModelIndex index = model->indexOf(folder);
@@ -161,10 +161,9 @@ int main(int argc, char** argv) {
     listings.waitFor(folder, before);
     std::printf("Klick auf Ordner:  längste Pause %6.1f ms (Hauptfaden-CPU %5.1f ms), %.3f s, "
                 "CPU %.3f s\n",
-                stall.longestMs(), stall.longestCpuMs(), static_cast<double>(wall.nsecsElapsed()) / 1e9,
-                cpuSeconds() - cpu);
+                stall.longestMs(), stall.longestCpuMs(),
+                static_cast<double>(wall.nsecsElapsed()) / 1e9, cpuSeconds() - cpu);
     std::printf("Speicher: vor dem Fenster %ld MB, danach %ld MB (+%ld MB), Spitze %ld MB\n",
-                rssBefore, statusMb("VmRSS:"), statusMb("VmRSS:") - rssBefore,
-                statusMb("VmHWM:"));
+                rssBefore, statusMb("VmRSS:"), statusMb("VmRSS:") - rssBefore, statusMb("VmHWM:"));
     return 0;
 }

@@ -24,7 +24,7 @@ build=(
 test=(
     git
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xauth time
     python3 python3-mutagen exiv2
     appstream desktop-file-utils shared-mime-info libxml2-utils groff-base mandoc man-db zsh
@@ -72,7 +72,7 @@ fi
 missing=()
 tools=(cmake g++ pkgconf fc-list)
 [[ $set_name == test ]] && tools+=(clang xvfb-run appstreamcli desktop-file-validate
-    update-mime-database xmllint groff mandoc man zsh python3 exiv2 node npm html-validate git
+    update-mime-database xmllint groff mandoc man zsh python3 exiv2 node npm html-validate git clang-format
     ffmpeg ffprobe pdfinfo vips convert identify chromium)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || missing+=("$tool")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the dependencies, builds Linkwerk with warnings as errors and with
+# Installs the dependencies, checks that every source is laid out as .clang-format says,
+# builds Linkwerk with warnings as errors and with
 # AddressSanitizer and UndefinedBehaviorSanitizer, gives each fuzz target a short run on
 # its seed corpus, runs every test, and builds the Release configuration (tests and
 # benchmarks included) with warnings as errors. Fails when a test did not run or was
@@ -9,6 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+# Every source laid out as .clang-format says (checked where the tree is a git checkout).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
+fi
 jobs=$(nproc)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

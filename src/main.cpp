@@ -50,10 +50,11 @@ bool haveDisplay() {
 
 int startWindow(char** argv) {
     if (!haveDisplay()) {
-        linkwerk::cli::textErr() << "linkwerk: kein Bildschirm für das Fenster (DISPLAY und WAYLAND_DISPLAY "
-                     "sind nicht gesetzt)\n"
-                  << "Ohne Fenster: linkwerk generate [OPTION]...\n"
-                  << "Mehr dazu: linkwerk --help\n";
+        linkwerk::cli::textErr()
+            << "linkwerk: kein Bildschirm für das Fenster (DISPLAY und WAYLAND_DISPLAY "
+               "sind nicht gesetzt)\n"
+            << "Ohne Fenster: linkwerk generate [OPTION]...\n"
+            << "Mehr dazu: linkwerk --help\n";
         return 1;
     }
     const std::string program = windowProgram();
@@ -66,9 +67,9 @@ int startWindow(char** argv) {
     }
     ::execv(program.c_str(), argv); // the arguments pass on as they are, argv[0] too
     const int e = errno;
-    linkwerk::cli::textErr() << "linkwerk: das Fenster lässt sich nicht starten: "
-              << linkwerk::IoError(e, linkwerk::codepage::fromFileSystem(program)).boxText()
-              << '\n';
+    linkwerk::cli::textErr()
+        << "linkwerk: das Fenster lässt sich nicht starten: "
+        << linkwerk::IoError(e, linkwerk::codepage::fromFileSystem(program)).boxText() << '\n';
     return 1;
 }
 
@@ -76,8 +77,8 @@ int startWindow(char** argv) {
 
 int startWindow(char**) {
     linkwerk::cli::textErr() << "linkwerk: dieses Programm hat kein Fenster\n"
-              << "Aufruf: linkwerk generate [OPTION]...\n"
-              << "Mehr dazu: linkwerk --help\n";
+                             << "Aufruf: linkwerk generate [OPTION]...\n"
+                             << "Mehr dazu: linkwerk --help\n";
     return 2;
 }
 

@@ -131,10 +131,8 @@ TForm1::TForm1(Dialogs& dialogs, FormOptions options, QWidget* parent)
             QMenu* words = menu->addMenu(QStringLiteral("Feld &einfügen"));
             words->setObjectName(QStringLiteral("FeldEinfuegen1"));
             for (const fields::WordName& w : fields::words()) {
-                const QString field = QLatin1Char('{') + toQt(w.german) +
-                                      QLatin1Char('}');
-                QAction* entry = words->addAction(field + QStringLiteral("\t") +
-                                                  toQt(w.meaning));
+                const QString field = QLatin1Char('{') + toQt(w.german) + QLatin1Char('}');
+                QAction* entry = words->addAction(field + QStringLiteral("\t") + toQt(w.meaning));
                 connect(entry, &QAction::triggered, memo,
                         [memo, field] { memo->insertPlainText(field); });
             }
@@ -512,8 +510,7 @@ void TForm1::Generate() {
         readControls();
         // Until "AusgabeDatei" names one, the output target is a folder, which one file
         // cannot be: the user picks the file first, as with "AusgabeDatei".
-        if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() &&
-            !chooseOutput())
+        if (ws_.mode == Mode::OneFile && ws_.state.FilesRead && outputIsFolder() && !chooseOutput())
             return;
         // Every question comes before the progress box exists: a box that shows up later
         // would cover the question, and the question could no longer be answered.
@@ -637,12 +634,11 @@ void TForm1::Button3Click() {
 bool TForm1::chooseOutput() {
     // Until an output is chosen (the target is still the start folder) the dialog opens
     // in the folder of the tree, whose files the page will list.
-    const std::string folder = ws_.state.OutputPath == startOutput_ ? ws_.treeFolder
-                                                                      : outputDialogFolder(ws_);
+    const std::string folder =
+        ws_.state.OutputPath == startOutput_ ? ws_.treeFolder : outputDialogFolder(ws_);
     // Per link only the folder is taken: no file is replaced.
-    const QString chosen =
-        saveFileName(QString(), pathToQt(folder), OutputFilter, QStringLiteral("html"),
-                     ws_.mode == Mode::OneFile);
+    const QString chosen = saveFileName(QString(), pathToQt(folder), OutputFilter,
+                                        QStringLiteral("html"), ws_.mode == Mode::OneFile);
     if (!chosen.isEmpty()) {
         outputChosen(ws_, ws_.mode, acceptChosen(chosen));
     }
@@ -1244,9 +1240,9 @@ void TForm1::refreshPreview() {
 // ListBox1, to that entry.
 void TForm1::previewLinkClicked(const QUrl& url) {
     const Mode mode = ui->RadioButton2->isChecked() ? Mode::PerLink : Mode::OneFile;
-    const auto row = previewLinkRow(mode, ws_.files, ui->ListBox1->currentIndex().row(),
-                                    fromQt(url.path(QUrl::FullyDecoded)),
-                                    pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem);
+    const auto row = previewLinkRow(
+        mode, ws_.files, ui->ListBox1->currentIndex().row(), fromQt(url.path(QUrl::FullyDecoded)),
+        pageNamesFull_->isChecked() ? PageNames::Full : PageNames::Stem);
     if (row)
         ui->ListBox1->setCurrentIndex(ui->ListBox1->model()->index(static_cast<int>(*row), 0));
 }

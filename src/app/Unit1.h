@@ -193,10 +193,10 @@ private:
     Workspace ws_;
 
     FolderTree* folderTree_ = nullptr;
-    std::string startOutput_; // the output target before any was chosen
-    QString project_;         // the project last loaded or saved; empty: none
-    QMenu* recent_ = nullptr; // Datei > Zuletzt geöffnet
-    std::string projectMark_; // its projectMark() then
+    std::string startOutput_;   // the output target before any was chosen
+    QString project_;           // the project last loaded or saved; empty: none
+    QMenu* recent_ = nullptr;   // Datei > Zuletzt geöffnet
+    std::string projectMark_;   // its projectMark() then
     bool listArranged_ = false; // the user changed the list since it was read
 
     // "Optionen": how "Einlesen" lists.
@@ -210,7 +210,7 @@ private:
     QAction* escapeAll_ = nullptr;     // ... > Alle Zeichen
     QAction* pageNamesStem_ = nullptr; // Optionen > Seitennamen
     QAction* pageNamesFull_ = nullptr;
-    QAction* fields_ = nullptr; // Optionen > Felder {…}
+    QAction* fields_ = nullptr;        // Optionen > Felder {…}
     QAction* hiddenFolders_ = nullptr; // Optionen > Versteckte Ordner zeigen
 
     QLabel* statusPanel_ = nullptr;

@@ -276,9 +276,9 @@ void Stretcher::place(QSize client) {
     // gives up width and the list and the editors height, each as much as it can spare.
     const int dx = std::max(client.width() - defaultClient_.width(), -widthGive_);
     const int dy = std::max(client.height() - defaultClient_.height(), -heightGive_);
-    int left = dx / 2;       // to the file list
-    int right = dx - left;   // to the editors
-    int filter = 0;          // from the filter box, once the room beside "Einlesen" is used
+    int left = dx / 2;     // to the file list
+    int right = dx - left; // to the editors
+    int filter = 0;        // from the filter box, once the room beside "Einlesen" is used
     if (dx < 0) {
         left = dx;
         right = 0;

@@ -25,8 +25,8 @@
 #include "core/templates.h"
 #include "core/textwriter.h"
 #include "core/thumbnails.h"
-#include "core/workers.h"
 #include "core/weburl.h"
+#include "core/workers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,8 +118,8 @@ E parseChoice(const std::array<settings::Word<E>, N>& words, std::string_view op
               std::string_view value, bool quotedWords = true) {
     if (const auto* w = settings::byCli(words, value))
         return w->value;
-    throw UsageError{std::string(option) + " erwartet " +
-                     settings::cliListed(words, quotedWords) + ", nicht " + quoted(value)};
+    throw UsageError{std::string(option) + " erwartet " + settings::cliListed(words, quotedWords) +
+                     ", nicht " + quoted(value)};
 }
 
 Mode parseMode(std::string_view value) {
@@ -263,7 +263,8 @@ std::string startFolder() {
 
 // Whether `path` is the file stdout already writes to, under whatever name.
 bool isStandardOutput(const std::string& path) {
-    struct stat out {}, target {};
+    struct stat out {
+    }, target{};
     const auto fs = paths::native(path);
     return fs && ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(fs->c_str(), &target) == 0 &&
            out.st_dev == target.st_dev && out.st_ino == target.st_ino;
@@ -497,8 +498,7 @@ int generate(const ParsedOptions& o) {
     const FileListRead read = readFileListChecked(ws, {}, alsoWritten);
     if (read.folderError != 0)
         throw IoError(read.folderError, read.folder); // the old pages stay as they were
-    if (!quiet)
-        {
+    if (!quiet) {
         status << foundText(ws.state.FoundCount) << '\n';
         status.flush();
     }

@@ -26,8 +26,7 @@ public:
         return *this;
     }
     template <std::integral N>
-        requires(!std::same_as<N, char> && !std::same_as<N, bool>)
-    TextOut& operator<<(N number) {
+    requires(!std::same_as<N, char> && !std::same_as<N, bool>) TextOut& operator<<(N number) {
         return *this << std::to_string(number);
     }
     void flush() { std::fflush(file_); }

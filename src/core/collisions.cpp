@@ -230,8 +230,8 @@ bool ignoresCase(const std::string& folder) {
         return false;
     // A name of its own for each probe, in lower case; looked up in upper case.
     static std::atomic<unsigned> counter{0};
-    const std::string lower = ".lwprobe-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++) + "-case";
+    const std::string lower =
+        ".lwprobe-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-case";
     std::string upper = lower;
     for (char& ch : upper)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -241,8 +241,7 @@ bool ignoresCase(const std::string& folder) {
     bool folds = false;
     struct stat found {};
     if (::fstatat(dir, upper.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int fd =
-            ::openat(dir, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::openat(dir, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             folds = ::fstatat(dir, upper.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
             ::close(fd);
@@ -302,7 +301,9 @@ std::string collisionLines(const std::vector<PageCollision>& collisions, std::si
         } else {
             text += " für ";
             for (std::size_t j = 0; j < c.names.size(); ++j)
-                text += (j == 0 ? "" : j + 1 == c.names.size() ? " und " : ", ") +
+                text += (j == 0                    ? ""
+                         : j + 1 == c.names.size() ? " und "
+                                                   : ", ") +
                         shownText(c.names[j]);
         }
         text += '\n';

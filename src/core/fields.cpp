@@ -165,8 +165,8 @@ std::string isoDate(std::time_t t) {
     const long away = offset < 0 ? -offset : offset;
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, offset < 0 ? '-' : '+', away / 60, away % 60);
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  offset < 0 ? '-' : '+', away / 60, away % 60);
     return text;
 }
 

@@ -55,7 +55,7 @@ enum class Word : std::uint8_t {
     ThumbWidth,
     ThumbHeight,
     ThumbEdge, // the longest edge set: a box for files without a thumbnail
-    Thumb2x,     // the same thumbnail at twice the edge, for screens of high density
+    Thumb2x,   // the same thumbnail at twice the edge, for screens of high density
     // Web copies of photos (core/thumbnails.h): made only when a text uses one of these.
     Web,
     WebWidth,
@@ -103,7 +103,9 @@ std::optional<Field> fieldAt(std::string_view text, std::size_t& length);
 
 // Bit mask of a set of words.
 using WordSet = std::uint64_t;
-constexpr WordSet bit(Word w) { return WordSet{1} << static_cast<unsigned>(w); }
+constexpr WordSet bit(Word w) {
+    return WordSet{1} << static_cast<unsigned>(w);
+}
 static_assert(static_cast<unsigned>(Word::Count_) <= 64);
 
 // Every word the fields of `text` name.

@@ -85,7 +85,7 @@ bool matchUtf8(std::string_view p, std::string_view s) {
         if (pi < p.size())
             pl = next(p, pi, pc);
         if (pl != 0 && (pc == '?' || (pc != '*' && (pc == sc || codepage::foldCase(pc) ==
-                                                                   codepage::foldCase(sc))))) {
+                                                                    codepage::foldCase(sc))))) {
             pi += pl;
             si += sl;
         } else if (pl != 0 && pc == '*') {
@@ -197,9 +197,10 @@ public:
         for (const auto* list : {&patterns.include, &patterns.exclude})
             for (const std::string& p : *list) {
                 One one{p, p.find('/') != std::string::npos, {}};
-                const std::string_view tail = std::string_view(p).substr(std::min<std::size_t>(1, p.size()));
-                if (p.size() > 1 && p[0] == '*' && tail.find_first_of("*?") == std::string_view::npos &&
-                    codepage::isAscii(tail))
+                const std::string_view tail =
+                    std::string_view(p).substr(std::min<std::size_t>(1, p.size()));
+                if (p.size() > 1 && p[0] == '*' &&
+                    tail.find_first_of("*?") == std::string_view::npos && codepage::isAscii(tail))
                     for (const char c : tail)
                         one.tail += static_cast<char>(asciiFold[static_cast<unsigned char>(c)]);
                 (list == &patterns.include ? include_ : exclude_).push_back(std::move(one));
@@ -320,8 +321,7 @@ private:
             // A folder below that holds the list of thumbnails the program made is its
             // own thumbnail folder, not the user's files: a gallery read with its
             // subfolders would show each photo twice, its thumbnail as a photo of its own.
-            if (!root && type == DT_REG && e->d_name[0] == '.' &&
-                e->d_name == thumbs::kListName) {
+            if (!root && type == DT_REG && e->d_name[0] == '.' && e->d_name == thumbs::kListName) {
                 thumbFolder = true;
                 break;
             }
@@ -445,7 +445,8 @@ public:
             const std::string_view k = key == kOwnKey ? name : stored(key);
             std::uint64_t head = 0;
             for (std::size_t j = 0; j < 8; ++j)
-                head = (head << 8) | (j < k.size() ? keyWeight[static_cast<unsigned char>(k[j])] : 0u);
+                head =
+                    (head << 8) | (j < k.size() ? keyWeight[static_cast<unsigned char>(k[j])] : 0u);
             slots_[i] = {head, static_cast<std::uint32_t>(i), key};
         }
         return true;
@@ -527,7 +528,8 @@ private:
             // Two bytes (Latin, Greek, Cyrillic: umlauts) fold through a table.
             if (b >= 0xC2 && b <= 0xDF && k + 1 < name.size() &&
                 (static_cast<unsigned char>(name[k + 1]) & 0xC0) == 0x80) {
-                f = twoByteFold[((b & 0x1Fu) << 6) | (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
+                f = twoByteFold[((b & 0x1Fu) << 6) |
+                                (static_cast<unsigned char>(name[k + 1]) & 0x3Fu)];
                 k += 2;
             } else {
                 k += next(name, k, cp);

@@ -25,8 +25,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -133,8 +133,8 @@ struct FieldValues {
     // shown, then as the disk spells it).
     Value of(const fields::Field& field, std::string (&joined)[2]) const {
         for (const fields::Alternative& alternative : field) {
-            const bool hasValue = std::all_of(
-                alternative.begin(), alternative.end(), [&](const fields::Part& part) {
+            const bool hasValue =
+                std::all_of(alternative.begin(), alternative.end(), [&](const fields::Part& part) {
                     return !part.isWord() || !text[static_cast<std::size_t>(part.word)].empty();
                 });
             if (!hasValue)
@@ -152,8 +152,8 @@ struct FieldValues {
             if (alternative.size() == 1 && alternative.front().isWord()) {
                 const fields::Word w = alternative.front().word;
                 const auto k = static_cast<std::size_t>(w);
-                return {text[k], raw[k], home, 0, onDisk,
-                        w == fields::Word::Url || w == fields::Word::PageUrl};
+                return {text[k], raw[k], home,
+                        0,       onDisk, w == fields::Word::Url || w == fields::Word::PageUrl};
             }
             joined[0].clear();
             joined[1].clear();
@@ -226,8 +226,10 @@ struct CompiledLine {
             // A field comes first: "{Titel|Stamm}" holds no placeholder.
             if (withFields && line[i] == '{') {
                 if (auto field = fields::fieldAt(line.substr(i), len)) {
-                    pieces.push_back(
-                        {std::string(line.substr(from, i - from)), FieldPiece, std::move(*field), {}});
+                    pieces.push_back({std::string(line.substr(from, i - from)),
+                                      FieldPiece,
+                                      std::move(*field),
+                                      {}});
                     from = i + len;
                     i += len - 1;
                     continue;
@@ -269,12 +271,11 @@ struct CompiledLine {
             scanner.feed(piece.text);
             piece.context[rep] = scanner.context();
             if (piece.context[rep].kind == html::Kind::Stop)
-                throw templateError(number,
-                                    std::string(piece.slot == FieldPiece ? "Ein Feld "
-                                                                         : "Ein Platzhalter ") +
-                                        std::string(piece.context[rep].why) +
-                                        "; dort kann kein Name sicher stehen",
-                                    part);
+                throw templateError(
+                    number,
+                    std::string(piece.slot == FieldPiece ? "Ein Feld " : "Ein Platzhalter ") +
+                        std::string(piece.context[rep].why) + "; dort kann kein Name sicher stehen",
+                    part);
             // The value itself is not fed: escaped, it moves the state only where it
             // starts an unquoted attribute value.
             scanner.value();
@@ -332,8 +333,8 @@ struct CompiledLine {
         std::size_t total = tail.size() + end.size();
         bool asTheyStand = true;
         for (const auto& piece : pieces) {
-            if (piece.slot == FieldPiece || !goesInAsItStands(values[piece.slot], piece, level,
-                                                              later, plainText)) {
+            if (piece.slot == FieldPiece ||
+                !goesInAsItStands(values[piece.slot], piece, level, later, plainText)) {
                 asTheyStand = false;
                 break;
             }
@@ -434,10 +435,10 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     // Header and footer hold fields only: their placeholder characters are text.
     const Switches none{false, false, false, false, false};
     Compiled c{{},
-               CompiledLine(withFields ? std::string_view(ws.header) : std::string_view(),
-                            none, Mode::OneFile, withFields),
-               CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(),
-                            none, Mode::OneFile, withFields)};
+               CompiledLine(withFields ? std::string_view(ws.header) : std::string_view(), none,
+                            Mode::OneFile, withFields),
+               CompiledLine(withFields ? std::string_view(ws.footer) : std::string_view(), none,
+                            Mode::OneFile, withFields)};
     std::vector<CompiledLine>& lines = c.lines;
     // The lines one by one as views of the text: a line without a placeholder joins the
     // line before it.
@@ -546,9 +547,7 @@ bool isCsvPage(const Workspace& ws, Mode mode) {
 // Whether a page is HTML at all: a playlist, a CSV file or plain text has no tag in
 // header, template or footer, and takes names as they are.
 bool isMarkup(const Workspace& ws) {
-    const auto markup = [](const std::string& text) {
-        return text.find('<') != std::string::npos;
-    };
+    const auto markup = [](const std::string& text) { return text.find('<') != std::string::npos; };
     return markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer);
 }
 
@@ -596,12 +595,11 @@ public:
               std::string& out) const {
         const std::string_view folder = paths::folderPartWithSlash(to);
         // Neighbours mostly share their folders: the pair asked last comes first.
-        const bool again = last_ != nullptr && key_.size() == from.size() + 1 + base.size() +
-                                                                 folder.size() &&
-                           std::string_view(key_).substr(0, from.size()) == from &&
-                           key_[from.size()] == '\0' &&
-                           std::string_view(key_).substr(from.size() + 1, base.size()) == base &&
-                           std::string_view(key_).substr(from.size() + 1 + base.size()) == folder;
+        const bool again =
+            last_ != nullptr && key_.size() == from.size() + 1 + base.size() + folder.size() &&
+            std::string_view(key_).substr(0, from.size()) == from && key_[from.size()] == '\0' &&
+            std::string_view(key_).substr(from.size() + 1, base.size()) == base &&
+            std::string_view(key_).substr(from.size() + 1 + base.size()) == folder;
         if (!again) {
             key_.assign(from);
             key_ += '\0'; // no path holds one
@@ -638,9 +636,9 @@ struct ListNames {
     const FileList& files;
     bool relative = false;
     bool withPages = false;
-    bool ascii = true;   // every name (and so every page name) is ASCII
-    bool asShown = true; // every name, and the way to the folder read, is spelt on disk as shown
-    std::string up;      // from the output folder to the folder read, "" or ending in '/'
+    bool ascii = true;    // every name (and so every page name) is ASCII
+    bool asShown = true;  // every name, and the way to the folder read, is spelt on disk as shown
+    std::string up;       // from the output folder to the folder read, "" or ending in '/'
     std::string upOnDisk; // the same as the disk spells it
     PageNames pageStyle = PageNames::Stem;
     // The pages' bytes on disk where they differ from the pages (else empty), only if
@@ -743,7 +741,8 @@ struct ListNames {
     }
     // Where the page of item i lies below the output folder, as the disk spells it.
     std::string_view diskPage(std::size_t i) const {
-        return rawPages.empty() || rawPages[i].empty() ? pageText(i) : std::string_view(rawPages[i]);
+        return rawPages.empty() || rawPages[i].empty() ? pageText(i)
+                                                       : std::string_view(rawPages[i]);
     }
 
     Value name(std::size_t i) const {
@@ -1135,7 +1134,8 @@ private:
     }
     static std::string_view extension(std::string_view file) {
         const auto dot = file.rfind('.');
-        return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot + 1);
+        return dot == std::string_view::npos || dot == 0 ? std::string_view()
+                                                         : file.substr(dot + 1);
     }
     // A path that starts with '#' reads as a comment in a playlist and as a fragment in
     // a link; one with ':' in its first part reads as a scheme ("http:x.mp3"). Led by
@@ -1343,7 +1343,7 @@ struct Frame {
 // placeholders, the list's names and pages, and the frame. Writing a file and showing
 // the preview fill items through the same calls.
 class PageMaker {
-    std::vector<thumbs::Thumb> thumbs_; // filled by thumbnails(), before any page
+    std::vector<thumbs::Thumb> thumbs_;   // filled by thumbnails(), before any page
     std::vector<thumbs::Thumb> thumbs2x_; // the same at twice the edge, when a text asks
     std::vector<thumbs::Thumb> web_;      // the web copies of the photos, when a text asks
 
@@ -1642,8 +1642,8 @@ std::string declaredCharset(std::string_view text) {
         for (auto at = findNoCase(meta, "charset"); at != std::string_view::npos;
              at = findNoCase(meta, "charset", at + 1)) {
             const auto isBlank = [&](std::size_t i) {
-                return i < meta.size() && (meta[i] == ' ' || meta[i] == '\t' ||
-                                           meta[i] == '\r' || meta[i] == '\n');
+                return i < meta.size() &&
+                       (meta[i] == ' ' || meta[i] == '\t' || meta[i] == '\r' || meta[i] == '\n');
             };
             auto after = at + 7;
             while (isBlank(after))
@@ -1684,8 +1684,8 @@ PageCharset pageCharset(const Workspace& ws) {
     if (page.declared.empty())
         return page;
     static constexpr std::string_view western[] = {
-        "windows-1252", "cp1252",   "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
-        "latin1",       "latin-1",  "l1",       "us-ascii",   "ascii",     "cp819",
+        "windows-1252", "cp1252",  "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+        "latin1",       "latin-1", "l1",       "us-ascii",   "ascii",     "cp819",
     };
     if (page.declared == "utf-8" || page.declared == "utf8")
         page.charset = Charset::Utf8;
@@ -1708,9 +1708,8 @@ std::string charsetNote(const PageCharset& page) {
     if (!page.overrides)
         return {};
     return "Geschrieben in " + word(page.charset) + ", wie die Seite selbst erklärt (" +
-           page.declared + "), nicht in " + word(page.charset == Charset::Utf8
-                                                     ? Charset::Windows1252
-                                                     : Charset::Utf8) +
+           page.declared + "), nicht in " +
+           word(page.charset == Charset::Utf8 ? Charset::Windows1252 : Charset::Utf8) +
            " wie unter „Zeichensatz“ eingestellt";
 }
 

@@ -24,10 +24,9 @@ constexpr std::string_view kWhyDeep = "steht in zu tief geschachtelten srcdoc-Se
 // Attributes whose value is a URL.
 bool isUrlAttribute(std::string_view name) {
     static constexpr std::string_view names[] = {
-        "action",   "archive", "background", "cite",    "classid", "codebase",
-        "data",     "dynsrc",  "formaction", "href",    "icon",    "longdesc",
-        "lowsrc",   "manifest", "ping",      "poster",  "profile", "src",
-        "usemap",   "xlink:href",
+        "action", "archive",    "background", "cite", "classid",  "codebase",   "data",
+        "dynsrc", "formaction", "href",       "icon", "longdesc", "lowsrc",     "manifest",
+        "ping",   "poster",     "profile",    "src",  "usemap",   "xlink:href",
     };
     return std::ranges::find(names, name) != std::end(names);
 }
@@ -62,8 +61,8 @@ void appendCapped(std::string& s, char c, std::size_t cap) {
 // scanner does not know, which then stays as written. `ref` holds '&' up to the ';'.
 std::string decodeReference(std::string_view ref) {
     static constexpr std::pair<std::string_view, std::string_view> named[] = {
-        {"&amp", "&"}, {"&lt", "<"}, {"&gt", ">"}, {"&quot", "\""}, {"&apos", "'"},
-        {"&sol", "/"}, {"&bsol", "\\"}, {"&lpar", "("}, {"&rpar", ")"}, {"&colon", ":"},
+        {"&amp", "&"},   {"&lt", "<"},       {"&gt", ">"},   {"&quot", "\""}, {"&apos", "'"},
+        {"&sol", "/"},   {"&bsol", "\\"},    {"&lpar", "("}, {"&rpar", ")"},  {"&colon", ":"},
         {"&grave", "`"}, {"&newline", "\n"}, {"&tab", "\t"}, {"&ast", "*"},
     };
     for (const auto& [name, text] : named) {
@@ -344,8 +343,8 @@ Context ContextScanner::innerContext() const {
         }
         return {Kind::JsString};
     }
-    return {css_ == Css::Code      ? Kind::CssCode
-            : css_ == Css::Comment ? Kind::CssComment
+    return {css_ == Css::Code                            ? Kind::CssCode
+            : css_ == Css::Comment                       ? Kind::CssComment
             : css_ == Css::Single || css_ == Css::Double ? Kind::CssString
                                                          : Kind::CssUrl};
 }
@@ -393,8 +392,7 @@ Context ContextScanner::context() const {
             return c;
         if (c.wraps == c.wrap.size())
             return Context(Kind::Stop, kWhyDeep);
-        const bool quoted =
-            state_ == State::AttrValueDouble || state_ == State::AttrValueSingle;
+        const bool quoted = state_ == State::AttrValueDouble || state_ == State::AttrValueSingle;
         c.wrap[c.wraps++] = quoted ? Wrap::Quoted : Wrap::Unquoted;
         return c;
     }

@@ -114,8 +114,8 @@ struct Facts {
     std::uint32_t track = 0, disc = 0, year = 0, width = 0, height = 0, pages = 0;
     std::int32_t seconds = -1;      // rounded to the nearest second
     std::int32_t milliseconds = -1; // exact, for sums
-    bool unreadable = false; // the part could not read the file as its kind
-    bool gps = false;        // a photo that carries a position
+    bool unreadable = false;        // the part could not read the file as its kind
+    bool gps = false;               // a photo that carries a position
 };
 
 // The facts of the items of a list that were read; items of no kind the part reads (or

@@ -81,8 +81,8 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<Fi
             any = mayBePage(files.diskName(i));
         // Both folders as the file system names them, once: "./", "..", links.
         const auto real = any ? realFolder(perLinkFolder(ws)) : std::nullopt;
-        const auto read = any ? realFolder(paths::resolve(ws.currentDir, files.folder()))
-                              : std::nullopt;
+        const auto read =
+            any ? realFolder(paths::resolve(ws.currentDir, files.folder())) : std::nullopt;
         if (real && read && real->starts_with(*read)) {
             inside = true;
             below = real->substr(read->size());
@@ -101,8 +101,8 @@ std::vector<std::size_t> ownOutputRows(const Workspace& ws, const std::vector<Fi
     const std::string_view only = byName ? std::string_view(written[0].name) : std::string_view();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view disk = files.diskName(i);
-        if (byName && (disk.size() < only.size() || disk.back() != only.back() ||
-                       !disk.ends_with(only)))
+        if (byName &&
+            (disk.size() < only.size() || disk.back() != only.back() || !disk.ends_with(only)))
             continue;
         bool own = false;
         if (inside && mayBePage(disk) && disk.starts_with(below))

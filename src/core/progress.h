@@ -25,9 +25,9 @@ public:
 
     Progress() = default;
     template <class F>
-        requires(!std::same_as<std::remove_cvref_t<F>, Progress> &&
-                 std::is_constructible_v<Step, F>)
-    Progress(F&& step) : step_(std::forward<F>(step)) {}
+    requires(!std::same_as<std::remove_cvref_t<F>, Progress> && std::is_constructible_v<Step, F>)
+        Progress(F&& step)
+        : step_(std::forward<F>(step)) {}
     Progress(Step step, Enter enter) : step_(std::move(step)), enter_(std::move(enter)) {}
 
     bool operator()(std::size_t done, std::size_t total) const { return step_(done, total); }

@@ -181,7 +181,8 @@ const std::vector<ProjectSetting>& projectSettings() {
          }},
         {"VorschauFormat",
          [](const Workspace& ws) -> std::string {
-             return std::string(settings::of(settings::thumbFormatWords, ws.settings.thumbs.format).stored);
+             return std::string(
+                 settings::of(settings::thumbFormatWords, ws.settings.thumbs.format).stored);
          },
          [](Workspace& ws, std::string_view v) {
              return applyWord(settings::thumbFormatWords, ws.settings.thumbs.format, v);
@@ -349,8 +350,7 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
         std::string& remembered = rememberedFileOf(ws, which);
         remembered = in.readLine();
         if (!remembered.empty())
-            loadTemplateBytes(ws, which,
-                              from.readFile(paths::resolve(ws.currentDir, remembered)));
+            loadTemplateBytes(ws, which, from.readFile(paths::resolve(ws.currentDir, remembered)));
     }
 
     ws.homeUrl = in.readLine();
@@ -392,9 +392,9 @@ std::vector<std::string> loadProjectBytes(Workspace& ws, std::string bytes,
         for (const ProjectSetting& setting : projectSettings())
             if (setting.name == name && !setting.apply(ws, value))
                 warnings.push_back("Zeile " + std::to_string(number) + " des Projekts: „" +
-                                   shownText(value) + "“ ist kein Wert für " +
-                                   std::string(name) + "; es gilt der Startwert „" +
-                                   setting.value(startWorkspace()) + "“");
+                                   shownText(value) + "“ ist kein Wert für " + std::string(name) +
+                                   "; es gilt der Startwert „" + setting.value(startWorkspace()) +
+                                   "“");
     }
     return warnings;
 }

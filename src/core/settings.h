@@ -14,11 +14,10 @@
 
 namespace linkwerk::settings {
 
-template <class E>
-struct Word {
+template <class E> struct Word {
     E value;
-    std::string_view cli;    // command line: "natural"
-    std::string_view stored; // project line and template set: "Natuerlich"
+    std::string_view cli;         // command line: "natural"
+    std::string_view stored;      // project line and template set: "Natuerlich"
     std::string_view german = {}; // as the help names it: "Natürlich" (sort orders)
 };
 
@@ -110,8 +109,7 @@ constexpr const Word<E>& of(const std::array<Word<E>, N>& words, E value) {
 }
 
 // "name|natural|date|size", as an option's value names the choices.
-template <class E, std::size_t N>
-std::string cliChoices(const std::array<Word<E>, N>& words) {
+template <class E, std::size_t N> std::string cliChoices(const std::array<Word<E>, N>& words) {
     std::string text;
     for (const Word<E>& w : words) {
         if (!text.empty())
@@ -144,8 +142,7 @@ std::string cliListed(const std::array<Word<E>, N>& words, bool quoted = true) {
     return listed(words, &Word<E>::cli, quoted);
 }
 
-template <class E, std::size_t N>
-std::string storedListed(const std::array<Word<E>, N>& words) {
+template <class E, std::size_t N> std::string storedListed(const std::array<Word<E>, N>& words) {
     return listed(words, &Word<E>::stored);
 }
 

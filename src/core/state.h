@@ -116,11 +116,11 @@ enum class PageNames { Stem, Full };
 enum class ThumbFormat { Jpeg, Webp };
 
 struct ThumbSettings {
-    int size = 240;                          // longest edge in pixels
-    ThumbFormat format = ThumbFormat::Jpeg;  // JPEG (quality 85) or WebP, which keeps alpha
-    std::string folder = "vorschau";         // one name, never a path
-    std::uint64_t maxPixels = 100'000'000;   // larger images are refused, unread
-    int webSize = 1600;                      // longest edge of the web copies ({Webbild})
+    int size = 240;                         // longest edge in pixels
+    ThumbFormat format = ThumbFormat::Jpeg; // JPEG (quality 85) or WebP, which keeps alpha
+    std::string folder = "vorschau";        // one name, never a path
+    std::uint64_t maxPixels = 100'000'000;  // larger images are refused, unread
+    int webSize = 1600;                     // longest edge of the web copies ({Webbild})
 };
 
 struct Settings {

@@ -48,7 +48,7 @@ void registerTemporary(const std::string& path) noexcept {
 void registerCreation(int dir, const std::string& name) noexcept {
     registerTemporary(dir, name);
     // The clock file times are taken from; read without a system call.
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     g_creationStart = now.tv_sec;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -114,8 +114,8 @@ void catchStopSignals(void (*handler)(int), std::initializer_list<int> caughtAny
         sigaddset(&stop.sa_mask, s);
     for (const int s : kStopSignals) {
         struct sigaction old {};
-        const bool anyway = std::find(caughtAnyway.begin(), caughtAnyway.end(), s) !=
-                            caughtAnyway.end();
+        const bool anyway =
+            std::find(caughtAnyway.begin(), caughtAnyway.end(), s) != caughtAnyway.end();
         if (!anyway && ::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
             continue;
         ::sigaction(s, &stop, nullptr);

@@ -30,9 +30,9 @@ bool removeTemporaryFileOnSignal() noexcept;
 // The signals that end a run of Linkwerk unless it catches them: an interrupt, a
 // terminal gone, a termination, a file grown over its limit (`ulimit -f`), a timer or
 // a user signal. Every one of them removes the temporary file first.
-inline constexpr int kStopSignals[] = {1 /*SIGHUP*/,  2 /*SIGINT*/,   3 /*SIGQUIT*/,
-                                       10 /*SIGUSR1*/, 12 /*SIGUSR2*/, 14 /*SIGALRM*/,
-                                       15 /*SIGTERM*/, 25 /*SIGXFSZ*/};
+inline constexpr int kStopSignals[] = {
+    1 /*SIGHUP*/,   2 /*SIGINT*/,   3 /*SIGQUIT*/,  10 /*SIGUSR1*/,
+    12 /*SIGUSR2*/, 14 /*SIGALRM*/, 15 /*SIGTERM*/, 25 /*SIGXFSZ*/};
 
 // Installs `handler` for every stop signal, with all of them blocked while it runs. A
 // signal ignored when the program started (`nohup`, a desktop) stays ignored, unless it is

@@ -578,7 +578,8 @@ Run makeThumbnails(const std::vector<Job>& jobs, const ThumbSettings& settings,
         auto it = thumbFolders.find(folder);
         if (it == thumbFolders.end()) {
             const bool holdsList = isRegularFile(std::string(folder) + std::string(kListName));
-            it = thumbFolders.emplace(std::string(folder), holdsList || inThumbFolder(folder)).first;
+            it =
+                thumbFolders.emplace(std::string(folder), holdsList || inThumbFolder(folder)).first;
         }
         return it->second;
     };

@@ -60,9 +60,9 @@ std::string thumbName(std::string_view file, ThumbFormat format);
 
 // One thumbnail to make or find.
 struct Job {
-    std::string source; // the file, a full path as the disk spells it
-    std::string folder; // the thumbnail folder, a full path ending in '/'
-    std::string name;   // the thumbnail below it: "a.jpg.jpg", or "sub/a.jpg.jpg"
+    std::string source;    // the file, a full path as the disk spells it
+    std::string folder;    // the thumbnail folder, a full path ending in '/'
+    std::string name;      // the thumbnail below it: "a.jpg.jpg", or "sub/a.jpg.jpg"
     std::size_t below = 0; // folder[0, below) is the output folder; nothing after it is
                            // ever reached through a symbolic link
 };

@@ -36,7 +36,6 @@ unsigned workerCount(unsigned requested = 0);
 // Threads that cannot be started leave the work to those that could; when none can, the
 // calling thread does it all.
 bool forEachInParallel(std::size_t count, unsigned threads,
-                       const std::function<void(std::size_t)>& work,
-                       const Progress& progress = {});
+                       const std::function<void(std::size_t)>& work, const Progress& progress = {});
 
 } // namespace linkwerk

@@ -198,8 +198,8 @@ void DesktopTest::questionsAnsweredByTheirButtons_data() {
 
 // The questions of Generieren are real boxes; their buttons act, and no progress box is
 // made before them. Collision: per link with "*.*", a.mp3 and a.wav would both have the
-// page a.html, which stands there already. Empty list: "*.flac" finds nothing, and the page there would be
-// replaced by one without links.
+// page a.html, which stands there already. Empty list: "*.flac" finds nothing, and the page there
+// would be replaced by one without links.
 void DesktopTest::questionsAnsweredByTheirButtons() {
     QFETCH(QString, asked);
     QFETCH(QString, press);

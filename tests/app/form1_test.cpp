@@ -117,8 +117,7 @@ public:
     linkwerk::app::SaveAnswer askToSave(QWidget*, const QString& caption,
                                         const QString& text) override {
         boxes.append({QStringLiteral("save?"), caption, text});
-        return saveAnswers.isEmpty() ? linkwerk::app::SaveAnswer::Cancel
-                                     : saveAnswers.takeFirst();
+        return saveAnswers.isEmpty() ? linkwerk::app::SaveAnswer::Cancel : saveAnswers.takeFirst();
     }
     QList<linkwerk::app::SaveAnswer> saveAnswers;
     bool openUrl(const QUrl& url, std::function<void()> failedLater) override {
@@ -486,13 +485,13 @@ void Form1Test::menuOrder() {
              QStringList({"Gererieren1=&Generieren", "Vorschau1=&Vorschau",
                           "ImBrowser1=Im &Browser öffnen"}));
     auto* charset = w.get<QMenu>("Zeichensatz1");
-    QCOMPARE(texts(options->actions()),
-             QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen",
-                          "Felder1=&Felder {…}", "Vorschaubilder1=&Vorschaubilder …",
-                          "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …",
-                          "Basisadresse1=&Basisadresse …", "-",
-                          "Unterordner1=&Unterordner einbeziehen", "=&Sortierung", "-",
-                          "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
+    QCOMPARE(
+        texts(options->actions()),
+        QStringList({"=&Zeichensatz", "=&Namen kodieren", "=S&eitennamen", "Felder1=&Felder {…}",
+                     "Vorschaubilder1=&Vorschaubilder …",
+                     "GleichzeitigeArbeiten1=&Gleichzeitige Arbeiten …",
+                     "Basisadresse1=&Basisadresse …", "-", "Unterordner1=&Unterordner einbeziehen",
+                     "=&Sortierung", "-", "VersteckteOrdner1=Versteckte &Ordner zeigen"}));
     // Fields are off at start: a page keeps the bytes it always had.
     QVERIFY(w.get<QAction>("Felder1")->isCheckable() && !w.get<QAction>("Felder1")->isChecked());
     QCOMPARE(texts(w.get<QMenu>("Seitennamen1")->actions()),
@@ -660,7 +659,6 @@ void Form1Test::captionsFitAndWindowKeepsEveryControl() {
     for (QGroupBox* group : client->findChildren<QGroupBox*>())
         QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width() - 16,
                  qPrintable(group->objectName()));
-
 }
 
 // Smaller than the default, the list and the editors give up height and the explorer
@@ -673,8 +671,9 @@ void Form1Test::shrinkingGivesUpListAndEditorsThenScrolls() {
     auto* client = w.get<QWidget>("Form1Client");
     auto* scroll = w.get<QScrollArea>("Form1Scroll");
     const auto size = [&](const char* name) { return w.get<QWidget>(name)->size(); };
-    const char* const fixed[] = {"Button1", "Button3", "BitBtn1", "RadioButton1", "RadioButton2",
-                                 "CheckBoxvor", "CheckBoxDatnach", "EditHomeUrl", "SpeedButton5"};
+    const char* const fixed[] = {"Button1",         "Button3",      "BitBtn1",
+                                 "RadioButton1",    "RadioButton2", "CheckBoxvor",
+                                 "CheckBoxDatnach", "EditHomeUrl",  "SpeedButton5"};
     QHash<QString, QSize> fixedSizes;
     for (const char* name : fixed)
         fixedSizes.insert(QLatin1String(name), size(name));
@@ -776,8 +775,8 @@ void Form1Test::previewOpensBesideTheEditors_data() {
     QTest::addColumn<QRect>("expected");
     // The window's editors begin 440 pixels right of its left edge; the preview wants
     // 720 x 640.
-    QTest::newRow("room on the right") << QRect(100, 50, 1012, 760) << QRect(0, 0, 1920, 1080)
-                                       << QRect(1112, 50, 720, 640);
+    QTest::newRow("room on the right")
+        << QRect(100, 50, 1012, 760) << QRect(0, 0, 1920, 1080) << QRect(1112, 50, 720, 640);
     QTest::newRow("room left only, narrowed")
         << QRect(500, 50, 1012, 760) << QRect(0, 0, 1520, 1080) << QRect(0, 50, 500, 640);
     QTest::newRow("no room: over the explorer column")
@@ -790,8 +789,8 @@ void Form1Test::previewOpensBesideTheEditors() {
     QFETCH(QRect, window);
     QFETCH(QRect, screen);
     QFETCH(QRect, expected);
-    const QRect place = linkwerk::app::look::previewPlace(window, window.left() + 440, screen,
-                                                          QSize(720, 640));
+    const QRect place =
+        linkwerk::app::look::previewPlace(window, window.left() + 440, screen, QSize(720, 640));
     QCOMPARE(place, expected);
     QVERIFY(screen.contains(place));
 }
@@ -1094,8 +1093,8 @@ void Form1Test::skippedSubfolderToldAndAsked() {
     QVERIFY(box.text.startsWith(QStringLiteral(
         "Diese Unterordner konnten beim Einlesen nicht gelesen werden; ihre Dateien fehlen in "
         "der Liste:\n\noooo")));
-    QVERIFY(box.text.endsWith(
-        QStringLiteral("/ (Name oder Pfad zu lang)\n\nTrotzdem generieren?")));
+    QVERIFY(
+        box.text.endsWith(QStringLiteral("/ (Name oder Pfad zu lang)\n\nTrotzdem generieren?")));
     QVERIFY(!QFile::exists(w.path(QStringLiteral("a.html"))));
 
     w.dialogs.questionAnswers = {true};
@@ -1247,8 +1246,8 @@ void Form1Test::optionsActAtOnce() {
     QCOMPARE(w.listItems().first(), w.path("sub/d.mp3"));
     QTRY_VERIFY(preview->text().contains(QStringLiteral("d.mp3")));
     w.trigger("SortName1");
-    QCOMPARE(w.listItems(), QStringList({w.path("sub/d.mp3"), w.path("c.mp3"), w.path("b.mp3"),
-                                         w.path("a.mp3")}));
+    QCOMPARE(w.listItems(),
+             QStringList({w.path("sub/d.mp3"), w.path("c.mp3"), w.path("b.mp3"), w.path("a.mp3")}));
     QVERIFY(w.dialogs.boxes.isEmpty());
 
     // Arranged by hand: "Nein" keeps the list and the menu as they were.
@@ -1265,8 +1264,8 @@ void Form1Test::optionsActAtOnce() {
     QVERIFY(w.get<QAction>("SortName1")->isChecked());
     w.dialogs.questionAnswers << true;
     w.trigger("Absteigend1");
-    QCOMPARE(w.listItems(), QStringList({w.path("a.mp3"), w.path("b.mp3"), w.path("c.mp3"),
-                                         w.path("sub/d.mp3")}));
+    QCOMPARE(w.listItems(),
+             QStringList({w.path("a.mp3"), w.path("b.mp3"), w.path("c.mp3"), w.path("sub/d.mp3")}));
     QVERIFY(!w.ws().listing.descending);
 }
 
@@ -1373,8 +1372,8 @@ void Form1Test::statusSaysWhatGenerierenWrote() {
         " – Hinweis: Die Ausgabe liegt nicht im eingelesenen Ordner; ihre Links nennen nur die "
         "Dateinamen und führen so ins Leere. Mit „Optionen > Unterordner einbeziehen“ werden "
         "die Links relativ zur Seite geschrieben.");
-    QCOMPARE(w.statusText(),
-             QStringLiteral("Datei geschrieben: ") + w.path(QStringLiteral("web/liste.html")) + hint);
+    QCOMPARE(w.statusText(), QStringLiteral("Datei geschrieben: ") +
+                                 w.path(QStringLiteral("web/liste.html")) + hint);
 
     w.click("RadioButton2");
     w.chooseOutput(QStringLiteral("web/x.html"));
@@ -1441,8 +1440,8 @@ void Form1Test::openInBrowser() {
     w.dialogs.browserFails();
     QCOMPARE(w.dialogs.boxes.size(), 2);
     QCOMPARE(w.dialogs.boxes[1].kind, QStringLiteral("error"));
-    const QString message = QStringLiteral("Der Browser ließ sich nicht öffnen.\n") +
-                            w.path(QStringLiteral("a.html"));
+    const QString message =
+        QStringLiteral("Der Browser ließ sich nicht öffnen.\n") + w.path(QStringLiteral("a.html"));
     QCOMPARE(w.dialogs.boxes[1].text, message);
 
     w.dialogs.browserStarts = false;
@@ -1607,10 +1606,9 @@ void Form1Test::presetsFillEditorsAndSettings() {
         names << entry->text();
     QCOMPARE(names, QStringList({"&Wie beim Start", "&HTML5-Linkliste",
                                  "&Seite pro Datei mit Zurück, Start und Weiter", "&Bildergalerie",
-                                 "Bilder&galerie mit Seiten",
-                                 "Wiedergabeliste (&M3U)", "Musik&liste",
-                                 "&Dateiliste mit Größe und Datum", "&Podcast-Feed (RSS)",
-                                 "Sitemap (&XML)"}));
+                                 "Bilder&galerie mit Seiten", "Wiedergabeliste (&M3U)",
+                                 "Musik&liste", "&Dateiliste mit Größe und Datum",
+                                 "&Podcast-Feed (RSS)", "Sitemap (&XML)"}));
     const QString start = w.editor("Memo1") + w.editor("Memo3") + w.editor("Memo2");
 
     w.get<QLineEdit>("EditHomeUrl")->setText(QStringLiteral("mein.html"));
@@ -2129,7 +2127,8 @@ void Form1Test::templateSaveFailureRecordsPath() {
     w.answer({impossible});
     w.click("SpeedButton2");
     QCOMPARE(w.dialogs.boxes.size(), 1);
-    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0), QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
+    QCOMPARE(w.dialogs.boxes[0].text.section(u'\n', 0, 0),
+             QStringLiteral("Ein Teil des Pfads ist kein Ordner."));
     QCOMPARE(w.ws().state.HeaderFile, linkwerk::app::pathFromQt(impossible));
 }
 
@@ -2184,7 +2183,7 @@ void Form1Test::projectKeepsSwitchesOff() {
     other.answer({w.path(QStringLiteral("p.PRJ"))});
     other.trigger("ProjektLaden1");
     const std::pair<const char*, bool> expected[] = {
-        {"CheckBoxvor", true},     {"CheckBoxakt", false},     {"CheckBoxnach", true},
+        {"CheckBoxvor", true},     {"CheckBoxakt", false},    {"CheckBoxnach", true},
         {"CheckBoxDatvor", false}, {"CheckBoxDatnach", true},
     };
     for (const auto& [name, on] : expected)
@@ -2204,7 +2203,8 @@ void Form1Test::thumbnailSettingsGoIntoTheProject() {
     w.answer({w.path(QStringLiteral("p.PRJ"))});
     w.trigger("Projektspeichern1");
     QVERIFY(readBytes(w.path(QStringLiteral("p.PRJ")))
-                .endsWith("\r\nVorschauGroesse=320\r\nVorschauFormat=WebP\r\nVorschauOrdner=klein\r\n"));
+                .endsWith(
+                    "\r\nVorschauGroesse=320\r\nVorschauFormat=WebP\r\nVorschauOrdner=klein\r\n"));
 
     Window other;
     other.answer({w.path(QStringLiteral("p.PRJ"))});
@@ -2253,13 +2253,20 @@ void Form1Test::unsavedChangesAsk_data() {
     QTest::addColumn<QString>("changed"); // the editor typed into, if any
     QTest::addColumn<QString>("command"); // a button, a menu entry, or "preset"
     QTest::addColumn<bool>("asks");
-    QTest::newRow("nothing changed: Projekt Laden") << "" << "ProjektLaden1" << false;
-    QTest::newRow("nothing changed: Ende") << "" << "Ende2" << false;
-    QTest::newRow("header changed: Projekt Laden") << "Memo1" << "ProjektLaden1" << true;
-    QTest::newRow("footer changed: Vorlagen") << "Memo2" << "preset" << true;
-    QTest::newRow("link changed: open link template") << "Memo3" << "SpeedButton3" << true;
-    QTest::newRow("link changed: open footer") << "Memo3" << "SpeedButton6" << false;
-    QTest::newRow("link changed: Ende") << "Memo3" << "Ende2" << true;
+    QTest::newRow("nothing changed: Projekt Laden") << ""
+                                                    << "ProjektLaden1" << false;
+    QTest::newRow("nothing changed: Ende") << ""
+                                           << "Ende2" << false;
+    QTest::newRow("header changed: Projekt Laden") << "Memo1"
+                                                   << "ProjektLaden1" << true;
+    QTest::newRow("footer changed: Vorlagen") << "Memo2"
+                                              << "preset" << true;
+    QTest::newRow("link changed: open link template") << "Memo3"
+                                                      << "SpeedButton3" << true;
+    QTest::newRow("link changed: open footer") << "Memo3"
+                                               << "SpeedButton6" << false;
+    QTest::newRow("link changed: Ende") << "Memo3"
+                                        << "Ende2" << true;
 }
 
 // A command that would drop an editor's unsaved text asks first; "Abbrechen" leaves
@@ -2357,9 +2364,9 @@ void Form1Test::projectSaveOffersToSaveTemplates() {
     w.answer({w.path(QStringLiteral("a.PRJ"))});
     w.trigger("Projektspeichern1");
     QCOMPARE(w.dialogs.boxes.last().kind, QStringLiteral("question"));
-    QVERIFY2(w.dialogs.boxes.last().text.contains(u'„' + w.get<QGroupBox>("GroupBox2")->title() +
-                                                  u'“'),
-             qPrintable(w.dialogs.boxes.last().text));
+    QVERIFY2(
+        w.dialogs.boxes.last().text.contains(u'„' + w.get<QGroupBox>("GroupBox2")->title() + u'“'),
+        qPrintable(w.dialogs.boxes.last().text));
     QCOMPARE(w.dialogs.requests.size(), 1);
     QVERIFY(QFile::exists(w.path(QStringLiteral("a.PRJ"))));
 
@@ -2382,10 +2389,14 @@ void Form1Test::projectSaveOffersToSaveTemplates() {
 void Form1Test::saveDialogsAskBeforeReplacing_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("file"); // what the dialog's answer "da" names
-    QTest::newRow("AusgabeDatei") << "Button3" << "da.html";
-    QTest::newRow("Projekt Speichern") << "Projektspeichern1" << "da.PRJ";
-    QTest::newRow("header") << "SpeedButton2" << "da.txt";
-    QTest::newRow("footer") << "SpeedButton5" << "da.txt";
+    QTest::newRow("AusgabeDatei") << "Button3"
+                                  << "da.html";
+    QTest::newRow("Projekt Speichern") << "Projektspeichern1"
+                                       << "da.PRJ";
+    QTest::newRow("header") << "SpeedButton2"
+                            << "da.txt";
+    QTest::newRow("footer") << "SpeedButton5"
+                            << "da.txt";
 }
 
 // A save dialog's file that is there already is replaced only after "Ja"; "Nein" opens

@@ -1095,9 +1095,9 @@ TEST(CliPublish, EverySignalThatEndsARunRemovesThePageBeingWritten) {
     for (int i = 0; i < 3; ++i)
         writeBytes(s.work() / "viele" / ("lied" + std::to_string(i) + ".mp3"), "");
     writeBytes(s.work() / "link.txt", std::string(8 << 20, 'x') + "\xA7\r\n"); // 8 MB a page
-    const std::vector<std::string> args = {"generate", "--folder",  "viele", "--template",
-                                           "link.txt", "--mode",    "per-link", "--output",
-                                           "web"};
+    const std::vector<std::string> args = {"generate",   "--folder", "viele",
+                                           "--template", "link.txt", "--mode",
+                                           "per-link",   "--output", "web"};
     // Every page of a complete run has the same size (the names are as long).
     const Outcome whole = s.run(args);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
@@ -1108,10 +1108,10 @@ TEST(CliPublish, EverySignalThatEndsARunRemovesThePageBeingWritten) {
         int signo;
         const char* name;
     };
-    for (const Case c : {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"},
-                         Case{SIGQUIT, "SIGQUIT"}, Case{SIGUSR1, "SIGUSR1"},
-                         Case{SIGUSR2, "SIGUSR2"}, Case{SIGALRM, "SIGALRM"},
-                         Case{SIGXFSZ, "SIGXFSZ"}}) {
+    for (const Case c :
+         {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"},
+          Case{SIGQUIT, "SIGQUIT"}, Case{SIGUSR1, "SIGUSR1"}, Case{SIGUSR2, "SIGUSR2"},
+          Case{SIGALRM, "SIGALRM"}, Case{SIGXFSZ, "SIGXFSZ"}}) {
         SCOPED_TRACE(c.name);
         bool caught = false;
         for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
@@ -1153,9 +1153,9 @@ TEST(CliPublish, EverySignalThatEndsARunRemovesThePageBeingWritten) {
 TEST(CliPublish, UnchangedPagesKeepTheirDatesAndTouchRewritesThem) {
     Scratch s;
     s.fill("example");
-    const std::vector<std::string> args = {"generate", "--filter", "?.mp3", "--template",
-                                           "link.txt", "--mode",   "per-link", "--output",
-                                           "web"};
+    const std::vector<std::string> args = {"generate",   "--filter", "?.mp3",
+                                           "--template", "link.txt", "--mode",
+                                           "per-link",   "--output", "web"};
     const Outcome first = s.run(args);
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "3 Datei(en) gefunden!\n3 Seite(n) geschrieben.\n");
@@ -1226,8 +1226,8 @@ TEST(CliChecks, StdoutUnderAnotherNameGetsOnlyThePage) {
         SCOPED_TRACE(name);
         Scratch s;
         s.fill("example");
-        const Outcome o = s.run(
-            {"generate", "--template", "link.txt", "--home", "HOME", "--output", name});
+        const Outcome o =
+            s.run({"generate", "--template", "link.txt", "--home", "HOME", "--output", name});
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_TRUE(o.out == page) << firstDifference(o.out, page);
         EXPECT_EQ(o.err, "3 Datei(en) gefunden!\n");
@@ -1305,8 +1305,8 @@ TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
     fs::permissions(s.work() / "lieder/zu", fs::perms(root ? 0700 : 0000));
     Scratch::Start how;
     how.asNobody = root;
-    const std::vector<std::string> args{"generate", "--folder",    "lieder", "--recursive",
-                                        "--output", "index.html"};
+    const std::vector<std::string> args{"generate",    "--folder", "lieder",
+                                        "--recursive", "--output", "index.html"};
     const Outcome stopped = s.run(args, how);
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_EQ(stopped.out, "1 Datei(en) gefunden!\n");
@@ -1345,8 +1345,8 @@ TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
     // The working folder by its bytes too; in messages the bytes read as Windows-1252.
     Scratch::Start inside;
     inside.folder = (s.work() / latin1).string();
-    const Outcome here = s.run({"generate", "--mode", "per-link", "--template", "/dev/null"},
-                               inside);
+    const Outcome here =
+        s.run({"generate", "--mode", "per-link", "--template", "/dev/null"}, inside);
     EXPECT_EQ(here.exitCode, 0) << here.err;
     EXPECT_TRUE(fs::exists(s.work() / latin1 / "a.html"));
     EXPECT_FALSE(fs::exists(s.work() / utf8 / "b.html"));
@@ -1361,11 +1361,12 @@ TEST(CliChecks, PathArgumentsAreTakenByTheirBytes) {
     writeBytes(s.work() / "link.txt", "<a href=\"\xA7\">\xA7</a>\r\n");
     for (const std::string& filter :
          {latin1 + "/r\xE4*.mp3", latin1 + "/*.mp3;!" + latin1 + "/a*", latin1 + "/*.mp3;!a*"}) {
-        const Outcome listed = s.run({"generate", "--filter", filter, "--output", "-",
-                                      "--template", "link.txt", "--charset", "utf-8", "-q"});
+        const Outcome listed = s.run({"generate", "--filter", filter, "--output", "-", "--template",
+                                      "link.txt", "--charset", "utf-8", "-q"});
         EXPECT_EQ(listed.exitCode, 0) << listed.err;
         EXPECT_NE(listed.out.find("<a href=\"r%E4w.mp3\">r\xC3\xA4w.mp3</a>"), std::string::npos)
-            << filter << '\n' << listed.out;
+            << filter << '\n'
+            << listed.out;
         EXPECT_EQ(listed.out.find("b.mp3"), std::string::npos) << filter;
         EXPECT_EQ(listed.out.find("a.mp3"), std::string::npos) << filter;
     }
@@ -1582,9 +1583,9 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     writeBytes(s.work() / "plain.txt", "{Nr} {Name} {Größe}\r\n");
     writeBytes(s.work() / "tags.txt", "{Nr} {Name} {Titel} {Dauer}\r\n");
-    const std::vector<std::string> args = {"generate", "--folder", "m", "--filter", "*.*",
-                                           "--fields", "--header", "/dev/null", "--footer",
-                                           "/dev/null", "--output", "-"};
+    const std::vector<std::string> args = {"generate", "--folder",  "m",        "--filter",
+                                           "*.*",      "--fields",  "--header", "/dev/null",
+                                           "--footer", "/dev/null", "--output", "-"};
     // The dynamic loader tells every library it maps.
     const Scratch::Env traced = {{"LD_DEBUG", "files"}};
 
@@ -1630,8 +1631,9 @@ TEST(CliMedia, TagsAreReadOnlyWhenAskedForAndFilesWithoutThemCounted) {
     // Without the part: a German error, nothing written. A copy of the program finds no
     // part beside it; one installed on this system it would find and load.
     const fs::path installed = fs::path(LINKWERK_PLUGIN_INSTALL_DIR) / "linkwerk-media.so";
-    ASSERT_FALSE(fs::exists(installed)) << installed << " is installed: remove it to test a run "
-                                                        "without the part";
+    ASSERT_FALSE(fs::exists(installed)) << installed
+                                        << " is installed: remove it to test a run "
+                                           "without the part";
     s.useProgramCopy();
     o = s.run({"generate", "--folder", "m", "--filter", "*.mp3", "--fields", "--template",
                "tags.txt", "--output", "none.html"},

@@ -124,8 +124,10 @@ TEST(Fields, WordsOfEveryFile) {
          "<a href=\"src/a&amp;b.mp3\">a&amp;b.mp3</a>",
          "<a href=\"src/sub/x%23y.flac\">x#y.flac</a>"},
         {"anything else in braces stays",
-         "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name", "{Foo};{Name|Foo};{ Name};"
-         "{name};{};p { color: red };{Name", "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name"},
+         "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name",
+         "{Foo};{Name|Foo};{ Name};"
+         "{name};{};p { color: red };{Name",
+         "{Foo};{Name|Foo};{ Name};{name};{};p { color: red };{Name"},
         {"beside the placeholder", "{Stamm} \u00A7", "a&amp;b src/a&amp;b.mp3",
          "x#y src/sub/x#y.flac"},
     };
@@ -206,10 +208,12 @@ TEST(Fields, AFileGoneSinceReadingHasNoSizeOrDate) {
 TEST(Fields, GermanSizes) {
     using linkwerk::fields::germanSize;
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 Bytes"},         {1, "1 Byte"},         {512, "512 Bytes"},
-        {999, "999 Bytes"},     {1000, "1,0 kB"},      {1449, "1,4 kB"},
-        {3400000, "3,4 MB"},    {999949, "999,9 kB"},  {999950, "1,0 MB"},
-        {5'000'000'000, "5,0 GB"}, {UINT64_MAX, "18,4 EB"},
+        {0, "0 Bytes"},          {1, "1 Byte"},
+        {512, "512 Bytes"},      {999, "999 Bytes"},
+        {1000, "1,0 kB"},        {1449, "1,4 kB"},
+        {3400000, "3,4 MB"},     {999949, "999,9 kB"},
+        {999950, "1,0 MB"},      {5'000'000'000, "5,0 GB"},
+        {UINT64_MAX, "18,4 EB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(germanSize(bytes), text) << bytes;
@@ -280,16 +284,16 @@ TEST(Fields, PageOfEveryItemAsAPerLinkRunNamesIt) {
     };
     const Case cases[] = {
         {"one file, flat", Mode::OneFile, false, PageNames::Stem, "./%231.html", "caf%E9.html"},
-        {"one file, flat, with extension", Mode::OneFile, false, PageNames::Full,
-         "./%231.jpg.html", "caf%E9.jpg.html"},
+        {"one file, flat, with extension", Mode::OneFile, false, PageNames::Full, "./%231.jpg.html",
+         "caf%E9.jpg.html"},
         {"one file, subfolders: the mirrored folder", Mode::OneFile, true, PageNames::Stem,
          "a&amp;b.html", "sub/x%23y.html"},
         {"one file, subfolders, with extension", Mode::OneFile, true, PageNames::Full,
          "a&amp;b.mp3.html", "sub/x%23y.flac.html"},
         {"per link: the page itself", Mode::PerLink, false, PageNames::Stem, "./%231.html",
          "caf%E9.html"},
-        {"per link, subfolders: from the page's own folder", Mode::PerLink, true,
-         PageNames::Stem, "a&amp;b.html", "x%23y.html"},
+        {"per link, subfolders: from the page's own folder", Mode::PerLink, true, PageNames::Stem,
+         "a&amp;b.html", "x%23y.html"},
         {"per link, subfolders, with extension", Mode::PerLink, true, PageNames::Full,
          "a&amp;b.mp3.html", "x%23y.flac.html"},
     };
@@ -303,8 +307,8 @@ TEST(Fields, PageOfEveryItemAsAPerLinkRunNamesIt) {
             ws.files.add("caf\u00E9.jpg", "caf\xE9.jpg");
         }
         ws.settings.pageNames = c.names;
-        const std::string want = std::string("<a href=\"") + c.first + "\">\r\n<a href=\"" +
-                                 c.second + "\">\r\n";
+        const std::string want =
+            std::string("<a href=\"") + c.first + "\">\r\n<a href=\"" + c.second + "\">\r\n";
         if (c.mode == Mode::OneFile) {
             EXPECT_EQ(items(ws), want);
             continue;

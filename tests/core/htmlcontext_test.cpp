@@ -257,12 +257,38 @@ TEST(HtmlContext, EscapedValuesLeaveTheStateAlone) {
         {"<svg><a xlink:href=\"", "\"/></svg>"},
     };
     const std::vector<std::string_view> names = {
-        "a\"b",   "a'b",      "a>b",        "a<b",        "<b>",       "x y",
-        "a=b",    "`",        "-->",        "</title>",   "</script>", "a&b \"x\"",
-        "hash#1", "what?",    "50%",        "\xE6\x97\xA5\xE6\x9C\xAC", "caf\xE9",
-        "x');alert(1);('.mp3",  "<img src=x onerror=alert(1)>.jpg", "*/ */",
-        "a\\b",   "l1\nl2",   ") url(x",    "${x}",       "&quot;",    "a, b 2x",
-        "</style>", "]]>",    "--!>",       "\xE2\x80\xA8", "x:y",       "-",
+        "a\"b",
+        "a'b",
+        "a>b",
+        "a<b",
+        "<b>",
+        "x y",
+        "a=b",
+        "`",
+        "-->",
+        "</title>",
+        "</script>",
+        "a&b \"x\"",
+        "hash#1",
+        "what?",
+        "50%",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "caf\xE9",
+        "x');alert(1);('.mp3",
+        "<img src=x onerror=alert(1)>.jpg",
+        "*/ */",
+        "a\\b",
+        "l1\nl2",
+        ") url(x",
+        "${x}",
+        "&quot;",
+        "a, b 2x",
+        "</style>",
+        "]]>",
+        "--!>",
+        "\xE2\x80\xA8",
+        "x:y",
+        "-",
     };
     for (const auto& slot : slots) {
         const Context context = contextAfter(slot.before);
@@ -448,8 +474,8 @@ TEST(HtmlContext, EachContextGetsItsEscaping) {
     // Where no name can stand safely: the run stops (the generator names the line).
     for (const std::string_view before :
          {"<", "<a ", "<a href=\"x\" ", "</", "<!", "<svg><![CDATA[", "<svg><script>",
-          "<math><style>", "<iframe></iframe", "<title>x</ti", "<script>var s = '<",
-          "<style></", "<p onclick=\"a&am"})
+          "<math><style>", "<iframe></iframe", "<title>x</ti", "<script>var s = '<", "<style></",
+          "<p onclick=\"a&am"})
         EXPECT_EQ(contextAfter(before).kind, Kind::Stop) << before;
     EXPECT_EQ(contextAfter("<svg><script></script></svg><p>").kind, Kind::Text);
     EXPECT_EQ(contextAfter("<svg/><script>").kind, Kind::JsCode) << "<svg/> opens nothing";
@@ -500,11 +526,11 @@ TEST(HtmlContext, AValueMovesTheStateAsItsEscapedFormDoes) {
         std::string_view before, after, expected;
     };
     const std::vector<Case> cases = {
-        {"<a href=", " title=\"", "value\""},       // a value starts an unquoted one
-        {"<!-", "-><p>", "text"},                   // "<!-" and a name: a bogus comment
-        {"<!-- --", "><p>", "comment"},             // "--" and a name and ">" ends nothing
+        {"<a href=", " title=\"", "value\""},          // a value starts an unquoted one
+        {"<!-", "-><p>", "text"},                      // "<!-" and a name: a bogus comment
+        {"<!-- --", "><p>", "comment"},                // "--" and a name and ">" ends nothing
         {"<script>a = 1 /", "/ 2; b = '", "jsstring"}, // '/' and a string: no comment
-        {"<script>/* *", "/ x = '", "jscomment"},    // '*' and a name: no end of comment
+        {"<script>/* *", "/ x = '", "jscomment"},      // '*' and a name: no end of comment
         {"<p style=\"background: url(", ") ; content: '", "cssstring\""},
         {"<iframe srcdoc=\"<a title=", " href='", "url\"\""},
     };

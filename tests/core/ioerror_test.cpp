@@ -47,10 +47,11 @@ TEST(ErrorMessage, ErrnoMapsOntoGermanMessages) {
 
 TEST(ErrorMessage, EveryErrnoOfAFileOperationHasASentence) {
     // What open, read, write, rename, mkdir, opendir, fsync and close can report.
-    for (const int e : {EACCES, EPERM, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, ELOOP, EMFILE,
-                        ENFILE, ENOSPC, EDQUOT, EFBIG, EROFS, EEXIST, EPIPE, EBADF, EAGAIN,
-                        EINTR, EIO, EINVAL, EXDEV, ENOTEMPTY, EBUSY, ETXTBSY, ENOMEM, ENXIO,
-                        ENODEV, EOVERFLOW, ESTALE, EMLINK, EOPNOTSUPP, ETIMEDOUT}) {
+    for (const int e :
+         {EACCES, EPERM,  ENOENT, ENOTDIR,   EISDIR, ENAMETOOLONG, ELOOP,      EMFILE,
+          ENFILE, ENOSPC, EDQUOT, EFBIG,     EROFS,  EEXIST,       EPIPE,      EBADF,
+          EAGAIN, EINTR,  EIO,    EINVAL,    EXDEV,  ENOTEMPTY,    EBUSY,      ETXTBSY,
+          ENOMEM, ENXIO,  ENODEV, EOVERFLOW, ESTALE, EMLINK,       EOPNOTSUPP, ETIMEDOUT}) {
         SCOPED_TRACE(e);
         EXPECT_EQ(errorMessage(e, true).find("E/A-Fehler"), std::string::npos);
     }
@@ -65,9 +66,11 @@ TEST(ErrorMessage, NamesAreShownWithControlCharactersEscaped) {
         {"\x1B[2Jweg.mp3", "\\e[2Jweg.mp3"},
         {"a\nb\rc\td", "a\\nb\\rc\\td"},
         {std::string("x\0y\x01\x7F", 5), "x\\x00y\\x01\\x7F"},
-        {"\xC2\x9B" "31m", "\\x9B31m"},        // the C1 control CSI, as UTF-8
+        {"\xC2\x9B"
+         "31m",
+         "\\x9B31m"},                             // the C1 control CSI, as UTF-8
         {"/tmp/lat\xE4/\x81", "/tmp/latä/\\x81"}, // bytes that are not UTF-8: Windows-1252
-        {"/tmp/lat\xE4/\xC3\xBC", "/tmp/latä/ü"},  // each valid sequence stays itself
+        {"/tmp/lat\xE4/\xC3\xBC", "/tmp/latä/ü"}, // each valid sequence stays itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -82,7 +85,8 @@ TEST(ErrorMessage, NotFoundDependsOnTheFolderOnDisk) {
     EXPECT_EQ(errorMessageFor(ENOENT, dir / "missing.txt"), "Datei nicht gefunden");
     EXPECT_EQ(errorMessageFor(ENOENT, dir / "nodir/missing.txt"), "Ordner nicht gefunden");
     EXPECT_EQ(errorMessageFor(ENOENT, ""), "Ungültiger Dateiname");
-    EXPECT_EQ(errorMessageFor(EACCES, ""), "Ungültiger Dateiname") << "an empty path is never valid";
+    EXPECT_EQ(errorMessageFor(EACCES, ""), "Ungültiger Dateiname")
+        << "an empty path is never valid";
     EXPECT_EQ(errorMessageFor(EACCES, dir / "nodir/x"), "Dateizugriff verweigert");
 }
 

@@ -133,8 +133,8 @@ TEST(Subfolders, ListsEveryFolderBelowButHiddenOnesAndLinks) {
 TEST(Subfolders, ThumbnailFoldersBelowAreNotRead) {
     // Folders that hold the program's own list of thumbnails, and the folders below them.
     TestDir dir;
-    for (const char* folder : {"fotos", "fotos/vorschau", "vorschau", "vorschau/alt", "kein",
-                               "kein/.linkwerk-vorschau"})
+    for (const char* folder :
+         {"fotos", "fotos/vorschau", "vorschau", "vorschau/alt", "kein", "kein/.linkwerk-vorschau"})
         lwtest::makeFolder(dir / folder);
     for (const char* file : {"fotos/a.jpg", "fotos/vorschau/.linkwerk-vorschau",
                              "fotos/vorschau/a.jpg.jpg", "vorschau/.linkwerk-vorschau",
@@ -181,11 +181,37 @@ TEST(SortOrders, NaturalOrderReadsLikeAGermanReader) {
 TEST(SortOrders, NameOrderIsListOrderLessForEveryKindOfName) {
     TestDir dir;
     const Names names = {
-        "b.txt", "B.txt", "a/b", "a.b", "a_b", "a b", "A[1]", "a[1]", "Zebra", "zebra",
-        "\xC3\xA4pfel", "\xC3\x84pfel", "apfel", "\xC3\x9F", "ss", "s\xC5\xBF", // ä Ä ß ſ
-        "\xE2\x84\xAA", "k", "K",                                       // Kelvin sign
-        "caf\xE9", "caf\xC3\xA9", "cafe", "caf\xC3\x89",                // Latin-1 é, é, É
-        "\xCE\xA9mega", "\xCF\x89mega", "\xE6\x97\xA5\xE6\x9C\xAC", "~", "!", "0", "10", "9",
+        "b.txt",
+        "B.txt",
+        "a/b",
+        "a.b",
+        "a_b",
+        "a b",
+        "A[1]",
+        "a[1]",
+        "Zebra",
+        "zebra",
+        "\xC3\xA4pfel",
+        "\xC3\x84pfel",
+        "apfel",
+        "\xC3\x9F",
+        "ss",
+        "s\xC5\xBF", // ä Ä ß ſ
+        "\xE2\x84\xAA",
+        "k",
+        "K", // Kelvin sign
+        "caf\xE9",
+        "caf\xC3\xA9",
+        "cafe",
+        "caf\xC3\x89", // Latin-1 é, é, É
+        "\xCE\xA9mega",
+        "\xCF\x89mega",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "~",
+        "!",
+        "0",
+        "10",
+        "9",
     };
     ASSERT_EQ(::mkdir((dir.path() + "/a").c_str(), 0755), 0);
     for (const auto& n : names)
@@ -215,21 +241,24 @@ TEST(SortOrders, RunSortIsAStableSortWhateverRunsTheInputHas) {
     };
     const auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
     std::mt19937 random(7);
-    using Maker = int (*)(std::size_t i, std::size_t n, std::mt19937& r);
+    using Maker = int (*)(std::size_t i, std::size_t n, std::mt19937 & r);
     const std::pair<const char*, Maker> shapes[] = {
         {"ascending", [](std::size_t i, std::size_t, std::mt19937&) { return int(i / 3); }},
         {"descending with ties",
          [](std::size_t i, std::size_t n, std::mt19937&) { return int((n - i) / 3); }},
-        {"strictly descending", [](std::size_t i, std::size_t n, std::mt19937&) { return int(n - i); }},
+        {"strictly descending",
+         [](std::size_t i, std::size_t n, std::mt19937&) { return int(n - i); }},
         {"two descending runs, interleaved (tmpfs)",
          [](std::size_t i, std::size_t n, std::mt19937&) {
              return i < n / 2 ? int(2 * (n / 2 - i)) : int(2 * (n - i) + 1);
          }},
         {"organ pipe",
          [](std::size_t i, std::size_t n, std::mt19937&) { return int(i < n / 2 ? i : n - i); }},
-        {"shuffled, few keys", [](std::size_t, std::size_t, std::mt19937& r) { return int(r() % 5); }},
+        {"shuffled, few keys",
+         [](std::size_t, std::size_t, std::mt19937& r) { return int(r() % 5); }},
         {"shuffled", [](std::size_t, std::size_t, std::mt19937& r) { return int(r() % 100000); }},
-        {"runs of 30 ascending", [](std::size_t i, std::size_t, std::mt19937& r) {
+        {"runs of 30 ascending",
+         [](std::size_t i, std::size_t, std::mt19937& r) {
              return int(i % 30 == 0 ? r() % 50 : 0) + int(i % 30);
          }},
     };

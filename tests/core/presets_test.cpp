@@ -84,8 +84,8 @@ TEST(Presets, RefusesWhatTheFormatDoesNotHold) {
         "Name=x\nNamenKodieren=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
         "Name=x\nnur Text\n[Kopf]\n[Vorlage]\n[Ende]\n",           // not Name=Wert
         "Name=x\nSeitennamen=lang\n[Kopf]\n[Vorlage]\n[Ende]\n",   // bad value
-        "Name=x\nFelder=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",           // bad value
-        "Name=x\n[Kopf]\n[Vorlage]\n[Ende]\n[Seite-Kopf]\n",         // item pages half
+        "Name=x\nFelder=ja\n[Kopf]\n[Vorlage]\n[Ende]\n",          // bad value
+        "Name=x\n[Kopf]\n[Vorlage]\n[Ende]\n[Seite-Kopf]\n",       // item pages half
     };
     for (const char* text : broken)
         EXPECT_THROW(parsePreset(text), PresetError) << text;

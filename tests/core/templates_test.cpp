@@ -105,7 +105,8 @@ TEST(Templates, FailedLoadLeavesTheEditor) {
     writeFile(dir / "file", "x");
     Workspace ws = Workspace::startState(dir.path());
     ws.header = "mine\r\n";
-    for (const std::string& path : {dir / "missing.txt", dir / "folder", dir / "file/x.txt", std::string()}) {
+    for (const std::string& path :
+         {dir / "missing.txt", dir / "folder", dir / "file/x.txt", std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_THROW(linkwerk::LoadHeader(ws, path), IoError);
         EXPECT_EQ(ws.header, "mine\r\n");

@@ -48,12 +48,22 @@ const std::vector<LineCase>& lineCases() {
         {"empty file", "", {}},
         {"two empty lines", "\r\n\r\n", {"", ""}},
         {"one LF", "\n", {""}},
-        {"Ctrl-Z ends the file, bytes after it ignored", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
-        {"Ctrl-Z as first byte", "\x1A" "abc\r\n", {}},
+        {"Ctrl-Z ends the file, bytes after it ignored",
+         "a\r\nb\x1A"
+         "c\r\nd\r\n",
+         {"a", "b"}},
+        {"Ctrl-Z as first byte",
+         "\x1A"
+         "abc\r\n",
+         {}},
         {"Ctrl-Z right after a line end", "a\r\n\x1A\r\nb", {"a"}},
         {"bytes kept as they are", withNul + "\r\n", {withNul}},
-        {"line over 4096 characters read whole", std::string(5000, 'x') + "\r\ny", {std::string(5000, 'x'), "y"}},
-        {"line longer than the read buffer", std::string(70000, 'z') + "\n", {std::string(70000, 'z')}},
+        {"line over 4096 characters read whole",
+         std::string(5000, 'x') + "\r\ny",
+         {std::string(5000, 'x'), "y"}},
+        {"line longer than the read buffer",
+         std::string(70000, 'z') + "\n",
+         {std::string(70000, 'z')}},
     };
     return cases;
 }
@@ -107,8 +117,7 @@ TEST(TextFileRead, EditorTextIsTheLinesEachFollowedByCrLf) {
     TestDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LineReader::fromBytes(c.bytes).takeEditorText(),
-                  linkwerk::editorText(c.lines));
+        EXPECT_EQ(LineReader::fromBytes(c.bytes).takeEditorText(), linkwerk::editorText(c.lines));
         writeFile(dir / "t.txt", c.bytes);
         EXPECT_EQ(linkwerk::readEditorText(dir / "t.txt"), linkwerk::editorText(c.lines));
     }
@@ -134,7 +143,8 @@ TEST(TextFileRead, ReadingAtTheEndYieldsEmptyLines) {
 }
 
 TEST(TextFileRead, AtEndIsTrueBeforeCtrlZ) {
-    LineReader r = LineReader::fromBytes("x\r\n\x1A" "yz\r\n");
+    LineReader r = LineReader::fromBytes("x\r\n\x1A"
+                                         "yz\r\n");
     EXPECT_EQ(r.readLine(), "x");
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(r.readLine(), "");
@@ -162,14 +172,19 @@ TEST(TextFileRead, FailuresRaiseIoError) {
         std::string shownPath; // the path the error box names
     };
     const Case cases[] = {
-        {"missing file in an existing folder", dir / "missing.txt", "", ENOENT, "Datei nicht gefunden", dir / "missing.txt"},
-        {"missing folder", dir / "nodir/x.txt", "", ENOENT, "Ordner nicht gefunden", dir / "nodir/x.txt"},
+        {"missing file in an existing folder", dir / "missing.txt", "", ENOENT,
+         "Datei nicht gefunden", dir / "missing.txt"},
+        {"missing folder", dir / "nodir/x.txt", "", ENOENT, "Ordner nicht gefunden",
+         dir / "nodir/x.txt"},
         // The folder test looks at the program's current folder, not the process's.
-        {"relative, missing file in an existing folder", "sub/missing.txt", dir.path(), ENOENT, "Datei nicht gefunden",
-         dir / "sub/missing.txt"},
-        {"relative, missing folder", "nodir/x.txt", dir / "sub", ENOENT, "Ordner nicht gefunden", dir / "sub/nodir/x.txt"},
-        {"folder part is a regular file", dir / "file/x.txt", "", ENOTDIR, "Ein Teil des Pfads ist kein Ordner", dir / "file/x.txt"},
-        {"a folder read as a file", dir / "sub", "", EISDIR, "Dateizugriff verweigert", dir / "sub"},
+        {"relative, missing file in an existing folder", "sub/missing.txt", dir.path(), ENOENT,
+         "Datei nicht gefunden", dir / "sub/missing.txt"},
+        {"relative, missing folder", "nodir/x.txt", dir / "sub", ENOENT, "Ordner nicht gefunden",
+         dir / "sub/nodir/x.txt"},
+        {"folder part is a regular file", dir / "file/x.txt", "", ENOTDIR,
+         "Ein Teil des Pfads ist kein Ordner", dir / "file/x.txt"},
+        {"a folder read as a file", dir / "sub", "", EISDIR, "Dateizugriff verweigert",
+         dir / "sub"},
         {"empty path", "", dir.path(), -1, "Ungültiger Dateiname", ""},
     };
     for (const auto& c : cases) {
@@ -271,7 +286,8 @@ TEST(TextFileWrite, FailuresRaiseIoErrorAndLeaveNoTemporaryFile) {
         const char* message;
     };
     const Case cases[] = {
-        {"folder part is a regular file", dir / "file/x.html", ENOTDIR, "Ein Teil des Pfads ist kein Ordner"},
+        {"folder part is a regular file", dir / "file/x.html", ENOTDIR,
+         "Ein Teil des Pfads ist kein Ordner"},
         {"folder does not exist", dir / "nodir/x.html", ENOENT, "Ordner nicht gefunden"},
         {"target is a folder", dir / "folder", EISDIR, "Dateizugriff verweigert"},
         {"device without room", "/dev/full", ENOSPC, "Kein Platz auf dem Gerät"},
@@ -308,7 +324,7 @@ TEST(TextFileWrite, FailedWriteKeepsThePreviousFile) {
     const std::string target = dir / "index.html";
     writeFile(target, "previous\r\n");
 
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;

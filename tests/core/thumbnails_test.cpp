@@ -389,10 +389,16 @@ TEST(Thumbnails, BesideThePageThatShowsThem) {
         const char* src[2];    // the src the pages give
     };
     const Case cases[] = {
-        {"one file", Mode::OneFile, "seite.html", {"seite.html", "seite.html"},
+        {"one file",
+         Mode::OneFile,
+         "seite.html",
+         {"seite.html", "seite.html"},
          {"vorschau/a b#1.jpg.jpg", "vorschau/sub/c.jpg.jpg"},
          {"vorschau/a b%231.jpg.jpg", "vorschau/sub/c.jpg.jpg"}},
-        {"per link", Mode::PerLink, "aus/", {"aus/a b#1.html", "aus/sub/c.html"},
+        {"per link",
+         Mode::PerLink,
+         "aus/",
+         {"aus/a b#1.html", "aus/sub/c.html"},
          {"aus/vorschau/a b#1.jpg.jpg", "aus/sub/vorschau/c.jpg.jpg"},
          {"vorschau/a b%231.jpg.jpg", "vorschau/c.jpg.jpg"}},
     };
@@ -497,8 +503,7 @@ TEST(Thumbnails, PreviewOnlyShowsWhatIsMade) {
     TestDir dir;
     const Workspace ws = gallery(dir, {"foto.jpg", "notiz.txt"});
     const std::size_t before = linkwerk::thumbs::imagesRead();
-    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2),
-              "<h>\r\nfoto.jpg|||\r\nnotiz.txt|||\r\n</h>\r\n");
+    EXPECT_EQ(linkwerk::renderPage(ws, 0, 2), "<h>\r\nfoto.jpg|||\r\nnotiz.txt|||\r\n</h>\r\n");
     EXPECT_FALSE(lwtest::isFolder(dir / "vorschau"));
     ASSERT_EQ(linkwerk::Generate(ws).outcome, GenerateOutcome::Done);
     const std::size_t made = linkwerk::thumbs::imagesRead();
@@ -521,14 +526,22 @@ TEST(Thumbnails, EachStepIsToldAsItBegins) {
         std::vector<Phase> phases;
     };
     const Case cases[] = {
-        {"thumbnails and pages", Mode::OneFile, "{Vorschaubild}", true,
+        {"thumbnails and pages",
+         Mode::OneFile,
+         "{Vorschaubild}",
+         true,
          {Phase::Thumbnails, Phase::Pages}},
-        {"photo facts first", Mode::OneFile, "{Breite} {Vorschaubild}", true,
+        {"photo facts first",
+         Mode::OneFile,
+         "{Breite} {Vorschaubild}",
+         true,
          {Phase::Facts, Phase::Thumbnails, Phase::Pages}},
-        {"per link alike", Mode::PerLink, "{Breite} {Vorschaubild}", true,
+        {"per link alike",
+         Mode::PerLink,
+         "{Breite} {Vorschaubild}",
+         true,
          {Phase::Facts, Phase::Thumbnails, Phase::Pages}},
-        {"fields off: pages only", Mode::OneFile, "{Breite} {Vorschaubild}", false,
-         {Phase::Pages}},
+        {"fields off: pages only", Mode::OneFile, "{Breite} {Vorschaubild}", false, {Phase::Pages}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

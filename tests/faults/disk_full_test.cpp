@@ -50,7 +50,8 @@ TEST(DiskFull, DevFullEndsInIoError28ForEveryWriter) {
         {"one-file generation", [&] { Generate(ws); }},
         {"template save", [] { writeTemplateFile("/dev/full", "", "<html>\r\n<body>\r\n"); }},
         {"project save", [&] { SaveProject(ws, "/dev/full"); }},
-        {"a write larger than any buffer", [] {
+        {"a write larger than any buffer",
+         [] {
              TextWriter w("/dev/full");
              w.write(std::string(4 << 20, 'x'));
              w.commit();
@@ -134,7 +135,8 @@ TEST(DiskFull, PerLinkGenerationStopsWithEarlierPagesCompleteAndLaterOnesUntouch
         else
             EXPECT_EQ(page, "alt\r\n");
     }
-    EXPECT_EQ(lwtest::folderEntries(disk / "web").size(), names.size()) << "no temporary file is left";
+    EXPECT_EQ(lwtest::folderEntries(disk / "web").size(), names.size())
+        << "no temporary file is left";
 }
 
 TEST(DiskFull, TemplateAndProjectSavesKeepTheOldFile) {
@@ -154,7 +156,8 @@ TEST(DiskFull, TemplateAndProjectSavesKeepTheOldFile) {
     EXPECT_EQ(p.message, "Kein Platz auf dem Gerät");
     EXPECT_EQ(readFile(disk / "web.prj"), "/alt\r\n/alt/index.html\r\n\r\n\r\n\r\nhome\r\n1\r\n");
 
-    EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"fuellung", "kopf.txt", "web.prj"}));
+    EXPECT_EQ(lwtest::folderEntries(disk.path()),
+              (std::vector<std::string>{"fuellung", "kopf.txt", "web.prj"}));
 }
 
 TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
@@ -174,7 +177,8 @@ TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
     };
     const Case cases[] = {
         {"one-file generation", [&] { Generate(ws); }, disk / "index.html"},
-        {"template save", [&] { writeTemplateFile(disk / "kopf.txt", "", "x\r\n"); }, disk / "kopf.txt"},
+        {"template save", [&] { writeTemplateFile(disk / "kopf.txt", "", "x\r\n"); },
+         disk / "kopf.txt"},
         {"project save", [&] { SaveProject(ws, disk / "neu.prj"); }, disk / "neu.prj"},
     };
     for (const auto& c : cases) {
@@ -186,7 +190,8 @@ TEST(DiskFull, ReadOnlyDiskRefusesWritesAndStillReads) {
     }
     EXPECT_EQ(readFile(disk / "index.html"), "alt\r\n");
     EXPECT_EQ(readTemplateFile(disk / "kopf.txt", ""), "<html>\r\n");
-    EXPECT_EQ(lwtest::folderEntries(disk.path()), (std::vector<std::string>{"index.html", "kopf.txt"}));
+    EXPECT_EQ(lwtest::folderEntries(disk.path()),
+              (std::vector<std::string>{"index.html", "kopf.txt"}));
 }
 
 // A file written in place (here: hard-linked, so a new file would split it from its

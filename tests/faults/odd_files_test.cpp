@@ -59,8 +59,8 @@ TEST(OddFiles, FiftyMegabyteLineLoadsWholeAndGeneratesWhole) {
     ws.state.OutputPath = dir / "index.html";
     ASSERT_FALSE(run([&] { Generate(ws); }).threw);
     const std::uintmax_t perItem = kSize - 2 + 2; // the line less its section sign, CR LF
-    EXPECT_EQ(sizeOf(dir / "index.html"), ws.header.size() + 2 + (perItem + 8) +
-                                              (perItem + 5) + ws.footer.size() + 2);
+    EXPECT_EQ(sizeOf(dir / "index.html"),
+              ws.header.size() + 2 + (perItem + 8) + (perItem + 5) + ws.footer.size() + 2);
     const std::string out = readFile(dir / "index.html");
     const std::size_t second = ws.header.size() + 2 + perItem + 8;
     EXPECT_EQ(out.substr(ws.header.size() + 2 + kSize / 2, 8), "lied.mp3");
@@ -91,7 +91,8 @@ TEST(OddFiles, NulBytesAndOddLineEndsAreReadByTheRules) {
         std::string editor;
     };
     const Case cases[] = {
-        {"NUL bytes inside lines", std::string("a\0b\r\n\0\r\nc\0", 10), std::string("a\0b\r\n\0\r\nc\0\r\n", 12)},
+        {"NUL bytes inside lines", std::string("a\0b\r\n\0\r\nc\0", 10),
+         std::string("a\0b\r\n\0\r\nc\0\r\n", 12)},
         {"only NUL", std::string("\0", 1), std::string("\0\r\n", 3)},
         {"CR-only line ends: one line, the CRs dropped", "eins\rzwei\rdrei\r", "einszweidrei\r\n"},
         {"CR before CR LF", "a\r\r\nb\n\rc", "a\r\nb\r\nc\r\n"},

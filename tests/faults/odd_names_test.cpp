@@ -16,14 +16,17 @@ using namespace lwfault;
 
 namespace {
 
-std::vector<std::string> inFolder(const std::string& folder, const std::vector<std::string>& names) {
+std::vector<std::string> inFolder(const std::string& folder,
+                                  const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const auto& n : names)
         out.push_back(folder + "/" + n);
     return out;
 }
 
-std::string page(const std::string& line) { return "K\r\n\r\n" + line + "\r\nF\r\n\r\n"; }
+std::string page(const std::string& line) {
+    return "K\r\n\r\n" + line + "\r\nF\r\n\r\n";
+}
 
 } // namespace
 
@@ -35,7 +38,8 @@ TEST(OddNames, PlaceholderCharactersInNamesAreListedAndInsertedOnce) {
 
     Workspace ws = Workspace::startState(dir.path());
     EXPECT_EQ(ReadFileList(ws), "5 Datei(en) gefunden!");
-    EXPECT_EQ(ws.files.paths(), inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
+    EXPECT_EQ(ws.files.paths(),
+              inFolder(dir.path(), {"$.mp3", "50%.mp3", "a#b.mp3", "x|y.mp3", "§.mp3"}));
 
     // One file, default template: every name goes in once, and nothing in it is replaced;
     // in the link '%' and '#' are escaped, so that each name reaches its file.
@@ -162,7 +166,8 @@ TEST(OddNames, PageOfANameNotValidUtf8IsTheFileOfItsBytes) {
     ws.filter = "*.*";
     ReadFileList(ws);
     ws.mode = Mode::PerLink;
-    EXPECT_EQ(collisionLines(findPageCollisions(ws)), "ä.html ersetzt die Datei ä.html der Liste\n");
+    EXPECT_EQ(collisionLines(findPageCollisions(ws)),
+              "ä.html ersetzt die Datei ä.html der Liste\n");
     EXPECT_EQ(Generate(ws).written, 1u);
     EXPECT_EQ(lwtest::folderEntries(dir.path()),
               (std::vector<std::string>{"ä.html", "ä.mp3", "\xE4.html"}));

@@ -65,7 +65,8 @@ TEST(WrongPaths, WritingOntoAFolderIsRefusedAndTheFolderStays) {
     };
     expectMessages({
         {"output target as at start", oneFileTo(dir.path()), "Dateizugriff verweigert"},
-        {"output target chosen in per-link mode", oneFileTo(dir / "web/"), "Dateizugriff verweigert"},
+        {"output target chosen in per-link mode", oneFileTo(dir / "web/"),
+         "Dateizugriff verweigert"},
         {"output target a folder", oneFileTo(dir / "web"), "Dateizugriff verweigert"},
         {"output target a link to a folder", oneFileTo(dir / "verweis"), "Dateizugriff verweigert"},
         {"template saved onto a folder", [&] { writeTemplateFile(dir / "web", "", "x\r\n"); },
@@ -110,7 +111,8 @@ TEST(WrongPaths, ReadingAFolderAsTemplateLeavesTheEditor) {
     EXPECT_EQ(ws.header, header);
 
     // In a project: the line is taken, the editor keeps its text, later lines are not applied.
-    writeFile(dir / "web.prj", "\r\n" + dir / "index.html" + "\r\nvorlagen\r\n\r\nfuss.txt\r\nhome\r\n2\r\n");
+    writeFile(dir / "web.prj",
+              "\r\n" + dir / "index.html" + "\r\nvorlagen\r\n\r\nfuss.txt\r\nhome\r\n2\r\n");
     const std::string footer = ws.footer;
     const Outcome o = run([&] { LoadProject(ws, dir / "web.prj"); });
     EXPECT_EQ(o.message, "Dateizugriff verweigert");
@@ -158,8 +160,8 @@ TEST(WrongPaths, MissingFolderOrFileGivesTheMessageOfTheCase) {
         {"one file to an empty path", generate(Mode::OneFile, ""), "Ungültiger Dateiname"},
         {"template saved into a missing folder",
          [&] { writeTemplateFile(dir / "fehlt/kopf.txt", "", "x\r\n"); }, "Ordner nicht gefunden"},
-        {"project saved into a missing folder",
-         [&] { SaveProject(start, dir / "fehlt/web.prj"); }, "Ordner nicht gefunden"},
+        {"project saved into a missing folder", [&] { SaveProject(start, dir / "fehlt/web.prj"); },
+         "Ordner nicht gefunden"},
         {"missing template in an existing folder", load(dir / "fehlt.txt"), "Datei nicht gefunden"},
         {"template in a missing folder", load(dir / "fehlt/kopf.txt"), "Ordner nicht gefunden"},
         {"relative: missing template in an existing folder", load("sub/fehlt.txt"),
@@ -169,17 +171,21 @@ TEST(WrongPaths, MissingFolderOrFileGivesTheMessageOfTheCase) {
          "Datei nicht gefunden"},
         {"project: template in a missing folder", loadProjectNaming("fehlt/kopf.txt"),
          "Ordner nicht gefunden"},
-        {"missing project file", [&] {
+        {"missing project file",
+         [&] {
              Workspace ws = Workspace::startState(dir.path());
              LoadProject(ws, dir / "fehlt.prj");
-         }, "Datei nicht gefunden"},
+         },
+         "Datei nicht gefunden"},
     });
-    EXPECT_EQ(lwtest::folderEntries(dir.path()), (std::vector<std::string>{"datei.txt", "sub", "t.prj"}))
+    EXPECT_EQ(lwtest::folderEntries(dir.path()),
+              (std::vector<std::string>{"datei.txt", "sub", "t.prj"}))
         << "nothing was created by the failed writes";
 
     // Per-link pages into a folder that does not exist: it is made, with its parents.
     generate(Mode::PerLink, dir / "fehlt/web/")();
-    EXPECT_EQ(lwtest::folderEntries(dir / "fehlt/web"), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(lwtest::folderEntries(dir / "fehlt/web"),
+              (std::vector<std::string>{"a.html", "b.html"}));
 }
 
 TEST(WrongPaths, NulByteInAPathIsAnInvalidName) {
@@ -190,11 +196,13 @@ TEST(WrongPaths, NulByteInAPathIsAnInvalidName) {
     const Workspace start = listed(dir.path(), {"a.mp3"});
     const std::string withNul = dir / std::string("index.html\0.bak", 15);
     expectMessages({
-        {"one file", [&] {
+        {"one file",
+         [&] {
              Workspace ws = start;
              ws.state.OutputPath = withNul;
              Generate(ws);
-         }, "Ungültiger Dateiname"},
+         },
+         "Ungültiger Dateiname"},
         {"template save", [&] { writeTemplateFile(withNul, "", "x\r\n"); }, "Ungültiger Dateiname"},
         {"template read", [&] { readTemplateFile(withNul, ""); }, "Ungültiger Dateiname"},
     });

@@ -71,7 +71,7 @@ std::string decode(std::string_view v) {
             const bool hex = ref[1] == 'x';
             for (std::size_t k = hex ? 2 : 1; k < ref.size() && ok; ++k) {
                 const char c = ref[k];
-                const int d = c >= '0' && c <= '9'             ? c - '0'
+                const int d = c >= '0' && c <= '9'          ? c - '0'
                               : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                             : -1;
                 ok = d >= 0 && cp < 0x110000;
@@ -266,8 +266,8 @@ std::string structure(std::string_view page) {
             i = end == std::string_view::npos ? n : end + 3;
             continue;
         }
-        if (d == '!' || d == '?' || (d == '/' && i + 2 < n && !alpha(page[i + 2]) &&
-                                     page[i + 2] != '>')) {
+        if (d == '!' || d == '?' ||
+            (d == '/' && i + 2 < n && !alpha(page[i + 2]) && page[i + 2] != '>')) {
             const auto end = page.find('>', i + 2);
             out += "B";
             text = false;
@@ -305,8 +305,7 @@ std::string structure(std::string_view page) {
             }
             attrName.clear();
             attrName += low(page[k++]); // even '=' starts a name
-            while (k < n && !space(page[k]) && page[k] != '/' && page[k] != '>' &&
-                   page[k] != '=')
+            while (k < n && !space(page[k]) && page[k] != '/' && page[k] != '>' && page[k] != '=')
                 attrName += low(page[k++]);
             out += " " + attrName;
             while (k < n && space(page[k]))
@@ -355,9 +354,9 @@ std::string structure(std::string_view page) {
             if (!selfClosing)
                 ++foreign;
         } else if (foreign == 0 &&
-                   (name == "script" || name == "style" || name == "title" ||
-                    name == "textarea" || name == "xmp" || name == "iframe" ||
-                    name == "noembed" || name == "noframes" || name == "noscript")) {
+                   (name == "script" || name == "style" || name == "title" || name == "textarea" ||
+                    name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes" ||
+                    name == "noscript")) {
             rawEnd = "</" + name;
         } else if (foreign == 0 && name == "plaintext") {
             out += "P";

@@ -32,7 +32,7 @@ const std::string kDir = "/fuzz-projekt"; // the scratch folder; exists in memor
 
 const char kHeader[] = "<html>\n<body>\n";
 const char kLink[] = "<a href=\"\xA7\">\xA7</a>\r\n| # % $\r\n"; // Windows-1252
-const char kFooter[] = "</body>\r</html>"; // lone CR, no final line end
+const char kFooter[] = "</body>\r</html>";                       // lone CR, no final line end
 
 // The folder of line 1 and the template files, as a file system would give them.
 class MemoryFiles final : public ProjectSources {
@@ -43,10 +43,13 @@ public:
             {kDir + "/h.txt", kHeader},
             {kDir + "/l.txt", kLink},
             {kDir + "/f.txt", kFooter},
-            {kDir + "/z.txt", std::string("vor\r\n\x1A" "nach\r\n")},
+            {kDir + "/z.txt", std::string("vor\r\n\x1A"
+                                          "nach\r\n")},
             {kDir + "/leer.txt", ""},
             {kDir + "/sub/x.txt", "x\r\n"},
-            {kDir + "/G\xC3\xBC\xC3\x9F" "e.txt", "gruss\r\n"},
+            {kDir + "/G\xC3\xBC\xC3\x9F"
+                    "e.txt",
+             "gruss\r\n"},
         };
     }
 

@@ -49,7 +49,8 @@ bool referenceMatch(std::string_view pu, std::string_view su) {
     const std::u32string p = codePoints(pu), s = codePoints(su);
     if (reference(p, s))
         return true;
-    return p.size() >= 2 && p.substr(p.size() - 2) == U".*" && s.find('.') == std::u32string::npos &&
+    return p.size() >= 2 && p.substr(p.size() - 2) == U".*" &&
+           s.find('.') == std::u32string::npos &&
            reference(std::u32string_view(p).substr(0, p.size() - 2), s);
 }
 
