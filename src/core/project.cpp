@@ -80,6 +80,22 @@ bool applyFlag(bool& flag, std::string_view value) {
     return true;
 }
 
+// Sets `number` from digits alone, within min..max; false otherwise.
+bool applyNumber(int& number, std::string_view value, int min, int max) {
+    int n = 0;
+    if (value.empty() || value.size() > 5)
+        return false;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < min || n > max)
+        return false;
+    number = n;
+    return true;
+}
+
 // Sets `value` from its stored word; false for a word the setting does not know.
 template <class E, std::size_t N>
 bool applyWord(const std::array<settings::Word<E>, N>& words, E& value, std::string_view word) {
@@ -148,36 +164,16 @@ const std::vector<ProjectSetting>& projectSettings() {
         {"VorschauGroesse",
          [](const Workspace& ws) -> std::string { return std::to_string(ws.settings.thumbs.size); },
          [](Workspace& ws, std::string_view v) {
-             int size = 0;
-             if (v.empty() || v.size() > 5)
-                 return false;
-             for (const char c : v) {
-                 if (c < '0' || c > '9')
-                     return false;
-                 size = size * 10 + (c - '0');
-             }
-             if (size < settings::thumbSizeMin || size > settings::thumbSizeMax)
-                 return false;
-             ws.settings.thumbs.size = size;
-             return true;
+             return applyNumber(ws.settings.thumbs.size, v, settings::thumbSizeMin,
+                                settings::thumbSizeMax);
          }},
         {"WebGroesse",
          [](const Workspace& ws) -> std::string {
              return std::to_string(ws.settings.thumbs.webSize);
          },
          [](Workspace& ws, std::string_view v) {
-             int size = 0;
-             if (v.empty() || v.size() > 5)
-                 return false;
-             for (const char c : v) {
-                 if (c < '0' || c > '9')
-                     return false;
-                 size = size * 10 + (c - '0');
-             }
-             if (size < settings::webSizeMin || size > settings::webSizeMax)
-                 return false;
-             ws.settings.thumbs.webSize = size;
-             return true;
+             return applyNumber(ws.settings.thumbs.webSize, v, settings::webSizeMin,
+                                settings::webSizeMax);
          }},
         {"VorschauFormat",
          [](const Workspace& ws) -> std::string {

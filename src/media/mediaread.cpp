@@ -3,6 +3,7 @@
 // Exiv2. Files come from folders the user did not write: a broken or hostile file must
 // give empty facts, never bring the program down. Every exception stays in here.
 #include "core/media.h"
+#include "media/facttext.h"
 #include "media/heifsize.h"
 
 #include <exiv2/exiv2.hpp>
@@ -73,24 +74,9 @@ struct Setup {
 };
 const Setup setup;
 
-// Copies a text into a field of the facts: control characters become spaces (a title
-// must not break a playlist's line), blanks around it go, and a text too long is cut
-// where a character starts.
+// Copies a text into a field of the facts, as every part does (media/facttext.h).
 template <std::size_t N> void put(char (&field)[N], std::string_view text) {
-    std::string clean(text.substr(0, 4 * N));
-    for (char& c : clean)
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F)
-            c = ' ';
-    std::string_view s = clean;
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    std::size_t n = std::min(s.size(), N - 1);
-    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
-    std::memcpy(field, s.data(), n);
-    field[n] = '\0';
+    linkwerk::media::putText(field, text);
 }
 
 void put(char (&field)[512], const TagLib::String& text) {
