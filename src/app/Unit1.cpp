@@ -555,8 +555,11 @@ bool TForm1::askBeforeGenerating() {
             this, QuestionCaption,
             QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
                            "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
-                .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders)))))
+                .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders))))) {
+        showStatusText(QStringLiteral("Nichts geschrieben: Unterordner konnten beim Einlesen "
+                                      "nicht gelesen werden."));
         return false;
+    }
     if (!asked.collisions.empty() &&
         !dialogs_.question(this, QuestionCaption,
                            QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "

@@ -11,6 +11,7 @@
 #include "app/previewwindow.h"
 
 #include "core/state.h"
+#include "deepfolders.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -188,7 +189,7 @@ void DesktopTest::questionsAnsweredByTheirButtons_data() {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("press");
     QTest::addColumn<bool>("written");
-    for (const char* asked : {"collision", "empty list"}) {
+    for (const char* asked : {"collision", "empty list", "unread subfolder"}) {
         QTest::addRow("%s, Ja", asked)
             << QString::fromLatin1(asked) << QStringLiteral("Ja") << true;
         QTest::addRow("%s, Nein", asked)
@@ -198,8 +199,10 @@ void DesktopTest::questionsAnsweredByTheirButtons_data() {
 
 // The questions of Generieren are real boxes; their buttons act, and no progress box is
 // made before them. Collision: per link with "*.*", a.mp3 and a.wav would both have the
-// page a.html, which stands there already. Empty list: "*.flac" finds nothing, and the page there
-// would be replaced by one without links.
+// page a.html, which stands there already. Empty list: "*.flac" finds nothing, and the
+// page there would be replaced by one without links. Unread subfolder: a folder too deep
+// to be named (root reads every folder it can name) is left out by "Einlesen", and
+// Generieren asks whether to go on without its files.
 void DesktopTest::questionsAnsweredByTheirButtons() {
     QFETCH(QString, asked);
     QFETCH(QString, press);
@@ -210,12 +213,25 @@ void DesktopTest::questionsAnsweredByTheirButtons() {
     writeBytes(w.path(QStringLiteral("a.mp3")), "x");
     writeBytes(w.path(QStringLiteral("a.html")), "old");
     const bool collision = asked == QStringLiteral("collision");
+    const bool subfolder = asked == QStringLiteral("unread subfolder");
     if (collision)
         writeBytes(w.path(QStringLiteral("a.wav")), "y");
-    w.get<QComboBox>("ComboBox1")
-        ->setCurrentText(collision ? QStringLiteral("*.*") : QStringLiteral("*.flac"));
-    w.click("Button1");
-    if (collision) {
+    if (subfolder) {
+        const std::string name(200, 'o');
+        const int root =
+            ::open(QFile::encodeName(w.dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(root >= 0);
+        QVERIFY(lwtest::makeDeepChain(root, name, 25));
+        w.get<QAction>("Unterordner1")->trigger();
+        w.click("Button1");
+        lwtest::removeDeepChain(root, name);
+        ::close(root);
+    } else {
+        w.get<QComboBox>("ComboBox1")
+            ->setCurrentText(collision ? QStringLiteral("*.*") : QStringLiteral("*.flac"));
+        w.click("Button1");
+    }
+    if (collision || subfolder) {
         w.get<QRadioButton>("RadioButton2")->setChecked(true);
     } else {
         // The page is there: AusgabeDatei asks before choosing it.
@@ -229,7 +245,8 @@ void DesktopTest::questionsAnsweredByTheirButtons() {
     answerWhenAsked(seen, press);
     w.click("BitBtn1");
     QVERIFY(seen.answered);
-    QVERIFY2(seen.text.contains(QStringLiteral("a.html")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(subfolder ? QString(200, u'o') : QStringLiteral("a.html")),
+             qPrintable(seen.text));
     QVERIFY(!seen.progressOver);
     QCOMPARE(readBytes(w.path(QStringLiteral("a.html"))) != "old", written);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
