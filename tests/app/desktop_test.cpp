@@ -24,8 +24,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -168,6 +170,7 @@ class DesktopTest : public QObject {
 private slots:
     void questionsAnsweredByTheirButtons_data();
     void questionsAnsweredByTheirButtons();
+    void listArrangedByHandIsAskedAbout();
     void idleFieldIsNamed();
     void noTextChangesTheWindowsSize();
     void perLinkPagesGoWhereTheUserLookedLast_data();
@@ -252,6 +255,32 @@ void DesktopTest::questionsAnsweredByTheirButtons() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     if (!written)
         QVERIFY(w.get<QLabel>("StatusBar1Text")->text().startsWith(QStringLiteral("Nichts")));
+}
+
+// A list arranged by hand, then a listing option changed: a real box asks before the list
+// is read again. "Nein" keeps the hand-made list, "Ja" reads afresh.
+void DesktopTest::listArrangedByHandIsAskedAbout() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeBytes(w.path(QString::fromLatin1(name)), "x");
+    w.click("Button1");
+    auto* view = w.get<QListView>("ListBox1");
+    const auto rows = [&] { return view->model()->rowCount(); };
+    QCOMPARE(rows(), 3);
+    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(rows(), 2);
+    for (const QString& press : {QStringLiteral("Nein"), QStringLiteral("Ja")}) {
+        Seen seen;
+        answerWhenAsked(seen, press);
+        w.get<QAction>("Absteigend1")->trigger();
+        QVERIFY(seen.answered);
+        QVERIFY2(seen.text.contains(QStringLiteral("von Hand")), qPrintable(seen.text));
+        QCOMPARE(rows(), press == QStringLiteral("Ja") ? 3 : 2);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 // A field typed while "Felder" is off comes out as typed: the status line and the preview
