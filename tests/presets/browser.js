@@ -91,7 +91,9 @@ const families = {
     });
     // The viewer shows what the link targets, or the photo it names beside its own page.
     const hrefs = await page.$$eval(".galerie a:not([download])", (as) => as.map(
-        (a) => a.dataset.ansicht ? new URL(a.dataset.ansicht, location.href).href : a.href));
+        (a) => a.dataset.ansicht
+        ? new URL(a.dataset.ansicht.split("/").map(encodeURIComponent).join("/"), location.href).href
+        : a.href));
     const captions = await texts(page, ".galerie a span");
     let s = await state();
     check(s.open && s.inside && s.src === hrefs[0] && s.caption.includes(captions[0]),

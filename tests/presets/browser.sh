@@ -34,6 +34,8 @@ PY
 convert -size 640x480 xc:steelblue "$work/bilder/IMG_001.jpg"
 convert -size 480x640 xc:darkred "$work/bilder/Grüße & <x>.jpg"
 convert -size 800x400 xc:seagreen "$work/bilder/see 3.jpg"
+# A name that a link must spell with %23 and %25, or the viewer loses it.
+convert -size 300x300 xc:gold "$work/bilder/Nr. #4 50%.jpg"
 
 gen() { "$linkwerk" generate --quiet --filter '*.*' "$@" >/dev/null; }
 gen --preset dateiliste --folder "$work/dateien" --recursive --output "$work/dateien/index.html"
