@@ -35,7 +35,9 @@ constexpr FontNote fontNotes[] = {
 };
 
 QIcon bundledIcon(const QString& name) {
-    if (QImageReader::supportedImageFormats().contains("svg"))
+    // Asking for the formats looks through every image plugin: once is enough.
+    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
+    if (svg)
         return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
@@ -209,10 +211,13 @@ void setTabOrder(Ui::TForm1& ui) {
 }
 
 void showPictures(Ui::TForm1& ui) {
+    // One picture read for the three buttons that show it.
+    const QIcon open = pictureIcon(QStringLiteral("document-open"));
     for (auto* speedButton : {ui.SpeedButton1, ui.SpeedButton3, ui.SpeedButton6})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
+        speedButton->setIcon(open);
+    const QIcon save = pictureIcon(QStringLiteral("document-save"));
     for (auto* speedButton : {ui.SpeedButton2, ui.SpeedButton4, ui.SpeedButton5})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
+        speedButton->setIcon(save);
 }
 
 namespace {
