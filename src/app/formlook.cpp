@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -35,10 +34,11 @@ constexpr FontNote fontNotes[] = {
 };
 
 QIcon bundledIcon(const QString& name) {
-    // Asking for the formats looks through every image plugin: once is enough.
-    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
-    if (svg)
-        return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
+    // The drawing where Qt's SVG icons are at hand (asking the image plugins which formats
+    // they read would load every one of them at start), else the two PNG sizes.
+    QIcon drawing(QStringLiteral(":/pictures/%1.svg").arg(name));
+    if (!drawing.isNull())
+        return drawing;
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
     icon.addFile(QStringLiteral(":/pictures/%1-32.png").arg(name), QSize(32, 32));
