@@ -252,8 +252,8 @@ void TForm1::createMenuEntries() {
             schedulePreview();
     });
 
-    auto* info = new BannerAction(QPixmap(QStringLiteral(":/help/banner.png")),
-                                  QStringLiteral("&Info"), this);
+    auto* info =
+        new BannerAction(QStringLiteral(":/help/banner.png"), QStringLiteral("&Info"), this);
     info->setObjectName(QStringLiteral("Info1"));
     ui->About1->insertAction(ui->Hilfe1, info);
 

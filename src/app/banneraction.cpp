@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/banneraction.h"
 
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 
 namespace linkwerk::app {
 
@@ -16,8 +19,8 @@ namespace {
 // and it triggers the action when clicked.
 class BannerEntry final : public QWidget {
 public:
-    BannerEntry(QAction* action, const QPixmap& banner, QWidget* parent)
-        : QWidget(parent), action_(action) {
+    BannerEntry(QAction* action, const QString& banner, QWidget* parent)
+        : QWidget(parent), action_(action), banner_(banner) {
         setObjectName(action->objectName() + QStringLiteral("Entry"));
         setAutoFillBackground(true);
         setMouseTracking(true);
@@ -25,18 +28,26 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         // The caption without its "&": the menu itself answers the accelerator key.
         auto* caption = new QLabel(action->iconText(), this);
-        auto* picture = new QLabel(this);
-        picture->setPixmap(banner);
+        picture_ = new QLabel(this);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 3, 8, 3);
         layout->setSpacing(12);
         layout->addWidget(caption);
         layout->addStretch();
-        layout->addWidget(picture);
+        layout->addWidget(picture_);
         setHighlighted(false);
+        // The banner is read the first time the menu opens, not when the window starts.
+        if (auto* menu = qobject_cast<QMenu*>(parent))
+            connect(menu, &QMenu::aboutToShow, this, &BannerEntry::readBanner);
+        else
+            readBanner();
     }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        readBanner();
+        QWidget::showEvent(event);
+    }
     void enterEvent(QEnterEvent* event) override {
         setHighlighted(true);
         QWidget::enterEvent(event);
@@ -66,6 +77,18 @@ protected:
     }
 
 private:
+    void readBanner() {
+        if (banner_.isEmpty())
+            return;
+        picture_->setPixmap(QPixmap(banner_));
+        banner_.clear();
+        // The menu measures its entries anew with the picture in place.
+        if (auto* menu = qobject_cast<QMenu*>(parentWidget())) {
+            QActionEvent changed(QEvent::ActionChanged, action_);
+            QCoreApplication::sendEvent(menu, &changed);
+        }
+    }
+
     void activate() {
         setHighlighted(false);
         // Close the menus first, as for any entry, so the box that follows stands alone.
@@ -86,11 +109,13 @@ private:
     }
 
     QAction* action_;
+    QString banner_; // the picture's file until it is read
+    QLabel* picture_;
 };
 
 } // namespace
 
-BannerAction::BannerAction(const QPixmap& banner, const QString& text, QObject* parent)
+BannerAction::BannerAction(const QString& banner, const QString& text, QObject* parent)
     : QWidgetAction(parent), banner_(banner) {
     setText(text);
 }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -35,8 +34,11 @@ constexpr FontNote fontNotes[] = {
 };
 
 QIcon bundledIcon(const QString& name) {
-    if (QImageReader::supportedImageFormats().contains("svg"))
-        return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
+    // The drawing where Qt's SVG icons are at hand (asking the image plugins which formats
+    // they read would load every one of them at start), else the two PNG sizes.
+    QIcon drawing(QStringLiteral(":/pictures/%1.svg").arg(name));
+    if (!drawing.isNull())
+        return drawing;
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/%1-16.png").arg(name), QSize(16, 16));
     icon.addFile(QStringLiteral(":/pictures/%1-32.png").arg(name), QSize(32, 32));
@@ -209,10 +211,13 @@ void setTabOrder(Ui::TForm1& ui) {
 }
 
 void showPictures(Ui::TForm1& ui) {
+    // One picture read for the three buttons that show it.
+    const QIcon open = pictureIcon(QStringLiteral("document-open"));
     for (auto* speedButton : {ui.SpeedButton1, ui.SpeedButton3, ui.SpeedButton6})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-open")));
+        speedButton->setIcon(open);
+    const QIcon save = pictureIcon(QStringLiteral("document-save"));
     for (auto* speedButton : {ui.SpeedButton2, ui.SpeedButton4, ui.SpeedButton5})
-        speedButton->setIcon(pictureIcon(QStringLiteral("document-save")));
+        speedButton->setIcon(save);
 }
 
 namespace {

@@ -2615,8 +2615,23 @@ void Form1Test::infoHelpAndEnd() {
     // No address that leads nowhere.
     QVERIFY(!w.dialogs.boxes[0].text.contains(QStringLiteral("http")));
     // The entry with the banner answers the mouse and the keyboard like any other.
-    auto* entry = w.get<QMenu>("About1")->findChild<QWidget*>(QStringLiteral("Info1Entry"));
+    auto* about = w.get<QMenu>("About1");
+    auto* entry = about->findChild<QWidget*>(QStringLiteral("Info1Entry"));
     QVERIFY(entry != nullptr);
+    // The banner is read when the menu first opens, and the menu makes room for it.
+    const auto banner = [entry] {
+        for (auto* label : entry->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                return label->pixmap().size();
+        return QSize();
+    };
+    QCOMPARE(banner(), QSize());
+    about->popup(w.form->geometry().center());
+    QTRY_VERIFY(about->isVisible());
+    QCOMPARE(banner(), QSize(315, 60));
+    QVERIFY(about->actionGeometry(w.get<QAction>("Info1")).height() >= 60);
+    QVERIFY(entry->height() >= 60);
+    about->hide();
     QTest::mouseClick(entry, Qt::LeftButton);
     QTest::keyClick(entry, Qt::Key_Return);
     QCOMPARE(w.dialogs.boxes.size(), 3);
