@@ -1283,6 +1283,13 @@ TEST(CliChecks, NoDeadEnds) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner\nist ein Ordner; bitte "
                      "eine Datei wählen\n");
+    // The same with the items' own pages: the run fails before their first page.
+    o = s.run({"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output",
+               "ordner/"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner/\nist ein Ordner; bitte "
+                     "eine Datei wählen\n");
+    EXPECT_TRUE(fs::is_empty(s.work() / "ordner"));
     // Names put in as they are where markup is read: the first such name is named.
     o = s.run({"generate", "--escape", "none", "--output", "index.html"});
     EXPECT_EQ(o.exitCode, 0);
