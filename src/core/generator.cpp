@@ -1761,7 +1761,7 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
         // A folder named as the one file fails as the list's writer would, before the
         // first page of an item is written: a failed run leaves no pages behind.
-        if (struct stat st {}; ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             throw IoError(EISDIR, target);
         pages.state.OutputPath = std::string(paths::folderPartWithSlash(target));
         pages.homeUrl = paths::fileName(target);

@@ -20,7 +20,8 @@ TEST(WebUrl, JoinsTheBaseAndAnEncodedPath) {
         {"https://x.de/pod/", "", "https://x.de/pod/"},
         // A base typed with umlauts: its path is encoded as the file's, its %XX stay.
         {"https://x.de/grüße/", "", "https://x.de/gr%C3%BC%C3%9Fe/"},
-        {"https://x.de/Grüße%20Oma/", "Lied 1.mp3", "https://x.de/Gr%C3%BC%C3%9Fe%20Oma/Lied%201.mp3"},
+        {"https://x.de/Grüße%20Oma/", "Lied 1.mp3",
+         "https://x.de/Gr%C3%BC%C3%9Fe%20Oma/Lied%201.mp3"},
         {"https://x.de/grüße/a/", "../ä.mp3", "https://x.de/gr%C3%BC%C3%9Fe/%C3%A4.mp3"},
     };
     for (const auto& c : cases)
