@@ -1381,6 +1381,8 @@ public:
         if (wantThumbs_) {
             run = thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
             thumbs_ = run.thumbs;
+            run.madeOf[0] = run.made;
+            run.keptOf[0] = run.kept;
         }
         // {Vorschaubild-2x}: the same files at twice the edge, with a list of their own. The
         // files without a thumbnail are counted once.
@@ -1392,6 +1394,8 @@ public:
             thumbs2x_ = run2x.thumbs;
             run.made += run2x.made;
             run.kept += run2x.kept;
+            run.madeOf[1] = run2x.made;
+            run.keptOf[1] = run2x.kept;
             run.cancelled = run2x.cancelled;
             run.taken.insert(run.taken.end(), run2x.taken.begin(), run2x.taken.end());
         }
@@ -1410,6 +1414,8 @@ public:
                 web_[items[k]] = copies.thumbs[k];
             run.made += copies.made;
             run.kept += copies.kept;
+            run.madeOf[2] = copies.made;
+            run.keptOf[2] = copies.kept;
             if (!wantThumbs_)
                 run.missing += copies.missing;
             run.cancelled = copies.cancelled;
@@ -1777,10 +1783,19 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         r.unreadable = std::max(r.unreadable, items.unreadable);
         r.gpsLinked = std::max(r.gpsLinked, items.gpsLinked);
         // The item pages' own thumbnails and web copies ({Webbild} on the photo's page).
+        // Of one kind both asked for, the list found the same files the items had just
+        // made: they count once, as the items counted them.
+        for (std::size_t k = 0; k < items.thumbsMadeOf.size(); ++k)
+            if (items.thumbsMadeOf[k] + items.thumbsKeptOf[k] > 0) {
+                r.thumbsMade -= r.thumbsMadeOf[k];
+                r.thumbsKept -= r.thumbsKeptOf[k];
+            }
         r.thumbsMade += items.thumbsMade;
         r.thumbsKept += items.thumbsKept;
-        r.thumbsTaken.insert(r.thumbsTaken.end(), items.thumbsTaken.begin(),
-                             items.thumbsTaken.end());
+        for (const std::string& taken : items.thumbsTaken)
+            if (std::find(r.thumbsTaken.begin(), r.thumbsTaken.end(), taken) ==
+                r.thumbsTaken.end())
+                r.thumbsTaken.push_back(taken);
         return r;
     }
     if (ws.mode == Mode::OneFile) {
@@ -1864,6 +1879,8 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     GenerateResult done{GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept,
                         thumbs.missing};
     done.thumbsTaken = thumbs.taken;
+    done.thumbsMadeOf = thumbs.madeOf;
+    done.thumbsKeptOf = thumbs.keptOf;
     done.gpsLinked = media.gpsLinked;
     return done;
 }
@@ -1915,6 +1932,8 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         return {GenerateOutcome::Cancelled, 0};
     result.thumbsMade = thumbs.made;
     result.thumbsKept = thumbs.kept;
+    result.thumbsMadeOf = thumbs.madeOf;
+    result.thumbsKeptOf = thumbs.keptOf;
     result.withoutThumb = thumbs.missing;
     result.thumbsTaken = thumbs.taken;
     result.gpsLinked = media.gpsLinked;

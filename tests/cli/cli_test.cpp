@@ -1743,6 +1743,29 @@ TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
     }
 }
 
+// A gallery with the photos' own pages: the web copies both show are made once and
+// counted once, a second run makes none and finds each once.
+TEST(CliThumbs, TheGalleryWithPagesCountsEachWebCopyOnce) {
+    Scratch s;
+    fs::create_directory(s.work() / "fotos");
+    ASSERT_EQ(std::system(
+                  ("convert -size 400x300 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
+                      .c_str()),
+              0)
+        << "needs imagemagick (scripts/install-deps.sh)";
+    const std::vector<std::string> args = {"generate", "--folder", "fotos", "--preset",
+                                           "bildergalerie-seiten", "--output", "fotos/index.html"};
+    Outcome o = s.run(args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(fs::exists(s.work() / "fotos/webbild/a.jpg.jpg"));
+    // The thumbnail, the one at twice the edge, the web copy.
+    EXPECT_NE(o.out.find("3 Vorschaubild(er) erstellt, 0 schon aktuell"), std::string::npos)
+        << o.out;
+    o = s.run(args);
+    EXPECT_NE(o.out.find("0 Vorschaubild(er) erstellt, 3 schon aktuell"), std::string::npos)
+        << o.out;
+}
+
 // --web-size sets the web copies' edge; a gallery that links the originals warns, even
 // with --quiet, how many carry a GPS position, one that links the web copies does not.
 TEST(CliThumbs, WebCopiesAndTheGpsWarning) {
