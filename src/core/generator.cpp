@@ -1793,8 +1793,7 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         r.thumbsMade += items.thumbsMade;
         r.thumbsKept += items.thumbsKept;
         for (const std::string& taken : items.thumbsTaken)
-            if (std::find(r.thumbsTaken.begin(), r.thumbsTaken.end(), taken) ==
-                r.thumbsTaken.end())
+            if (std::find(r.thumbsTaken.begin(), r.thumbsTaken.end(), taken) == r.thumbsTaken.end())
                 r.thumbsTaken.push_back(taken);
         return r;
     }

@@ -1748,13 +1748,14 @@ TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
 TEST(CliThumbs, TheGalleryWithPagesCountsEachWebCopyOnce) {
     Scratch s;
     fs::create_directory(s.work() / "fotos");
-    ASSERT_EQ(std::system(
-                  ("convert -size 400x300 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
-                      .c_str()),
-              0)
+    ASSERT_EQ(
+        std::system(("convert -size 400x300 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
+                        .c_str()),
+        0)
         << "needs imagemagick (scripts/install-deps.sh)";
-    const std::vector<std::string> args = {"generate", "--folder", "fotos", "--preset",
-                                           "bildergalerie-seiten", "--output", "fotos/index.html"};
+    const std::vector<std::string> args = {
+        "generate", "--folder",        "fotos", "--preset", "bildergalerie-seiten",
+        "--output", "fotos/index.html"};
     Outcome o = s.run(args);
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_TRUE(fs::exists(s.work() / "fotos/webbild/a.jpg.jpg"));
