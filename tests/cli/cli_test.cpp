@@ -1290,6 +1290,14 @@ TEST(CliChecks, NoDeadEnds) {
     EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner/\nist ein Ordner; bitte "
                      "eine Datei wählen\n");
     EXPECT_TRUE(fs::is_empty(s.work() / "ordner"));
+    // Standard output has no folder for the items' pages: refused before anything is read.
+    o = s.run({"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output",
+               "-"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("--output - gibt es nicht für einen Vorlagensatz"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "a.html"));
     // Names put in as they are where markup is read: the first such name is named.
     o = s.run({"generate", "--escape", "none", "--output", "index.html"});
     EXPECT_EQ(o.exitCode, 0);
