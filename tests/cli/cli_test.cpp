@@ -1291,8 +1291,8 @@ TEST(CliChecks, NoDeadEnds) {
                      "eine Datei wählen\n");
     EXPECT_TRUE(fs::is_empty(s.work() / "ordner"));
     // Standard output has no folder for the items' pages: refused before anything is read.
-    o = s.run({"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output",
-               "-"});
+    o = s.run(
+        {"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output", "-"});
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_NE(o.err.find("--output - gibt es nicht für einen Vorlagensatz"), std::string::npos)
