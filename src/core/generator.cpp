@@ -429,6 +429,7 @@ struct Compiled {
 
 bool isCsvPage(const Workspace& ws, Mode mode);
 bool isMarkup(const Workspace& ws);
+bool isPlainText(const Workspace& ws, Mode mode);
 
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
@@ -470,7 +471,7 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
                 c.slots |= 1u << piece.slot;
         }
     }
-    if (!isMarkup(ws)) {
+    if (isPlainText(ws, mode)) {
         const Charset charset = pageCharset(ws).charset;
         c.head.encodeTexts(charset);
         c.foot.encodeTexts(charset);
@@ -549,6 +550,12 @@ bool isCsvPage(const Workspace& ws, Mode mode) {
 bool isMarkup(const Workspace& ws) {
     const auto markup = [](const std::string& text) { return text.find('<') != std::string::npos; };
     return markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer);
+}
+
+// Whether the page takes every value by its bytes, as it stands: no tag and no CSV file,
+// whose fields are quoted and kept from spreadsheets' formulas.
+bool isPlainText(const Workspace& ws, Mode mode) {
+    return !isMarkup(ws) && !isCsvPage(ws, mode);
 }
 
 Escaping escapingOf(const Workspace& ws) {
@@ -1275,7 +1282,7 @@ struct Frame {
     Frame(const Workspace& ws, const ListNames& list, const Compiled& compiled,
           const FieldMaker& fieldMaker, Escaping level)
         : charset(pageCharset(ws).charset),
-          asIs(charset == Charset::Utf8 || !isMarkup(ws) ||
+          asIs(charset == Charset::Utf8 || isPlainText(ws, ws.mode) ||
                (list.ascii && !compiled.fields && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(compiled.lines.begin(), compiled.lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
@@ -1298,8 +1305,8 @@ struct Frame {
         } else {
             FieldValues fv;
             fieldMaker.wholeList(fv);
-            appendPart(head.owned, compiled.head, fv, level, !isMarkup(ws));
-            appendPart(foot.owned, compiled.foot, fv, level, !isMarkup(ws));
+            appendPart(head.owned, compiled.head, fv, level, isPlainText(ws, ws.mode));
+            appendPart(foot.owned, compiled.foot, fv, level, isPlainText(ws, ws.mode));
         }
         head.owned += "\r\n";
         foot.owned += "\r\n";
@@ -1353,8 +1360,8 @@ public:
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
           fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_, &thumbs2x_, &web_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
-          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
-          wantThumbs_(thumbs::wanted(usedWords(ws))),
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile),
+          plainText_(isPlainText(ws, mode)), wantThumbs_(thumbs::wanted(usedWords(ws))),
           want2x_((usedWords(ws) & fields::bit(fields::Word::Thumb2x)) != 0),
           wantWeb_(thumbs::wantedWeb(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {
         // Per link a page shows one file: a header or footer naming its words ("<title>

@@ -1307,6 +1307,25 @@ TEST(CliChecks, NoDeadEnds) {
     EXPECT_EQ(s.run({"generate", "--output", "index.html"}).err, "");
 }
 
+// A page named *.csv holds fields: quoted where a separator or quote needs it, a formula
+// kept from spreadsheets by a ' in front, the header's words as they stand.
+TEST(CliChecks, ACsvPageQuotesItsFieldsAndKeepsFormulasOut) {
+    Scratch s;
+    for (const char* name : {"=SUM(1).mp3", "a\"b.mp3", "Grüße;1.mp3", "ok.mp3"})
+        writeBytes(s.work() / name, "");
+    writeBytes(s.work() / "kopf.txt", "Name;Datei\r\n");
+    writeBytes(s.work() / "zeile.txt", "{Name};\xC2\xA7\r\n");
+    const Outcome o =
+        s.run({"generate", "--header", "kopf.txt", "--template", "zeile.txt", "--footer",
+               "/dev/null", "--fields", "--charset", "utf-8", "--output", "liste.csv"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(readBytes(s.work() / "liste.csv"), "Name;Datei\r\n\r\n"
+                                                 "\"'=SUM(1).mp3\";\"'=SUM(1).mp3\"\r\n"
+                                                 "\"a\"\"b.mp3\";\"a\"\"b.mp3\"\r\n"
+                                                 "\"Grüße;1.mp3\";\"Grüße;1.mp3\"\r\n"
+                                                 "ok.mp3;ok.mp3\r\n\r\n");
+}
+
 TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
     // As root through the user nobody, as anyone else with a folder of mode 0000 (above).
     const bool root = geteuid() == 0;
