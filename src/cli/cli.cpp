@@ -439,6 +439,12 @@ int generate(const ParsedOptions& o) {
     // to) is written as "-" is: the status then goes to stderr, never into the page.
     if (output && !toStdout && ws.mode == Mode::OneFile && isStandardOutput(path(*output)))
         toStdout = true;
+    // The photos' own pages of a set like "Bildergalerie mit Seiten" go beside the one
+    // file; standard output has no folder, and the page would link pages never written.
+    if (toStdout && ws.itemPages)
+        throw UsageError{"--output - gibt es nicht für einen Vorlagensatz, der auch eine Seite "
+                         "pro Datei schreibt (wie bildergalerie-seiten); bitte eine "
+                         "Ausgabedatei nennen"};
     if (output && !toStdout) {
         // Per-link pages go into a folder: record it with its separator, as
         // "AusgabeDatei" does in that mode, so that a folder that does not exist yet

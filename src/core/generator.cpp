@@ -429,6 +429,7 @@ struct Compiled {
 
 bool isCsvPage(const Workspace& ws, Mode mode);
 bool isMarkup(const Workspace& ws);
+bool isPlainText(const Workspace& ws, Mode mode);
 
 Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
     const bool withFields = ws.settings.fields;
@@ -470,7 +471,7 @@ Compiled compile(const Workspace& ws, Mode mode, Escaping level) {
                 c.slots |= 1u << piece.slot;
         }
     }
-    if (!isMarkup(ws)) {
+    if (isPlainText(ws, mode)) {
         const Charset charset = pageCharset(ws).charset;
         c.head.encodeTexts(charset);
         c.foot.encodeTexts(charset);
@@ -549,6 +550,12 @@ bool isCsvPage(const Workspace& ws, Mode mode) {
 bool isMarkup(const Workspace& ws) {
     const auto markup = [](const std::string& text) { return text.find('<') != std::string::npos; };
     return markup(ws.header) || markup(ws.linkTemplate) || markup(ws.footer);
+}
+
+// Whether the page takes every value by its bytes, as it stands: no tag and no CSV file,
+// whose fields are quoted and kept from spreadsheets' formulas.
+bool isPlainText(const Workspace& ws, Mode mode) {
+    return !isMarkup(ws) && !isCsvPage(ws, mode);
 }
 
 Escaping escapingOf(const Workspace& ws) {
@@ -1275,7 +1282,7 @@ struct Frame {
     Frame(const Workspace& ws, const ListNames& list, const Compiled& compiled,
           const FieldMaker& fieldMaker, Escaping level)
         : charset(pageCharset(ws).charset),
-          asIs(charset == Charset::Utf8 || !isMarkup(ws) ||
+          asIs(charset == Charset::Utf8 || isPlainText(ws, ws.mode) ||
                (list.ascii && !compiled.fields && codepage::isAscii(ws.homeUrl) &&
                 std::all_of(compiled.lines.begin(), compiled.lines.end(),
                             [](const CompiledLine& l) { return l.ascii(); }))) {
@@ -1298,8 +1305,8 @@ struct Frame {
         } else {
             FieldValues fv;
             fieldMaker.wholeList(fv);
-            appendPart(head.owned, compiled.head, fv, level, !isMarkup(ws));
-            appendPart(foot.owned, compiled.foot, fv, level, !isMarkup(ws));
+            appendPart(head.owned, compiled.head, fv, level, isPlainText(ws, ws.mode));
+            appendPart(foot.owned, compiled.foot, fv, level, isPlainText(ws, ws.mode));
         }
         head.owned += "\r\n";
         foot.owned += "\r\n";
@@ -1353,8 +1360,8 @@ public:
         : compiled(compile(ws, mode, escapingOf(ws))), list(ws, mode == Mode::PerLink, outFolder),
           fieldMaker(ws, list, outFolder, usedWords(ws), media, rows, &thumbs_, &thumbs2x_, &web_),
           frame(ws, list, compiled, fieldMaker, escapingOf(ws)), home_(ws.homeUrl),
-          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile), plainText_(!isMarkup(ws)),
-          wantThumbs_(thumbs::wanted(usedWords(ws))),
+          level_(escapingOf(ws)), oneFile_(mode == Mode::OneFile),
+          plainText_(isPlainText(ws, mode)), wantThumbs_(thumbs::wanted(usedWords(ws))),
           want2x_((usedWords(ws) & fields::bit(fields::Word::Thumb2x)) != 0),
           wantWeb_(thumbs::wantedWeb(usedWords(ws))), thumbSettings_(ws.settings.thumbs) {
         // Per link a page shows one file: a header or footer naming its words ("<title>
@@ -1381,6 +1388,8 @@ public:
         if (wantThumbs_) {
             run = thumbs::makeThumbnails(fieldMaker.thumbJobs(), thumbSettings_, progress, make);
             thumbs_ = run.thumbs;
+            run.madeOf[0] = run.made;
+            run.keptOf[0] = run.kept;
         }
         // {Vorschaubild-2x}: the same files at twice the edge, with a list of their own. The
         // files without a thumbnail are counted once.
@@ -1392,6 +1401,8 @@ public:
             thumbs2x_ = run2x.thumbs;
             run.made += run2x.made;
             run.kept += run2x.kept;
+            run.madeOf[1] = run2x.made;
+            run.keptOf[1] = run2x.kept;
             run.cancelled = run2x.cancelled;
             run.taken.insert(run.taken.end(), run2x.taken.begin(), run2x.taken.end());
         }
@@ -1410,6 +1421,8 @@ public:
                 web_[items[k]] = copies.thumbs[k];
             run.made += copies.made;
             run.kept += copies.kept;
+            run.madeOf[2] = copies.made;
+            run.keptOf[2] = copies.kept;
             if (!wantThumbs_)
                 run.missing += copies.missing;
             run.cancelled = copies.cancelled;
@@ -1759,6 +1772,10 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         pages.linkTemplate = ws.itemPages->linkTemplate;
         pages.footer = ws.itemPages->footer;
         const std::string target = paths::resolve(ws.currentDir, ws.state.OutputPath);
+        // A folder named as the one file fails as the list's writer would, before the
+        // first page of an item is written: a failed run leaves no pages behind.
+        if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw IoError(EISDIR, target);
         pages.state.OutputPath = std::string(paths::folderPartWithSlash(target));
         pages.homeUrl = paths::fileName(target);
         const GenerateResult items = Generate(pages, progress, confirm, touch);
@@ -1773,10 +1790,18 @@ GenerateResult Generate(const Workspace& ws, const Progress& progress,
         r.unreadable = std::max(r.unreadable, items.unreadable);
         r.gpsLinked = std::max(r.gpsLinked, items.gpsLinked);
         // The item pages' own thumbnails and web copies ({Webbild} on the photo's page).
+        // Of one kind both asked for, the list found the same files the items had just
+        // made: they count once, as the items counted them.
+        for (std::size_t k = 0; k < items.thumbsMadeOf.size(); ++k)
+            if (items.thumbsMadeOf[k] + items.thumbsKeptOf[k] > 0) {
+                r.thumbsMade -= r.thumbsMadeOf[k];
+                r.thumbsKept -= r.thumbsKeptOf[k];
+            }
         r.thumbsMade += items.thumbsMade;
         r.thumbsKept += items.thumbsKept;
-        r.thumbsTaken.insert(r.thumbsTaken.end(), items.thumbsTaken.begin(),
-                             items.thumbsTaken.end());
+        for (const std::string& taken : items.thumbsTaken)
+            if (std::find(r.thumbsTaken.begin(), r.thumbsTaken.end(), taken) == r.thumbsTaken.end())
+                r.thumbsTaken.push_back(taken);
         return r;
     }
     if (ws.mode == Mode::OneFile) {
@@ -1860,6 +1885,8 @@ GenerateResult GenerateOneFile(const Workspace& ws, TextWriter& out, const Progr
     GenerateResult done{GenerateOutcome::Done, 1, 0, media.unreadable, thumbs.made, thumbs.kept,
                         thumbs.missing};
     done.thumbsTaken = thumbs.taken;
+    done.thumbsMadeOf = thumbs.madeOf;
+    done.thumbsKeptOf = thumbs.keptOf;
     done.gpsLinked = media.gpsLinked;
     return done;
 }
@@ -1911,6 +1938,8 @@ GenerateResult GeneratePerLink(const Workspace& ws, const Progress& progress, bo
         return {GenerateOutcome::Cancelled, 0};
     result.thumbsMade = thumbs.made;
     result.thumbsKept = thumbs.kept;
+    result.thumbsMadeOf = thumbs.madeOf;
+    result.thumbsKeptOf = thumbs.keptOf;
     result.withoutThumb = thumbs.missing;
     result.thumbsTaken = thumbs.taken;
     result.gpsLinked = media.gpsLinked;

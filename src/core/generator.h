@@ -145,6 +145,8 @@ struct GenerateResult {
     // Photos with a GPS position that a page showing pictures links as originals
     // (media::gpsCheck): "3 verlinkte Fotos mit GPS-Position".
     std::size_t gpsLinked = 0;
+    // Of thumbsMade and thumbsKept: thumbnails, those at twice the edge, web copies.
+    std::array<std::size_t, 3> thumbsMadeOf{}, thumbsKeptOf{};
 };
 
 // The warning then, naming the first such file and the count (German, no full stop);

@@ -10,6 +10,7 @@
 #include "core/progress.h"
 #include "core/state.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ struct Run {
     // Thumbnails left out because another file, not named by the list, has their name:
     // that file stays as it is. Full paths.
     std::vector<std::string> taken;
+    // Of `made` and `kept`, what the pages asked for: the thumbnails, those at twice the
+    // edge and the web copies.
+    std::array<std::size_t, 3> madeOf{}, keptOf{};
 };
 
 // Finds or makes the thumbnail of every job, with `threads` workers (0: as many as

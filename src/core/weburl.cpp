@@ -44,7 +44,19 @@ std::string baseProblem(std::string_view base) {
 }
 
 std::string join(std::string_view base, std::string_view path) {
-    std::string url(base);
+    // The base's path as typed ("https://x.de/grüße/") gets its bytes outside ASCII encoded
+    // like the file's path: a feed or sitemap takes only URLs, never half of one encoded.
+    std::string url(base.substr(0, pathStart(base)));
+    for (const char c : base.substr(url.size())) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            url += c;
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            url += '%';
+            url += hex[static_cast<unsigned char>(c) >> 4];
+            url += hex[static_cast<unsigned char>(c) & 0xF];
+        }
+    }
     if (url.empty() || url.back() != '/')
         url += '/';
     const std::size_t root = pathStart(url);

@@ -1283,6 +1283,21 @@ TEST(CliChecks, NoDeadEnds) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner\nist ein Ordner; bitte "
                      "eine Datei wählen\n");
+    // The same with the items' own pages: the run fails before their first page.
+    o = s.run({"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output",
+               "ordner/"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "linkwerk: Dateizugriff verweigert.\n@WORK@/ordner/\nist ein Ordner; bitte "
+                     "eine Datei wählen\n");
+    EXPECT_TRUE(fs::is_empty(s.work() / "ordner"));
+    // Standard output has no folder for the items' pages: refused before anything is read.
+    o = s.run(
+        {"generate", "--preset", "bildergalerie-seiten", "--filter", "*.mp3", "--output", "-"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("--output - gibt es nicht für einen Vorlagensatz"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(s.work() / "a.html"));
     // Names put in as they are where markup is read: the first such name is named.
     o = s.run({"generate", "--escape", "none", "--output", "index.html"});
     EXPECT_EQ(o.exitCode, 0);
@@ -1290,6 +1305,25 @@ TEST(CliChecks, NoDeadEnds) {
               std::string::npos)
         << o.err;
     EXPECT_EQ(s.run({"generate", "--output", "index.html"}).err, "");
+}
+
+// A page named *.csv holds fields: quoted where a separator or quote needs it, a formula
+// kept from spreadsheets by a ' in front, the header's words as they stand.
+TEST(CliChecks, ACsvPageQuotesItsFieldsAndKeepsFormulasOut) {
+    Scratch s;
+    for (const char* name : {"=SUM(1).mp3", "a\"b.mp3", "Grüße;1.mp3", "ok.mp3"})
+        writeBytes(s.work() / name, "");
+    writeBytes(s.work() / "kopf.txt", "Name;Datei\r\n");
+    writeBytes(s.work() / "zeile.txt", "{Name};\xC2\xA7\r\n");
+    const Outcome o =
+        s.run({"generate", "--header", "kopf.txt", "--template", "zeile.txt", "--footer",
+               "/dev/null", "--fields", "--charset", "utf-8", "--output", "liste.csv"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(readBytes(s.work() / "liste.csv"), "Name;Datei\r\n\r\n"
+                                                 "\"'=SUM(1).mp3\";\"'=SUM(1).mp3\"\r\n"
+                                                 "\"a\"\"b.mp3\";\"a\"\"b.mp3\"\r\n"
+                                                 "\"Grüße;1.mp3\";\"Grüße;1.mp3\"\r\n"
+                                                 "ok.mp3;ok.mp3\r\n\r\n");
 }
 
 TEST(CliChecks, UnreadableSubfolderStopsTheRunUnlessIgnored) {
@@ -1734,6 +1768,30 @@ TEST(CliThumbs, AFileAtAThumbnailsNameStaysAndIsNamed) {
                   std::string::npos)
             << o.out;
     }
+}
+
+// A gallery with the photos' own pages: the web copies both show are made once and
+// counted once, a second run makes none and finds each once.
+TEST(CliThumbs, TheGalleryWithPagesCountsEachWebCopyOnce) {
+    Scratch s;
+    fs::create_directory(s.work() / "fotos");
+    ASSERT_EQ(
+        std::system(("convert -size 400x300 xc:blue '" + (s.work() / "fotos/a.jpg").string() + "'")
+                        .c_str()),
+        0)
+        << "needs imagemagick (scripts/install-deps.sh)";
+    const std::vector<std::string> args = {
+        "generate", "--folder",        "fotos", "--preset", "bildergalerie-seiten",
+        "--output", "fotos/index.html"};
+    Outcome o = s.run(args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(fs::exists(s.work() / "fotos/webbild/a.jpg.jpg"));
+    // The thumbnail, the one at twice the edge, the web copy.
+    EXPECT_NE(o.out.find("3 Vorschaubild(er) erstellt, 0 schon aktuell"), std::string::npos)
+        << o.out;
+    o = s.run(args);
+    EXPECT_NE(o.out.find("0 Vorschaubild(er) erstellt, 3 schon aktuell"), std::string::npos)
+        << o.out;
 }
 
 // --web-size sets the web copies' edge; a gallery that links the originals warns, even

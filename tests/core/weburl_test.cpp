@@ -18,6 +18,11 @@ TEST(WebUrl, JoinsTheBaseAndAnEncodedPath) {
         {"https://x.de/a/b/", "../c.mp3", "https://x.de/a/c.mp3"},
         {"https://x.de/a/", "./../../../c.mp3", "https://x.de/c.mp3"}, // never above the host
         {"https://x.de/pod/", "", "https://x.de/pod/"},
+        // A base typed with umlauts: its path is encoded as the file's, its %XX stay.
+        {"https://x.de/grüße/", "", "https://x.de/gr%C3%BC%C3%9Fe/"},
+        {"https://x.de/Grüße%20Oma/", "Lied 1.mp3",
+         "https://x.de/Gr%C3%BC%C3%9Fe%20Oma/Lied%201.mp3"},
+        {"https://x.de/grüße/a/", "../ä.mp3", "https://x.de/gr%C3%BC%C3%9Fe/%C3%A4.mp3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(weburl::join(c.base, c.path), c.url) << c.base << " + " << c.path;
