@@ -18,23 +18,10 @@ done
 source "$here/timing.sh"
 bench_setup thumbs 200 "${1:-}"
 
-# A photo-like picture: soft patches of colour (blurred noise, stretched) with fine grain,
-# 4000 x 3000, JPEG quality 90: about 4 MB, as a camera's photo. Copied N times.
+# A photo-like picture (bench/timing.sh), copied N times.
 mkdir "$tmp/in"
-cd "$tmp"
-vips gaussnoise big.v 4000 3000 --sigma 60 --mean 128
-vips gaussnoise grain.v 4000 3000 --sigma 6 --mean 0
-for r in 12 20; do
-    vips gaussblur big.v "blur$r.v" "$r"
-    vips linear "blur$r.v" "soft$r.v" 6 -- -640
-    vips add "soft$r.v" grain.v "band$r.v"
-done
-vips bandjoin "band12.v band20.v soft12.v" colour.v
-vips cast colour.v "photo.jpg[Q=90]" uchar
-cd - >/dev/null
-rm -f "$tmp"/*.v
-for ((i = 0; i < n; i++)); do cp "$tmp/photo.jpg" "$tmp/in/foto$(printf %04d "$i").jpg"; done
-echo "$n Fotos 4000x3000, je $(($(stat -c %s "$tmp/photo.jpg") / 1024)) KiB"
+photo_copies "$tmp/in" "$n"
+echo "$n Fotos 4000x3000, je $photo_kib KiB"
 
 printf '<img src="{Vorschaubild}" width="{Vorschaubild-Breite}" height="{Vorschaubild-H\xf6he}" alt="{Stamm}">\r\n' \
     > "$tmp/thumbs.txt"

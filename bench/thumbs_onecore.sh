@@ -15,22 +15,10 @@ source "$here/timing.sh"
 bench_setup thumbs1 100 "${1:-}"
 runs=${R:-5}
 
-# The same photo-like picture as bench/thumbs.sh: 4000 x 3000, JPEG quality 90.
+# The same photo-like picture as bench/thumbs.sh (bench/timing.sh), copied N times.
 mkdir "$tmp/in" "$tmp/vt"
-cd "$tmp"
-vips gaussnoise big.v 4000 3000 --sigma 60 --mean 128
-vips gaussnoise grain.v 4000 3000 --sigma 6 --mean 0
-for r in 12 20; do
-    vips gaussblur big.v "blur$r.v" "$r"
-    vips linear "blur$r.v" "soft$r.v" 6 -- -640
-    vips add "soft$r.v" grain.v "band$r.v"
-done
-vips bandjoin "band12.v band20.v soft12.v" colour.v
-vips cast colour.v "photo.jpg[Q=90]" uchar
-cd - >/dev/null
-rm -f "$tmp"/*.v
-for ((i = 0; i < n; i++)); do cp "$tmp/photo.jpg" "$tmp/in/foto$(printf %04d "$i").jpg"; done
-echo "$n Fotos 4000x3000, je $(($(stat -c %s "$tmp/photo.jpg") / 1024)) KiB, ein Kern"
+photo_copies "$tmp/in" "$n"
+echo "$n Fotos 4000x3000, je $photo_kib KiB, ein Kern"
 printf '<img src="{Vorschaubild}" alt="{Stamm}">\r\n' >"$tmp/thumbs.txt"
 
 lw() { # lw PLUGIN-FOLDER

@@ -105,5 +105,27 @@ versus() {
         "$vs_spread" "$runs" "$vs_wall" "$vs_kb"
 }
 
+# photo_copies FOLDER N: a photo-like picture (soft patches of colour: blurred noise,
+# stretched, with fine grain), 4000 x 3000, JPEG quality 90, about 4 MB as a camera's
+# photo, as $tmp/photo.jpg and N times in FOLDER (foto0000.jpg, ...). Sets photo_kib.
+photo_copies() {
+    local folder=$1 count=$2 r i
+    (
+        cd "$tmp"
+        vips gaussnoise big.v 4000 3000 --sigma 60 --mean 128
+        vips gaussnoise grain.v 4000 3000 --sigma 6 --mean 0
+        for r in 12 20; do
+            vips gaussblur big.v "blur$r.v" "$r"
+            vips linear "blur$r.v" "soft$r.v" 6 -- -640
+            vips add "soft$r.v" grain.v "band$r.v"
+        done
+        vips bandjoin "band12.v band20.v soft12.v" colour.v
+        vips cast colour.v "photo.jpg[Q=90]" uchar
+        rm -f ./*.v
+    )
+    for ((i = 0; i < count; i++)); do cp "$tmp/photo.jpg" "$folder/foto$(printf %04d "$i").jpg"; done
+    photo_kib=$(($(stat -c %s "$tmp/photo.jpg") / 1024))
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else printf "-" }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok" : "VERFEHLT") }'; }

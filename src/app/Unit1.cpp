@@ -549,35 +549,36 @@ void TForm1::Generate() {
 
 bool TForm1::askBeforeGenerating() {
     const GenerateQuestions asked = generateQuestions(ws_);
-    // Files missing because their folder could not be read: the user decides.
-    if (asked.skippedFolders &&
-        !dialogs_.question(
-            this, QuestionCaption,
-            QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; "
-                           "ihre Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
-                .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders))))) {
-        showStatusText(QStringLiteral("Nichts geschrieben: Unterordner konnten beim Einlesen "
-                                      "nicht gelesen werden."));
-        return false;
-    }
-    if (!asked.collisions.empty() &&
-        !dialogs_.question(this, QuestionCaption,
-                           QStringLiteral("Diese Seiten würden einander oder Dateien der Liste "
-                                          "überschreiben:\n\n%1\nMit „Optionen > Seitennamen > "
-                                          "mit Endung“ bekommt jede Datei ihre eigene Seite.\n\n"
-                                          "Trotzdem generieren?")
-                               .arg(statusFromCore(collisionLines(asked.collisions))))) {
-        showStatusText(QStringLiteral("Nichts geschrieben: Seiten würden einander oder "
-                                      "Dateien der Liste überschreiben."));
-        return false;
-    }
-    if (!asked.emptyReplaces.empty() &&
-        !dialogs_.question(this, QuestionCaption,
-                           toQt(emptyListText(shownText(asked.emptyReplaces))) +
-                               QStringLiteral(".\nTrotzdem generieren?"))) {
-        showStatusText(QStringLiteral("Nichts geschrieben: die Liste ist leer."));
-        return false;
-    }
+    // Each question the run has, in turn; "Nein" to one writes nothing and says why.
+    struct Question {
+        bool asked;
+        QString text, declined;
+    };
+    const Question questions[] = {
+        // Files missing because their folder could not be read: the user decides.
+        {asked.skippedFolders,
+         QStringLiteral("Diese Unterordner konnten beim Einlesen nicht gelesen werden; ihre "
+                        "Dateien fehlen in der Liste:\n\n%1\nTrotzdem generieren?")
+             .arg(statusFromCore(skippedFolderLines(ws_.skippedFolders))),
+         QStringLiteral("Nichts geschrieben: Unterordner konnten beim Einlesen nicht gelesen "
+                        "werden.")},
+        {!asked.collisions.empty(),
+         QStringLiteral("Diese Seiten würden einander oder Dateien der Liste überschreiben:"
+                        "\n\n%1\nMit „Optionen > Seitennamen > mit Endung“ bekommt jede Datei "
+                        "ihre eigene Seite.\n\nTrotzdem generieren?")
+             .arg(statusFromCore(collisionLines(asked.collisions))),
+         QStringLiteral("Nichts geschrieben: Seiten würden einander oder Dateien der Liste "
+                        "überschreiben.")},
+        {!asked.emptyReplaces.empty(),
+         toQt(emptyListText(shownText(asked.emptyReplaces))) +
+             QStringLiteral(".\nTrotzdem generieren?"),
+         QStringLiteral("Nichts geschrieben: die Liste ist leer.")},
+    };
+    for (const Question& q : questions)
+        if (q.asked && !dialogs_.question(this, QuestionCaption, q.text)) {
+            showStatusText(q.declined);
+            return false;
+        }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/media.h"
 #include "core/state.h"
 #include "core/thumbnails.h"
+#include "shell.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ namespace {
 // The output of a shell command, its last line break gone; the test fails when it does
 // not succeed.
 std::string shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << command;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << " (scripts/install-deps.sh installs the tools)";
+    std::string out = lwtest::shellOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;

@@ -7,6 +7,7 @@
 #include "core/ioerror.h"
 #include "core/state.h"
 #include "core/thumbnails.h"
+#include "shell.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,7 @@ namespace {
 
 // The output of a shell command; the test fails when it does not succeed.
 std::string shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << command;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << " (needs libvips-tools and imagemagick)";
-    return out;
+    return lwtest::shellOutput(command);
 }
 
 // A JPEG whose EXIF orientation says "turn 90° clockwise to show" (6): an APP1 segment
