@@ -4,6 +4,8 @@
 // around it go, and a text too long is cut where a character starts.
 #pragma once
 
+#include "core/media.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +13,15 @@
 #include <string_view>
 
 namespace linkwerk::media {
+
+// Facts that tell nothing: every text empty, no length, the file not read as its kind.
+// Where every part starts, and where it goes back to when reading failed.
+inline void clearFacts(LinkwerkMediaFacts& facts) {
+    std::memset(&facts, 0, sizeof facts);
+    facts.seconds = -1;
+    facts.milliseconds = -1;
+    facts.unreadable = 1;
+}
 
 template <std::size_t N> void putText(char (&field)[N], std::string_view text) {
     std::string clean(text.substr(0, 4 * N));

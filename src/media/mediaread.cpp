@@ -413,10 +413,7 @@ extern "C" __attribute__((visibility("default"))) int
 linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts* facts) {
     if (facts == nullptr)
         return -1;
-    std::memset(facts, 0, sizeof *facts);
-    facts->seconds = -1;
-    facts->milliseconds = -1;
-    facts->unreadable = 1;
+    linkwerk::media::clearFacts(*facts);
     const std::string_view ext = extension == nullptr ? "" : extension;
     try {
         if (kind == LINKWERK_MEDIA_MUSIC)
@@ -425,10 +422,7 @@ linkwerk_media_read(int fd, int kind, const char* extension, LinkwerkMediaFacts*
             readPhoto(fd, ext, *facts);
     } catch (...) {
         // Whatever was read before the failure is not trusted.
-        std::memset(facts, 0, sizeof *facts);
-        facts->seconds = -1;
-        facts->milliseconds = -1;
-        facts->unreadable = 1;
+        linkwerk::media::clearFacts(*facts);
     }
     return facts->unreadable ? -1 : 0;
 }

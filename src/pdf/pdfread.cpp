@@ -73,18 +73,12 @@ extern "C" __attribute__((visibility("default"))) int
 linkwerk_pdf_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
     if (facts == nullptr)
         return -1;
-    std::memset(facts, 0, sizeof *facts);
-    facts->seconds = -1;
-    facts->milliseconds = -1;
-    facts->unreadable = 1;
+    linkwerk::media::clearFacts(*facts);
     try {
         if (kind == LINKWERK_MEDIA_PDF)
             readPdf(fd, *facts);
     } catch (...) {
-        std::memset(facts, 0, sizeof *facts);
-        facts->seconds = -1;
-        facts->milliseconds = -1;
-        facts->unreadable = 1;
+        linkwerk::media::clearFacts(*facts);
     }
     return facts->unreadable ? -1 : 0;
 }

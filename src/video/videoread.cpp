@@ -405,17 +405,11 @@ extern "C" __attribute__((visibility("default"))) int
 linkwerk_video_media_read(int fd, int kind, const char*, LinkwerkMediaFacts* facts) {
     if (facts == nullptr)
         return -1;
-    std::memset(facts, 0, sizeof *facts);
-    facts->seconds = -1;
-    facts->milliseconds = -1;
-    facts->unreadable = 1;
+    linkwerk::media::clearFacts(*facts);
     if (kind == LINKWERK_MEDIA_VIDEO)
         readVideo(fd, *facts);
     if (facts->unreadable) {
-        std::memset(facts, 0, sizeof *facts);
-        facts->seconds = -1;
-        facts->milliseconds = -1;
-        facts->unreadable = 1;
+        linkwerk::media::clearFacts(*facts);
     }
     return facts->unreadable ? -1 : 0;
 }
